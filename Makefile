@@ -1,0 +1,34 @@
+# The two set-up commands on a fresh Debian 12 machine:
+#   make run    install what is missing, build, start Gradwandler
+#   make test   install what is missing, build, run every test
+PRESET ?= default
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps configure asan clean format tidy
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@scripts/run
+
+test: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+tidy: configure
+	@git ls-files 'src/*.cpp' | xargs clang-tidy -p build --quiet
+
+clean:
+	@rm -rf build build-dev build-asan

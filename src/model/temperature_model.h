@@ -1,0 +1,72 @@
+// The linked temperature fields: the model state and the handlers that keep the Celsius,
+// second-scale and kelvin fields in step, plus the user-defined scale. The handlers reach the
+// window only through WindowServices; everything runs on the one UI thread.
+//
+// Invariants once FormActivate has run and no handler is running:
+//   KelvinValue == CelsiusValue + 273 and Updating == false.
+// Every accepted change ends in exactly one redraw (PaintboxPaint); a change event that a
+// handler's own field write raises is dropped by the Updating guard, for good.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "scales.h"
+#include "window_services.h"
+
+namespace gw {
+
+inline constexpr std::string_view kPointsMustDiffer =
+    "Siede- und Schmelztemperatur müssen verschieden sein";
+
+struct ModelState {
+  std::int32_t CelsiusValue = 0;
+  std::int32_t ScaleValue = 0;
+  std::int32_t KelvinValue = 0;
+  bool Updating = false;  // set while one change propagates; nested change events return
+
+  // The user-defined scale, as taken when the check box was last checked.
+  std::string CustomName;
+  std::string CustomSymbol;
+  std::int32_t CustomBoiling = 0;
+  std::int32_t CustomMelting = 0;
+
+  [[nodiscard]] CustomScale Custom() const { return {CustomBoiling, CustomMelting}; }
+};
+
+// Spin controls take signed 16-bit values. A wide user-defined scale can have a lower bound
+// or a value beyond that (B = 32000, M = -32000 gives L = -52480); such values are clamped to
+// the nearest 16-bit value when they are handed to a spin control, while ScaleValue, the texts
+// the model writes itself and the gauges keep the full value.
+std::int16_t ClampToSpin(std::int32_t value);
+
+class TemperatureModel {
+ public:
+  explicit TemperatureModel(WindowServices& window) : window_(window) {}
+
+  [[nodiscard]] ModelState& State() { return state_; }
+  [[nodiscard]] const ModelState& State() const { return state_; }
+
+  // OnChange of Edit5 (Celsius), Edit6 (second scale) and Edit7 (kelvin).
+  void taenderung(Field sender);
+  // Recomputes ScaleValue from CelsiusValue for the selected scale and writes Edit6.
+  void SetScaleFromCelsius();
+  // OnChange of the scale list: new spin range and value for the selected scale.
+  void Combobox1Change();
+  // First activation of the window: Fahrenheit, 30 degrees Celsius, 86 F, 303 K.
+  void FormActivate();
+  // OnClick of CheckBox1: defines the user-defined scale, or removes it.
+  void CheckBox1Click();
+  // The redraw: composes the scene, ends the guard, shows the scene. If composing throws,
+  // the guard stays set until the next complete redraw.
+  void PaintboxPaint();
+
+ private:
+  void WriteNumber(Field f, std::int32_t value);
+
+  WindowServices& window_;
+  ModelState state_;
+};
+
+}  // namespace gw

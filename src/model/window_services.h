@@ -1,0 +1,99 @@
+// The seam between the temperature model and a window. The handlers in this module reach the
+// window only through WindowServices, and a window reports its controls' events through
+// WindowEvents. Two windows honour this contract: the Qt window of the program and the
+// in-memory window of the tests; one contract test suite holds both to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+enum class Field { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9 };
+inline constexpr int kFieldCount = 9;
+
+enum class Spin { UpDown1, UpDown2, UpDown3 };
+inline constexpr int kSpinCount = 3;
+
+inline constexpr int ToIndex(Field f) {
+  return static_cast<int>(f);
+}
+inline constexpr int ToIndex(Spin s) {
+  return static_cast<int>(s);
+}
+
+// The field a spin control writes into.
+inline constexpr Field BoundField(Spin s) {
+  switch (s) {
+    case Spin::UpDown1:
+      return Field::Edit5;
+    case Spin::UpDown2:
+      return Field::Edit6;
+    case Spin::UpDown3:
+      break;
+  }
+  return Field::Edit7;
+}
+
+class WindowServices {
+ public:
+  // Current text of a field (UTF-8).
+  [[nodiscard]] virtual std::string Text(Field f) const = 0;
+  // Replaces the text when it differs byte for byte; the field's change event then runs to
+  // completion before this returns. An equal text changes nothing and raises nothing.
+  virtual void SetText(Field f, std::string_view text) = 0;
+
+  // Change only the range: neither the position nor the field changes. Min may exceed Max.
+  virtual void SetSpinMin(Spin s, std::int16_t min) = 0;
+  virtual void SetSpinMax(Spin s, std::int16_t max) = 0;
+  // Clamps into the range, stores the position and always writes it into the bound field
+  // through SetText (so a change event follows only when the text changes).
+  virtual void SetSpinPosition(Spin s, std::int16_t position) = 0;
+
+  // Selected entry of the scale list, -1 when none (also after the user typed into its text).
+  [[nodiscard]] virtual int ItemIndex() const = 0;
+  // Selects entry i and shows its text; raises no event; the current index does nothing.
+  virtual void SetItemIndex(int i) = 0;
+  [[nodiscard]] virtual int ItemCount() const = 0;
+  // Entry changes raise no event.
+  virtual void AppendItem(std::string_view text) = 0;
+  virtual void SetItemText(int i, std::string_view text) = 0;
+  virtual void DeleteItem(int i) = 0;
+
+  [[nodiscard]] virtual bool Checked() const = 0;
+
+  // Modal message box titled with the program's name; returns when the user closed it.
+  virtual void ShowMessage(std::string_view text) = 0;
+
+  // The redraw, in two halves so that the model decides when its guard ends: compose the
+  // whole scene off screen from the model's current state (may throw), then put the composed
+  // scene on the screen at once.
+  virtual void ComposeScene() = 0;
+  virtual void PresentScene() = 0;
+
+ protected:
+  WindowServices() = default;
+  ~WindowServices() = default;
+  WindowServices(const WindowServices&) = default;
+  WindowServices& operator=(const WindowServices&) = default;
+};
+
+// What a window reports about its controls, each after the control's state has changed.
+class WindowEvents {
+ public:
+  virtual void FieldChanged(Field f) = 0;  // OnChange of Edit5, Edit6, Edit7
+  virtual void ScaleListChanged() = 0;     // Combobox1: an entry picked, or its text edited
+  virtual void CheckBoxClicked() = 0;      // CheckBox1 toggled; Checked() is the new state
+  virtual void ButtonClicked() = 0;        // Button1
+  virtual void Activated() = 0;            // the window's first activation
+  virtual void PaintRequested() = 0;       // the platform asks the paint box to repaint
+
+ protected:
+  WindowEvents() = default;
+  ~WindowEvents() = default;
+  WindowEvents(const WindowEvents&) = default;
+  WindowEvents& operator=(const WindowEvents&) = default;
+};
+
+}  // namespace gw
