@@ -1,1 +1,398 @@
+// The linked fields and the user-defined scale, driven through the in-memory window as a user
+// would drive the real one.
+#include "model/temperature_model.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "in_memory_window.h"
+
+namespace gw {
+namespace {
+
+using testing::InMemoryWindow;
+using testing::ModelEventRouter;
+using testing::SpinDirection;
+using Strings = std::vector<std::string>;
+
+class LinkedFields : public ::testing::Test {
+ protected:
+  LinkedFields() : model(window), router(model) {
+    window.SetEventSink(&router);
+    router.Activated();
+    window.ClearLog();
+  }
+
+  void Type(Field f, std::string_view text) { window.UserReplaceText(f, text); }
+  [[nodiscard]] std::string Text(Field f) const { return window.Text(f); }
+  [[nodiscard]] const ModelState& State() const { return model.State(); }
+  [[nodiscard]] int Redraws() const { return window.Count("compose"); }
+
+  void ExpectFields(const char* celsius, const char* scale, const char* kelvin) const {
+    EXPECT_EQ(Text(Field::Edit5), celsius);
+    EXPECT_EQ(Text(Field::Edit6), scale);
+    EXPECT_EQ(Text(Field::Edit7), kelvin);
+  }
+  void ExpectRestingState() const {
+    EXPECT_FALSE(State().Updating);
+    EXPECT_EQ(State().KelvinValue, State().CelsiusValue + 273);
+  }
+  void ExpectSpin2(std::int16_t min, std::int16_t max) const {
+    const SpinSettings spin = window.SpinState(Spin::UpDown2);
+    EXPECT_EQ(spin.min, min);
+    EXPECT_EQ(spin.max, max);
+  }
+  void DefineCustomScale(const char* boiling, const char* melting) {
+    window.SetText(Field::Edit1, boiling);
+    window.SetText(Field::Edit2, melting);
+    window.UserToggleCheckBox();
+  }
+
+  InMemoryWindow window;
+  TemperatureModel model;
+  ModelEventRouter router;
+};
+
+TEST_F(LinkedFields, ActivationSetsTheStartStateWithoutWritingOrDrawing) {
+  InMemoryWindow fresh;
+  TemperatureModel freshModel(fresh);
+  EXPECT_EQ(freshModel.State().CelsiusValue, 0);
+  EXPECT_EQ(freshModel.State().KelvinValue, 0);
+  EXPECT_FALSE(freshModel.State().Updating);
+  freshModel.FormActivate();
+  EXPECT_EQ(fresh.log, Strings{"index=0"});
+  EXPECT_EQ(fresh.ListText(), "°Fahrenheit");
+  EXPECT_EQ(freshModel.State().CelsiusValue, 30);
+  EXPECT_EQ(freshModel.State().ScaleValue, 86);
+  EXPECT_EQ(freshModel.State().KelvinValue, 303);
+}
+
+TEST_F(LinkedFields, CelsiusWritesScaleThenKelvinThenRedrawsOnce) {
+  Type(Field::Edit5, "31");
+  EXPECT_EQ(window.log, (Strings{"Edit5=31", "change Edit5", "Edit6=88", "change Edit6",
+                                 "Edit7=304", "change Edit7", "compose", "present"}));
+  ExpectRestingState();
+}
+
+TEST_F(LinkedFields, ScaleWritesCelsiusThenKelvin) {
+  Type(Field::Edit6, "87");
+  EXPECT_EQ(window.log, (Strings{"Edit6=87", "change Edit6", "Edit5=31", "change Edit5",
+                                 "Edit7=304", "change Edit7", "compose", "present"}));
+  EXPECT_EQ(State().ScaleValue, 87);  // not recomputed from 31 °C (which would be 88)
+  ExpectRestingState();
+}
+
+TEST_F(LinkedFields, KelvinWritesCelsiusThenScale) {
+  Type(Field::Edit7, "304");
+  EXPECT_EQ(window.log, (Strings{"Edit7=304", "change Edit7", "Edit5=31", "change Edit5",
+                                 "Edit6=88", "change Edit6", "compose", "present"}));
+  ExpectRestingState();
+}
+
+TEST_F(LinkedFields, NestedChangeEventsAreDroppedForGood) {
+  Type(Field::Edit5, "50");
+  // Three change events, one accepted: the nested ones neither convert nor redraw.
+  EXPECT_EQ(window.Count("change Edit6") + window.Count("change Edit7"), 2);
+  EXPECT_EQ(Redraws(), 1);
+  ExpectFields("50", "122", "323");
+}
+
+struct TypingCase {
+  const char* name;
+  Field field;
+  const char* text;
+  const char* celsius;
+  const char* scale;
+  const char* kelvin;
+  std::int32_t celsiusValue;
+  std::int32_t scaleValue;
+};
+
+class Typing : public LinkedFields, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(Typing, FollowsAndKeepsTheTypedText) {
+  const TypingCase& c = GetParam();
+  Type(c.field, c.text);
+  ExpectFields(c.celsius, c.scale, c.kelvin);
+  EXPECT_EQ(State().CelsiusValue, c.celsiusValue);
+  EXPECT_EQ(State().ScaleValue, c.scaleValue);
+  EXPECT_EQ(Redraws(), 1);
+  ExpectRestingState();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fahrenheit, Typing,
+    ::testing::Values(
+        TypingCase{"CelsiusAboveRange", Field::Edit5, "150", "150", "216", "375", 102, 216},
+        TypingCase{"CelsiusBelowRange", Field::Edit5, "-40", "-40", "-26", "241", -32, -26},
+        TypingCase{"CelsiusMinusAlone", Field::Edit5, "-", "-", "32", "273", 0, 32},
+        TypingCase{"CelsiusLetters", Field::Edit5, "abc", "abc", "32", "273", 0, 32},
+        TypingCase{"CelsiusHex", Field::Edit5, "$1F", "$1F", "88", "304", 31, 88},
+        TypingCase{"CelsiusOverlong", Field::Edit5, "99999999999", "99999999999", "216", "375", 102,
+                   216},
+        TypingCase{"CelsiusWrapsNegative", Field::Edit5, "2147483648", "2147483648", "-26", "241",
+                   -32, -26},
+        TypingCase{"ScaleAboveRange", Field::Edit6, "300", "100", "300", "373", 100, 212},
+        TypingCase{"ScaleBelowRange", Field::Edit6, "-31", "-34", "-31", "239", -34, -30},
+        TypingCase{"ScaleNoTie", Field::Edit6, "87", "31", "87", "304", 31, 87},
+        TypingCase{"KelvinBelowRange", Field::Edit7, "abc", "-30", "-22", "abc", -30, -22},
+        TypingCase{"KelvinAboveRange", Field::Edit7, "400", "100", "212", "400", 100, 212}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkedFields, EqualTextRaisesNothing) {
+  window.SetText(Field::Edit5, "30");
+  EXPECT_TRUE(window.log.empty());
+}
+
+TEST_F(LinkedFields, SpinStepOfKelvin) {
+  window.UserSpinClick(Spin::UpDown3, SpinDirection::Up);
+  ExpectFields("31", "88", "304");
+  EXPECT_EQ(Redraws(), 1);
+}
+
+TEST_F(LinkedFields, SpinStepOfTheScaleField) {
+  window.UserSpinKey(Spin::UpDown2, SpinDirection::Up);
+  ExpectFields("31", "87", "304");
+  EXPECT_EQ(State().ScaleValue, 87);
+}
+
+TEST_F(LinkedFields, SelectingAScaleSetsRangeAndValueButNotCelsiusOrKelvin) {
+  window.UserSelectItem(kReaumur);
+  EXPECT_EQ(window.log,
+            (Strings{"index=1", "UpDown2.min=-24", "UpDown2.max=80", "UpDown2.position=24",
+                     "Edit6=24", "change Edit6", "compose", "present"}));
+  EXPECT_EQ(State().ScaleValue, 24);
+  ExpectFields("30", "24", "303");
+  ExpectRestingState();
+}
+
+TEST_F(LinkedFields, SelectionAtTheTopKeepsTheFullValueWhileTheSpinHoldsItsEnd) {
+  Type(Field::Edit5, "102");
+  window.UserSelectItem(kReaumur);
+  window.UserSelectItem(kFahrenheit);
+  EXPECT_EQ(State().ScaleValue, 216);
+  EXPECT_EQ(window.SpinState(Spin::UpDown2).position, 212);
+  EXPECT_EQ(Text(Field::Edit6), "212");
+}
+
+TEST_F(LinkedFields, EverySelectionSetsItsScaleRange) {
+  const std::int16_t ranges[][2] = {{-30, 212}, {-24, 80}, {0, 195}, {-8, 60}};
+  for (int i = 3; i >= 0; --i) {
+    window.UserSelectItem(i);
+    ExpectSpin2(ranges[i][0], ranges[i][1]);
+  }
+  EXPECT_EQ(Redraws(), 4);
+}
+
+TEST_F(LinkedFields, TypedListTextMeansNoSecondScale) {
+  Type(Field::Edit6, "87");
+  window.UserTypeInList("°K");
+  EXPECT_EQ(window.ItemIndex(), -1);
+  EXPECT_EQ(Redraws(), 2);  // the list's own change redraws too
+  window.ClearLog();
+
+  Type(Field::Edit5, "40");  // Edit6 gets the unchanged ScaleValue
+  ExpectFields("40", "87", "313");
+  EXPECT_EQ(State().ScaleValue, 87);
+
+  Type(Field::Edit6, "5000");  // stored unheld; Celsius and kelvin stay
+  EXPECT_EQ(State().ScaleValue, 5000);
+  EXPECT_EQ(State().CelsiusValue, 40);
+  ExpectFields("40", "5000", "313");
+  EXPECT_EQ(Redraws(), 2);
+  ExpectRestingState();
+}
+
+TEST_F(LinkedFields, AFailingRedrawLeavesTheGuardSetUntilTheNextCompleteRedraw) {
+  window.onCompose = [] { throw std::runtime_error("Zu wenig Speicher"); };
+  EXPECT_THROW(Type(Field::Edit5, "40"), std::runtime_error);
+  EXPECT_TRUE(State().Updating);
+
+  window.onCompose = nullptr;
+  Type(Field::Edit5, "50");  // dropped by the guard
+  EXPECT_EQ(State().CelsiusValue, 40);
+
+  router.PaintRequested();  // a repaint of the window ends it
+  EXPECT_FALSE(State().Updating);
+  Type(Field::Edit5, "60");
+  ExpectFields("60", "140", "333");
+}
+
+// The user-defined scale.
+
+TEST_F(LinkedFields, CheckingWithTheStartTextsAddsTheScale) {
+  window.UserToggleCheckBox();
+  EXPECT_EQ(window.ItemCount(), 5);
+  EXPECT_EQ(window.ItemText(4), "°Quarn");
+  EXPECT_EQ(State().CustomName, "°Quarn");
+  EXPECT_EQ(State().CustomSymbol, "°Q");
+  EXPECT_EQ(State().CustomBoiling, 42);
+  EXPECT_EQ(State().CustomMelting, -14);
+  EXPECT_EQ(window.ItemIndex(), kFahrenheit);
+  EXPECT_EQ(Redraws(), 0);  // takes effect on selection
+  ExpectSpin2(-30, 212);
+
+  window.UserSelectItem(kCustomScale);
+  ExpectSpin2(-32, 42);
+  EXPECT_EQ(State().ScaleValue, 3);
+  ExpectFields("30", "3", "303");
+  EXPECT_EQ(HeadText(window.ItemIndex(), State().CustomSymbol), "°Q");
+
+  Type(Field::Edit6, "7");  // a tie: 37.5 °C
+  ExpectFields("38", "7", "311");
+}
+
+TEST_F(LinkedFields, DefinitionIsACopyTakenWhenChecking) {
+  window.UserToggleCheckBox();
+  window.SetText(Field::Edit1, "100");
+  window.SetText(Field::Edit3, "°Anders");
+  window.UserSelectItem(kCustomScale);
+  EXPECT_EQ(State().CustomBoiling, 42);
+  EXPECT_EQ(window.ItemText(4), "°Quarn");
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* boiling;
+  const char* melting;
+  const char* shownBoiling;
+  const char* shownMelting;
+};
+
+class RefusedDefinition : public LinkedFields, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedDefinition, ShowsTheMessageAndKeepsFourEntries) {
+  const RefusedCase& c = GetParam();
+  DefineCustomScale(c.boiling, c.melting);
+  EXPECT_EQ(window.ShownMessages(),
+            Strings{"Siede- und Schmelztemperatur müssen verschieden sein"});
+  EXPECT_EQ(window.ItemCount(), 4);
+  EXPECT_TRUE(window.Checked());
+  EXPECT_EQ(Text(Field::Edit1), c.shownBoiling);
+  EXPECT_EQ(Text(Field::Edit2), c.shownMelting);
+  EXPECT_EQ(State().CustomBoiling, State().CustomMelting);  // stored all the same
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, RefusedDefinition,
+    ::testing::Values(RefusedCase{"HeldEqual", "40000", "32000", "32000", "32000"},
+                      RefusedCase{"BothLetters", "abc", " 0", "0", "0"},
+                      RefusedCase{"HexAndDecimal", "$10", "16", "16", "16"},
+                      RefusedCase{"BothLow", "-99999", "-32000", "-32000", "-32000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkedFields, DownwardScaleHasAReversedSpinRange) {
+  DefineCustomScale("0", "100");
+  ASSERT_EQ(window.ItemCount(), 5);
+  window.UserSelectItem(kCustomScale);
+  ExpectSpin2(132, 0);
+  EXPECT_EQ(State().ScaleValue, 70);
+
+  Type(Field::Edit6, "200");
+  EXPECT_EQ(State().ScaleValue, 132);
+  EXPECT_EQ(Text(Field::Edit5), "-32");
+  Type(Field::Edit6, "-5");
+  EXPECT_EQ(Text(Field::Edit5), "100");
+
+  Type(Field::Edit6, "50");
+  window.UserSpinClick(Spin::UpDown2, SpinDirection::Up);  // toward Max: downward in value
+  ExpectFields("51", "49", "324");
+}
+
+TEST_F(LinkedFields, UncheckingWhileTheScaleIsSelectedReturnsToFahrenheit) {
+  window.UserToggleCheckBox();
+  window.UserSelectItem(kCustomScale);
+  window.ClearLog();
+  window.UserToggleCheckBox();
+  EXPECT_EQ(window.log,
+            (Strings{"index=0", "delete=4", "UpDown2.min=-30", "UpDown2.max=212",
+                     "UpDown2.position=86", "Edit6=86", "change Edit6", "compose", "present"}));
+  EXPECT_EQ(window.ItemCount(), 4);
+  EXPECT_EQ(State().ScaleValue, 86);
+  ExpectRestingState();
+}
+
+TEST_F(LinkedFields, UncheckingAfterARefusedCheckRemovesNothing) {
+  DefineCustomScale("5", "5");
+  window.ClearLog();
+  window.UserToggleCheckBox();
+  EXPECT_EQ(window.Count("delete=4"), 0);
+  EXPECT_EQ(window.ItemIndex(), kFahrenheit);
+  EXPECT_EQ(Redraws(), 1);
+  EXPECT_EQ(window.ItemCount(), 4);
+}
+
+TEST_F(LinkedFields, CheckingAgainAppendsAnew) {
+  window.UserToggleCheckBox();
+  window.UserToggleCheckBox();
+  window.SetText(Field::Edit3, "");
+  window.UserToggleCheckBox();
+  EXPECT_EQ(window.ItemCount(), 5);
+  EXPECT_EQ(window.ItemText(4), "");
+}
+
+TEST_F(LinkedFields, RedefiningTheSelectedScaleMovesTheSpinRangeAtOnce) {
+  // Reaching "checked with five entries" needs a check without the click handler, as a
+  // program-driven toggle would do.
+  window.UserToggleCheckBox();
+  window.UserSelectItem(kCustomScale);
+  window.SetText(Field::Edit1, "1000");
+  window.SetText(Field::Edit2, "0");
+  window.SetText(Field::Edit3, "°Neu");
+  model.CheckBox1Click();
+  EXPECT_EQ(window.ItemCount(), 5);
+  EXPECT_EQ(window.ItemText(4), "°Neu");
+  ExpectSpin2(-320, 1000);
+}
+
+TEST_F(LinkedFields, NarrowScaleReachesFarBelowTheCelsiusRange) {
+  DefineCustomScale("2", "0");
+  window.UserSelectItem(kCustomScale);
+  Type(Field::Edit6, "-1");
+  ExpectFields("-50", "-1", "223");
+  ExpectRestingState();
+}
+
+// A wide scale leaves the spin controls' 16-bit range: the spin gets clamped values while
+// ScaleValue and the texts the model writes itself keep the full value.
+TEST_F(LinkedFields, WideScaleClampsOnlyTheSpinControl) {
+  DefineCustomScale("32000", "-32000");
+  window.UserSelectItem(kCustomScale);
+  ExpectSpin2(-32768, 32000);
+  EXPECT_EQ(State().ScaleValue, -12800);
+  EXPECT_EQ(Text(Field::Edit6), "-12800");
+
+  Type(Field::Edit5, "-32");
+  EXPECT_EQ(State().ScaleValue, -52480);
+  EXPECT_EQ(Text(Field::Edit6), "-52480");
+
+  Type(Field::Edit6, "-52480");  // typed values are held in L..B, not in the spin's range
+  EXPECT_EQ(State().ScaleValue, -52480);
+  EXPECT_EQ(Text(Field::Edit5), "-32");
+
+  Type(Field::Edit5, "102");
+  window.UserSelectItem(kCustomScale);
+  EXPECT_EQ(State().ScaleValue, 33280);
+  EXPECT_EQ(Text(Field::Edit6), "32000");  // the spin holds its end, like Fahrenheit at 102 °C
+  ExpectRestingState();
+}
+
+TEST_F(LinkedFields, WideDownwardScaleClampsTheSpinMinimum) {
+  DefineCustomScale("-32000", "32000");
+  window.UserSelectItem(kCustomScale);
+  ExpectSpin2(32767, -32000);
+  Type(Field::Edit5, "-32");
+  EXPECT_EQ(Text(Field::Edit6), "52480");
+}
+
+TEST(ClampToSpinTest, ClampsIntoSixteenBits) {
+  EXPECT_EQ(ClampToSpin(-52480), -32768);
+  EXPECT_EQ(ClampToSpin(52480), 32767);
+  EXPECT_EQ(ClampToSpin(-32000), -32000);
+}
+
+}  // namespace
+}  // namespace gw
