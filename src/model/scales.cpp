@@ -18,7 +18,7 @@ std::int32_t Round(Extended x) {
 
 // B - M, then divided by 100, then times C, then plus M.
 std::int32_t CustomFromCelsius(CustomScale custom, std::int32_t celsius) {
-  Extended t = Extended(custom.boiling - custom.melting);
+  auto t = Extended(custom.boiling - custom.melting);
   t = t / Extended(100);
   t = t * Extended(celsius);
   t = t + Extended(custom.melting);
