@@ -9,8 +9,11 @@ JOBS ?= $(shell nproc)
 deps:
 	@scripts/install-deps
 
+# In CI every compiler warning is an error.
+WERROR := $(if $(CI),ON,OFF)
+
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset $(PRESET) -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
