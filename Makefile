@@ -4,7 +4,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure asan clean format tidy
+.PHONY: run test build deps configure asan fuzz clean format tidy
 
 deps:
 	@scripts/install-deps
@@ -27,6 +27,12 @@ test: build
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
+# Every fuzz target under libFuzzer for FUZZ_SECONDS each (default 180).
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@scripts/fuzz build-fuzz $(FUZZ_SECONDS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
@@ -34,4 +40,4 @@ tidy: configure
 	@git ls-files 'src/*.cpp' | xargs clang-tidy -p build --quiet
 
 clean:
-	@rm -rf build build-dev build-asan
+	@rm -rf build build-dev build-asan build-fuzz

@@ -1,0 +1,108 @@
+// Random sequences of what a user can do to the window (type any text into any field, spin,
+// pick or type in the scale list, check and uncheck with any points, repaint), replayed against
+// the model and the in-memory window. After every step: kelvin follows Celsius, the guard is
+// off, and every accepted change was drawn exactly once.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "in_memory_window.h"
+#include "model/temperature_model.h"
+
+namespace {
+
+using gw::Field;
+using gw::testing::SpinDirection;
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  [[nodiscard]] bool Done() const { return pos_ >= size_; }
+  std::uint8_t Next() { return pos_ < size_ ? data_[pos_++] : 0; }
+  std::string Text() {
+    // Mostly characters that mean something to EditValue, now and then any byte.
+    static constexpr std::string_view kAlphabet = "0123456789-+$xX .aF,";
+    std::string text;
+    const int length = Next() % 12;
+    for (int i = 0; i < length; ++i) {
+      const std::uint8_t b = Next();
+      text += b >= 0xF0 ? static_cast<char>(Next()) : kAlphabet[b % kAlphabet.size()];
+    }
+    return text;
+  }
+  std::string Point() {
+    static constexpr std::array<const char*, 10> kPoints{"42",  "-14", "32000", "-32000", "0",
+                                                         "100", "2",   "1",     "40000",  "-1"};
+    const std::uint8_t b = Next();
+    if (b < 200) return kPoints.at(b % kPoints.size());
+    return std::to_string(static_cast<std::int16_t>(Next() << 8 | Next()));
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  gw::testing::InMemoryWindow window;
+  gw::TemperatureModel model(window);
+  gw::testing::ModelEventRouter router(model);
+  window.SetEventSink(&router);
+  router.Activated();
+
+  Input in(data, size);
+  while (!in.Done()) {
+    window.ClearLog();
+    int expectedRedraws = 0;
+    switch (in.Next() % 6) {
+      case 0: {
+        const auto field = static_cast<Field>(in.Next() % gw::kFieldCount);
+        const std::string text = in.Text();
+        const bool changes = window.Text(field) != text;
+        const bool linked = field == Field::Edit5 || field == Field::Edit6 || field == Field::Edit7;
+        window.UserReplaceText(field, text);
+        expectedRedraws = changes && linked ? 1 : 0;
+        break;
+      }
+      case 1: {
+        const auto spin = static_cast<gw::Spin>(in.Next() % gw::kSpinCount);
+        const std::string before = window.Text(gw::BoundField(spin));
+        window.UserSpinClick(spin, in.Next() % 2 == 0 ? SpinDirection::Up : SpinDirection::Down);
+        expectedRedraws = window.Text(gw::BoundField(spin)) != before ? 1 : 0;
+        break;
+      }
+      case 2:
+        window.UserSelectItem(in.Next() % window.ItemCount());
+        expectedRedraws = 1;
+        break;
+      case 3:
+        window.UserTypeInList(in.Text());
+        expectedRedraws = 1;
+        break;
+      case 4:
+        window.SetText(Field::Edit1, in.Point());
+        window.SetText(Field::Edit2, in.Point());
+        window.UserToggleCheckBox();
+        expectedRedraws = window.Checked() ? 0 : 1;
+        break;
+      default:
+        router.PaintRequested();
+        expectedRedraws = 1;
+        break;
+    }
+    const gw::ModelState& s = model.State();
+    FUZZ_CHECK(!s.Updating);
+    FUZZ_CHECK(s.KelvinValue == s.CelsiusValue + 273);
+    FUZZ_CHECK(s.CelsiusValue >= -50 && s.CelsiusValue <= 102);
+    FUZZ_CHECK(window.Count("compose") == expectedRedraws);
+    FUZZ_CHECK(window.Count("present") == expectedRedraws);
+    FUZZ_CHECK(window.ItemCount() == 4 || window.ItemCount() == 5);
+    FUZZ_CHECK(window.ItemCount() == 4 || s.CustomBoiling != s.CustomMelting);
+  }
+  return 0;
+}
