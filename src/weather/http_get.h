@@ -1,0 +1,40 @@
+// One HTTP/1.1 GET over a fresh connection, with exactly the request header the weather service
+// has always been sent, and the reply body read into memory unchanged (chunked coding removed,
+// nothing decoded). Only a final status from 200 to 299 comes back; everything else throws.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace gw::weather {
+
+struct HttpGetRequest {
+  std::string_view url;   // "http://" host path query; a "#" and what follows are not sent
+  std::string_view host;  // the Host header's value: the host as given, with its port if any
+  std::chrono::milliseconds connectTimeout;
+  std::chrono::milliseconds totalTimeout;  // from start to the last byte of the body
+  std::size_t maxBodyBytes;                // a longer body fails the request
+};
+
+struct HttpReply {
+  long status = 0;  // 200 to 299
+  std::string body;
+};
+
+// The request line "GET <path and query> HTTP/1.1" and the header lines Host, Accept,
+// Accept-Encoding and User-Agent in this order, and nothing else. A 100 reply is skipped;
+// redirections are never followed.
+//
+// Throws QueryError: for any other final status, with the reply's status line as received (no
+// CR LF) as its message, for example "HTTP/1.1 404 Not Found"; for a reply that is not HTTP, a
+// network failure, an expired time-out or a body over the cap, with a German description. The
+// connection and every resource of the request are released on every path.
+HttpReply HttpGet(const HttpGetRequest& request);
+
+// The status code of an HTTP status line ("HTTP/1.1 404 Not Found" gives 404): the three
+// digits after the version and one or more spaces, or -1 when there are none.
+int StatusCodeOf(std::string_view statusLine);
+
+}  // namespace gw::weather

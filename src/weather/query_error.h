@@ -1,0 +1,15 @@
+// The one error type of the weather lookup. Every failure of a query (a refused HTTP status, a
+// network failure, an unusable number) ends in it; its message is meant for the user and is
+// shown as it is in the program's error box.
+#pragma once
+
+#include <stdexcept>
+
+namespace gw::weather {
+
+class QueryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace gw::weather

@@ -1,0 +1,244 @@
+// The button's handler end to end: the request it sends for the position fields, the value it
+// enters into the Celsius field, and the field left alone whenever a query fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fake_http_server.h"
+#include "in_memory_window.h"
+#include "model/temperature_model.h"
+#include "weather/button1_click.h"
+
+namespace gw::weather {
+namespace {
+
+using namespace std::chrono_literals;
+using gw::testing::InMemoryWindow;
+using gw::testing::ModelEventRouter;
+using testing::FakeHttpServer;
+using testing::RefusingPort;
+using testing::Reply;
+
+std::string OkReply(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string ServiceBody(const std::string& value) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<current><city id=\"2939951\" "
+         "name=\"Chemnitz\"/><temperature value=\"" +
+         value + "\" min=\"11\" max=\"14\" unit=\"metric\"/></current>";
+}
+
+// A window wired to the model the way the program wires them, activated, with a clean log.
+class Button1ClickTest : public ::testing::Test {
+ protected:
+  Button1ClickTest() {
+    window.SetEventSink(&router);
+    model.FormActivate();
+    window.ClearLog();
+  }
+
+  static QueryOptions OptionsFor(const std::string& host) {
+    QueryOptions options;
+    options.host = host;
+    options.connectTimeout = 2s;
+    options.totalTimeout = 4s;
+    return options;
+  }
+
+  // Runs the handler; returns the message of the exception that left it, if any.
+  std::optional<std::string> Click(const std::string& host) {
+    try {
+      Button1Click(window, OptionsFor(host));
+    } catch (const QueryError& e) {
+      return e.what();
+    }
+    return std::nullopt;
+  }
+
+  [[nodiscard]] bool LogMentionsEdit5() const {
+    return std::any_of(window.log.begin(), window.log.end(), [](const std::string& entry) {
+      return entry.find("Edit5") != std::string::npos;
+    });
+  }
+
+  InMemoryWindow window;
+  TemperatureModel model{window};
+  ModelEventRouter router{model};
+};
+
+TEST_F(Button1ClickTest, EntersTheRoundedValueAndTheCelsiusPathFollows) {
+  FakeHttpServer server({Reply::Whole(OkReply(ServiceBody("12.5")))});
+  ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
+  EXPECT_EQ(window.Text(Field::Edit5), "12");
+  EXPECT_EQ(window.Count("change Edit5"), 1);
+  EXPECT_EQ(window.Text(Field::Edit6), "54");  // Fahrenheit
+  EXPECT_EQ(window.Text(Field::Edit7), "285");
+  EXPECT_TRUE(window.ShownMessages().empty());
+}
+
+TEST_F(Button1ClickTest, AValueEqualToTheFieldChangesNothing) {
+  ASSERT_EQ(window.Text(Field::Edit5), "30");
+  FakeHttpServer server({Reply::Whole(OkReply(ServiceBody("29.5")))});
+  ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
+  EXPECT_EQ(window.Text(Field::Edit5), "30");
+  EXPECT_TRUE(window.log.empty()) << window.log.front();
+}
+
+struct RequestCase {
+  std::string name;
+  std::string latitude;
+  std::string longitude;
+  std::string target;  // what the request line must carry
+  friend void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Button1ClickRequestTest : public Button1ClickTest,
+                                public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(Button1ClickRequestTest, SendsExactlyThisRequest) {
+  window.SetText(Field::Edit9, GetParam().latitude);
+  window.SetText(Field::Edit8, GetParam().longitude);
+  FakeHttpServer server({Reply::Whole(OkReply(ServiceBody("30")))});
+  ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0], "GET " + GetParam().target +
+                             " HTTP/1.1\r\n"
+                             "Host: " +
+                             server.HostAndPort() +
+                             "\r\n"
+                             "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/"
+                             "*;q=0.8\r\n"
+                             "Accept-Encoding: identity\r\n"
+                             "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                             "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, Button1ClickRequestTest,
+    ::testing::Values(
+        RequestCase{"StartTexts", "50.833", "12.85",
+                    "/data/2.5/weather?lat=50.833&lon=12.85&mode=xml&units=metric&lang=de"},
+        RequestCase{"DecimalComma", "50,833", "12,85",
+                    "/data/2.5/weather?lat=50,833&lon=12,85&mode=xml&units=metric&lang=de"},
+        RequestCase{"Spaces", " 50.833", "12 85",
+                    "/data/2.5/weather?lat=%2050.833&lon=12%2085&mode=xml&units=metric&lang=de"},
+        RequestCase{"CrLfAddsNoHeaderLine", "50\r\nX-Injected: 1", "12.85",
+                    "/data/2.5/"
+                    "weather?lat=50%0D%0AX-Injected:%201&lon=12.85&mode=xml&units=metric&lang=de"},
+        RequestCase{"HashEndsTheQuery", "50#x", "12.85", "/data/2.5/weather?lat=50"},
+        RequestCase{"AmpersandAddsAnItem", "50&units=imperial", "12.85",
+                    "/data/2.5/"
+                    "weather?lat=50&units=imperial&lon=12.85&mode=xml&units=metric&lang=de"},
+        RequestCase{"PercentAndUmlaut", "50%2E8", "Länge",
+                    "/data/2.5/weather?lat=50%2E8&lon=L%C3%A4nge&mode=xml&units=metric&lang=de"},
+        RequestCase{"DotSegmentsKept", "../../x", "12.85",
+                    "/data/2.5/weather?lat=../../x&lon=12.85&mode=xml&units=metric&lang=de"},
+        RequestCase{"Empty", "", "", "/data/2.5/weather?lat=&lon=&mode=xml&units=metric&lang=de"}),
+    [](const auto& info) { return info.param.name; });
+
+struct ValueCase {
+  std::string name;
+  std::string body;
+  std::string edit5;
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Button1ClickValueTest : public Button1ClickTest,
+                              public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(Button1ClickValueTest, EntersTheValueRounded) {
+  FakeHttpServer server({Reply::Whole(OkReply(GetParam().body))});
+  ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
+  EXPECT_EQ(window.Text(Field::Edit5), GetParam().edit5);
+  EXPECT_TRUE(window.ShownMessages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, Button1ClickValueTest,
+    ::testing::Values(ValueCase{"HalfDownToEven", ServiceBody("12.5"), "12"},
+                      ValueCase{"HalfUpToEven", ServiceBody("13.5"), "14"},
+                      ValueCase{"NegativeHalf", ServiceBody("-3.5"), "-4"},
+                      ValueCase{"NegativeToZero", ServiceBody("-0.4"), "0"},
+                      ValueCase{"BelowHalf", ServiceBody("7.49"), "7"},
+                      ValueCase{"Exponent", ServiceBody("1.5e1"), "15"},
+                      ValueCase{"DecimalComma", ServiceBody("21,7"), "21"},
+                      ValueCase{"KeyMissingTakesFirstQuotedText",
+                                "<?xml version=\"1.0\"?><current><temp value=\"21.7\"/></current>",
+                                "1"},
+                      ValueCase{"NoQuoteAfterKey", "<current>\"25\" temperature</current>", "0"},
+                      ValueCase{"EmptyQuotes", "<temperature value=\"\"/>", "0"},
+                      ValueCase{"EmptyBody", "", "0"},
+                      ValueCase{"BeyondInt32", ServiceBody("3000000000"), "3000000000"}),
+    [](const auto& info) { return info.param.name; });
+
+// How a failed query ends: either the message box or an exception, and Edit5 untouched.
+struct FailureCase {
+  std::string name;
+  std::optional<std::string> reply;  // nullopt: nobody listens on the port
+  std::optional<std::string> message;
+  std::optional<std::string> error;  // "{host}" stands for the server's host and port
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Button1ClickFailureTest : public Button1ClickTest,
+                                public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Button1ClickFailureTest, LeavesEdit5Alone) {
+  const FailureCase& c = GetParam();
+  std::string host;
+  std::optional<std::string> error;
+  if (c.reply) {
+    FakeHttpServer server({Reply::Whole(*c.reply)});
+    host = server.HostAndPort();
+    error = Click(host);
+  } else {
+    const RefusingPort port;
+    host = port.HostAndPort();
+    error = Click(host);
+  }
+  std::optional<std::string> expectedError = c.error;
+  if (expectedError) {
+    const std::size_t at = expectedError->find("{host}");
+    if (at != std::string::npos) expectedError->replace(at, 6, host);
+  }
+  EXPECT_EQ(error, expectedError);
+  const std::vector<std::string> expectedMessages =
+      c.message ? std::vector<std::string>{*c.message} : std::vector<std::string>{};
+  EXPECT_EQ(window.ShownMessages(), expectedMessages);
+  EXPECT_EQ(window.Text(Field::Edit5), "30");
+  EXPECT_FALSE(LogMentionsEdit5());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, Button1ClickFailureTest,
+    ::testing::Values(FailureCase{"Created", "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n",
+                                  "Fehler beim Abruf der Wetterdaten!", std::nullopt},
+                      FailureCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n",
+                                  "Fehler beim Abruf der Wetterdaten!", std::nullopt},
+                      FailureCase{"PartialContentWithValue",
+                                  "HTTP/1.1 206 Partial Content\r\nContent-Length: 27\r\n\r\n"
+                                  "<temperature value=\"12.5\"/>",
+                                  "Fehler beim Abruf der Wetterdaten!", std::nullopt},
+                      FailureCase{"MovedPermanently",
+                                  "HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\n\r\n",
+                                  std::nullopt, "HTTP/1.1 301 Moved Permanently"},
+                      FailureCase{"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
+                                  std::nullopt, "HTTP/1.1 404 Not Found"},
+                      FailureCase{"ConnectionRefused", std::nullopt, std::nullopt,
+                                  "Keine Verbindung zu {host}: Verbindung abgelehnt"},
+                      FailureCase{"Overflow", OkReply(ServiceBody("1e400")), std::nullopt,
+                                  "Floating point overflow"},
+                      FailureCase{"BeyondInt64", OkReply(ServiceBody("1e19")), std::nullopt,
+                                  "Invalid floating point operation"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace gw::weather
