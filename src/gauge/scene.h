@@ -1,0 +1,34 @@
+// The gauge scene: the three gauges side by side (Celsius on the left, the selected second
+// scale in the middle, kelvin on the right) with their pictures, scales, coloured columns,
+// captions and value lines, and the two dotted reference lines at 100 and 0 degrees Celsius.
+// Drawn from scratch on every call from the model's values and the paint box's size; the
+// window only shows the finished image.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <string>
+
+#include "model/scales.h"
+#include "model/temperature_model.h"
+
+namespace gw::gauge {
+
+struct SceneInput {
+  std::int32_t celsius = 0;  // CelsiusValue: height of all three columns, left value line
+  std::int32_t scale = 0;    // ScaleValue: middle value line
+  std::int32_t kelvin = 0;   // KelvinValue: right value line
+  int scaleIndex = -1;       // selected entry of the scale list, -1 for none
+  gw::CustomScale custom;    // CustomBoiling / CustomMelting: the middle scale at index 4
+  std::string customSymbol;  // CustomSymbol: middle caption and value line at index 4
+};
+
+SceneInput MakeSceneInput(const gw::ModelState& state, int scaleIndex);
+
+// Draws the complete scene for a paint box of `size` into `target`, which is (re)allocated
+// as RGB32 when its size or format differs. An empty size leaves `target` null.
+void RenderScene(const SceneInput& input, QSize size, QImage& target);
+
+}  // namespace gw::gauge
