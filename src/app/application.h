@@ -1,0 +1,15 @@
+// Program-wide settings of the Qt application, shared by the program and its window tests so
+// both see the same window.
+#pragma once
+
+namespace gw::app {
+
+// Before the QApplication exists: every position, size and font height of the window is in
+// pixels, so Qt must not scale them with the screen's dots per inch.
+void DisableDpiScaling();
+
+// Once the QApplication exists: the program's name, the title of the window and of every
+// message box, and its icon.
+void ConfigureApplication();
+
+}  // namespace gw::app

@@ -1,0 +1,37 @@
+#include "paint_box.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+
+namespace gw::app {
+
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void PaintBox::Present() {
+  if (inPlatformPaint_) return;
+  const QScopedValueRollback presenting(presenting_, true);
+  repaint();
+}
+
+void PaintBox::paintEvent(QPaintEvent* event) {
+  if (!presenting_ && onPaint_) {
+    const QScopedValueRollback painting(inPlatformPaint_, true);
+    onPaint_();
+  }
+  QPainter painter(this);
+  const QRect area = event->rect();
+  if (scene_ != nullptr && !scene_->isNull()) {
+    painter.drawImage(area.topLeft(), *scene_, area);
+  }
+  // Whatever the scene does not cover (no scene yet) is the client panel's white.
+  const QRegion uncovered =
+      QRegion(area).subtracted(QRect(QPoint(0, 0), scene_ != nullptr ? scene_->size() : QSize()));
+  for (const QRect& r : uncovered) painter.fillRect(r, Qt::white);
+}
+
+}  // namespace gw::app

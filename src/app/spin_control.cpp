@@ -1,0 +1,80 @@
+#include "spin_control.h"
+
+#include <QToolButton>
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace gw::app {
+namespace {
+
+// Only plain decimal digits with an optional minus count as the field's number here; "+87",
+// " 86" or "$56" make the step start from the spin position instead.
+std::optional<std::int32_t> PlainWholeNumber(std::string_view text) {
+  std::int32_t value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (text.empty() || error != std::errc{} || end != last) return std::nullopt;
+  return value;
+}
+
+constexpr int kButtonHeight = 13;
+
+}  // namespace
+
+std::int16_t ClampIntoRange(SpinSettings spin, std::int16_t position) {
+  const auto [low, high] = std::minmax(spin.min, spin.max);
+  return std::clamp(position, low, high);
+}
+
+SpinStep StepFrom(SpinSettings spin, std::string_view fieldText, StepDirection direction) {
+  const auto [low, high] = std::minmax(spin.min, spin.max);
+  std::int32_t start = spin.position;
+  if (const auto typed = PlainWholeNumber(fieldText); typed && *typed >= low && *typed <= high) {
+    start = *typed;
+  }
+  const int towardMax = spin.max >= spin.min ? 1 : -1;
+  const int step = direction == StepDirection::Up ? towardMax : -towardMax;
+  const auto next = static_cast<std::int16_t>(std::clamp<std::int32_t>(start + step, low, high));
+  if (next == start) return {next, std::nullopt};
+  return {next, next};
+}
+
+SpinButtons::SpinButtons(QWidget* parent, const QString& subject)
+    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+  setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(tr("%1 schrittweise ändern").arg(subject));
+
+  struct Arrow {
+    QToolButton* button;
+    Qt::ArrowType arrow;
+    const char* name;
+    QString accessible;
+    StepDirection direction;
+    int top;
+  };
+  const std::array<Arrow, 2> arrows{{
+      {up_, Qt::UpArrow, "Up", tr("%1 erhöhen").arg(subject), StepDirection::Up, 0},
+      {down_, Qt::DownArrow, "Down", tr("%1 verringern").arg(subject), StepDirection::Down,
+       kButtonHeight},
+  }};
+  for (const Arrow& a : arrows) {
+    a.button->setObjectName(QString::fromLatin1(a.name));
+    a.button->setAccessibleName(a.accessible);
+    a.button->setArrowType(a.arrow);
+    a.button->setFocusPolicy(Qt::NoFocus);
+    // Qt repeats at a constant interval, one step each time: no acceleration.
+    a.button->setAutoRepeat(true);
+    a.button->setGeometry(0, a.top, 16, kButtonHeight);
+    const StepDirection direction = a.direction;
+    connect(a.button, &QToolButton::clicked, this,
+            [this, direction] { emit stepRequested(direction); });
+  }
+}
+
+QToolButton* SpinButtons::Button(StepDirection direction) const {
+  return direction == StepDirection::Up ? up_ : down_;
+}
+
+}  // namespace gw::app

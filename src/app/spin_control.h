@@ -1,0 +1,52 @@
+// The spin control: two small arrow buttons beside a text field. Unlike QSpinBox it never
+// validates or rewrites the field: the field accepts any text, and only a step writes into
+// it. Steps are always 1, stop at the range end without wrapping, and repeat at a steady
+// rate while an arrow is held. There are no larger steps and the mouse wheel does not step,
+// so scrolling over the window never changes a temperature by accident.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "model/window_defaults.h"
+
+class QToolButton;
+
+namespace gw::app {
+
+enum class StepDirection { Up, Down };
+
+struct SpinStep {
+  std::int16_t position;              // the spin position after the step
+  std::optional<std::int16_t> write;  // what to write into the field; none at a range end
+};
+
+// One step from the field's number when it is a plain whole number inside the range, else
+// from the spin position. Up moves toward Max, which is downward for a reversed range.
+SpinStep StepFrom(SpinSettings spin, std::string_view fieldText, StepDirection direction);
+
+// The position clamped into the range between Min and Max, in either order.
+std::int16_t ClampIntoRange(SpinSettings spin, std::int16_t position);
+
+// The two arrow buttons. The step itself is the window's business: it reads and writes the
+// bound field through its window services, so the buttons only report the direction.
+class SpinButtons final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `subject` names what the arrows change, for screen readers ("Celsius erhöhen").
+  SpinButtons(QWidget* parent, const QString& subject);
+
+  [[nodiscard]] QToolButton* Button(StepDirection direction) const;
+
+ signals:
+  void stepRequested(gw::app::StepDirection direction);
+
+ private:
+  QToolButton* up_;
+  QToolButton* down_;
+};
+
+}  // namespace gw::app

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Usage: tests/app/accessibility_test.sh PROGRAM OUTPUT.png
+#
+# Runs the real program under Xvfb on a D-Bus session of its own with accessibility on, and
+# checks its accessibility tree as a screen reader meets it (check_accessibility.py). Exits 77
+# (skipped) when D-Bus, AT-SPI or python3-pyatspi are not installed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+python=
+for candidate in /usr/bin/python3 python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import pyatspi' 2>/dev/null; then
+    python=$candidate
+    break
+  fi
+done
+launcher=
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+  [ -x "$candidate" ] && launcher=$candidate
+done
+if [ -z "$python" ] || [ -z "$launcher" ] || ! command -v dbus-run-session >/dev/null; then
+  echo "accessibility_test: skipped, needs dbus-run-session, at-spi2-core and python3-pyatspi"
+  exit 77
+fi
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+check="$(printf '%q %q' "$python" "$here/check_accessibility.py")"
+exec dbus-run-session -- "$root/scripts/xvfb-screenshot" --check "$check" "$1" "$2"

@@ -1,0 +1,92 @@
+// FormActivate runs exactly once per run, before the gauges are first painted, whether or not
+// anything ever activates the window; closing the window ends the run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/ttgradix.h"
+
+namespace gw::testing {
+namespace {
+
+class ActivationRecorder final : public WindowEvents {
+ public:
+  explicit ActivationRecorder(app::Ttgradix& window) : window_(window) {}
+  std::vector<std::string> events;
+
+  void FieldChanged(Field) override {}
+  void ScaleListChanged() override {}
+  void CheckBoxClicked() override {}
+  void ButtonClicked() override {}
+  void Activated() override {
+    events.emplace_back("activate");
+    window_.ProgramEvents().Activated();
+  }
+  void PaintRequested() override {
+    events.emplace_back("paint");
+    window_.ProgramEvents().PaintRequested();
+  }
+  [[nodiscard]] long Count(const std::string& event) const {
+    return std::count(events.begin(), events.end(), event);
+  }
+
+ private:
+  app::Ttgradix& window_;
+};
+
+TEST(FormActivate, RunsOnceBeforeTheFirstPaint) {
+  app::Ttgradix window;
+  ActivationRecorder recorder(window);
+  window.SetEventSink(&recorder);
+  EXPECT_TRUE(recorder.events.empty());  // constructing runs no handler
+  EXPECT_EQ(window.ItemIndex(), -1);
+
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count("paint") > 0; }, 2000));
+  EXPECT_EQ(recorder.events.front(), "activate");
+  EXPECT_EQ(window.ItemIndex(), 0);
+  EXPECT_EQ(window.State().CelsiusValue, 30);
+
+  // Hiding and showing again, activating again, a message box: none of them activates anew.
+  window.hide();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  static_cast<void>(QTest::qWaitForWindowActive(&window));
+  QTest::qWait(20);
+  EXPECT_EQ(recorder.Count("activate"), 1);
+  window.SetEventSink(nullptr);
+}
+
+TEST(FormActivate, TheFirstPaintShowsTheActivatedState) {
+  app::Ttgradix window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_FALSE(window.Scene().isNull());  // the first paint composed a scene
+  EXPECT_EQ(window.Scene().size(), QSize(1018, 629));
+  EXPECT_EQ(window.ItemIndex(), 0);
+  EXPECT_FALSE(window.State().Updating);
+}
+
+// Closing the window ends the application's event loop, which ends the program.
+TEST(Closing, TheWindowEndsTheEventLoop) {
+  app::Ttgradix window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTimer::singleShot(0, &window, &QWidget::close);
+  QTimer stuck;
+  stuck.setSingleShot(true);
+  QObject::connect(&stuck, &QTimer::timeout, &stuck, [] { QCoreApplication::exit(1); });
+  stuck.start(5000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace gw::testing

@@ -1,0 +1,117 @@
+"""Run by scripts/xvfb-screenshot --check while the program runs with accessibility on.
+
+Finds the window's controls in the AT-SPI tree by their accessible names, as a screen reader
+does, checks their roles, texts and label relations, then presses "Kelvin erhöhen" through
+its accessible action and checks that the other fields follow.
+"""
+import sys
+import time
+
+import pyatspi
+
+FIELDS = [
+    "Celsius", "Wert in der gewählten Skala", "Kelvin", "Skala", "Siedetemperatur",
+    "Schmelztemperatur", "Name der eigenen Einheit", "Einheitenzeichen",
+    "Geografische Länge", "Geografische Breite",
+]
+BUTTONS = ["Aktuelle Temperatur abfragen"] + [
+    f"{subject} {verb}"
+    for subject in ("Celsius", "Wert in der gewählten Skala", "Kelvin")
+    for verb in ("erhöhen", "verringern")
+]
+LABELLED = {"Celsius": "°Celsius", "Kelvin": "Kelvin", "Siedetemperatur": "Siedetemperatur",
+            "Geografische Breite": "Breite"}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def find_application(name, seconds=15):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.3)
+    return None
+
+
+def descendants(node):
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def main():
+    app = find_application("gradwandler")
+    if app is None:
+        print("check_accessibility: the program does not appear on the accessibility bus",
+              file=sys.stderr)
+        return 1
+    nodes = list(descendants(app))
+    by_name = {}
+    for node in nodes:
+        if node.getState().contains(pyatspi.STATE_SHOWING):
+            by_name.setdefault((node.getRole(), node.name), node)
+
+    check(any(n.getRole() == pyatspi.ROLE_FILLER and n.name == "Gradwandler"
+              for n in app), "no window named Gradwandler")
+    for name in FIELDS:
+        check((pyatspi.ROLE_TEXT, name) in by_name, f"no text field named {name!r}")
+    for name in BUTTONS:
+        check((pyatspi.ROLE_PUSH_BUTTON, name) in by_name, f"no button named {name!r}")
+    check((pyatspi.ROLE_CHECK_BOX, "Eigene Einheit") in by_name, "no check box Eigene Einheit")
+    combos = [n for n in nodes if n.getRole() == pyatspi.ROLE_COMBO_BOX]
+    check(len(combos) == 1, f"{len(combos)} combo boxes instead of one")
+
+    for field, label in LABELLED.items():
+        node = by_name.get((pyatspi.ROLE_TEXT, field))
+        if node is None:
+            continue
+        labels = [target.name for relation in node.getRelationSet()
+                  if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for target in (relation.getTarget(i) for i in range(relation.getNTargets()))]
+        check(label in labels, f"{field!r} is labelled by {labels}, not {label!r}")
+
+    def value(name):
+        node = by_name.get((pyatspi.ROLE_TEXT, name))
+        return text_of(node) if node is not None else None
+
+    # The start state, set by the activation that runs even without a window manager.
+    check(value("Skala") == "°Fahrenheit", f"scale list shows {value('Skala')!r}")
+    start = (value("Celsius"), value("Wert in der gewählten Skala"), value("Kelvin"))
+    check(start == ("30", "86", "303"), f"start values {start}")
+
+    up = by_name.get((pyatspi.ROLE_PUSH_BUTTON, "Kelvin erhöhen"))
+    if up is not None:
+        up.queryAction().doAction(0)
+        deadline = time.time() + 5
+        while value("Kelvin") != "304" and time.time() < deadline:
+            time.sleep(0.1)
+        after = (value("Celsius"), value("Wert in der gewählten Skala"), value("Kelvin"))
+        check(after == ("31", "88", "304"), f"after Kelvin erhöhen: {after}")
+
+    for failure in failures:
+        print(f"check_accessibility: {failure}", file=sys.stderr)
+    if not failures:
+        print(f"check_accessibility: {len(FIELDS)} fields, {len(BUTTONS)} buttons, the list, "
+              "the check box, labels and a step through the tree as expected")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

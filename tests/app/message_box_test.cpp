@@ -1,0 +1,151 @@
+// The message box, the error box and the guard that keeps a handler's exception out of Qt's
+// event loop.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/message_boxes.h"
+#include "app/paint_box.h"
+#include "qt_window_harness.h"
+
+namespace gw::testing {
+namespace {
+
+TEST(WithFinalPeriod, AppendsAPeriodAfterCharactersThatSortAfterIt) {
+  const struct {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"Zugriff verweigert", "Zugriff verweigert."},
+      {"Fehler 404", "Fehler 404."},
+      {"Pfad a/", "Pfad a/."},                              // "/" is 0x2F
+      {"Größe falsch: zu groß", "Größe falsch: zu groß."},  // last byte of "ß" is 0x9F
+      {"Schon mit Punkt.", "Schon mit Punkt."},
+      {"Fehler beim Abruf der Wetterdaten!", "Fehler beim Abruf der Wetterdaten!"},
+      {"Ungültig (leer)", "Ungültig (leer)"},
+      {"endet mit Komma,", "endet mit Komma,"},
+      {"endet mit Strich-", "endet mit Strich-"},
+      {"endet mit Blank ", "endet mit Blank "},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::WithFinalPeriod(c.message), c.shown) << '"' << c.message << '"';
+  }
+}
+
+TEST(MessageBox, ShowMessageIsAPlainBoxWithOneOkButton) {
+  QtWindowHarness harness;
+  harness.Services().ShowMessage("Fehler beim Abruf der Wetterdaten!");
+  ASSERT_EQ(harness.Boxes().size(), 1U);
+  const ShownBox& box = harness.Boxes().front();
+  EXPECT_EQ(box.title, "Gradwandler");
+  EXPECT_EQ(box.text, "Fehler beim Abruf der Wetterdaten!");
+  EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+  EXPECT_TRUE(box.okIsDefaultAndEscape);
+}
+
+TEST(MessageBox, MarkupInAMessageIsShownAsTyped) {
+  QtWindowHarness harness;
+  harness.Services().ShowMessage("<b>fett</b>");
+  ASSERT_EQ(harness.Boxes().size(), 1U);
+  EXPECT_EQ(harness.Boxes().front().text, "<b>fett</b>");
+}
+
+// A handler that throws whatever it was given, on a field change or on a paint.
+class ThrowingEvents final : public WindowEvents {
+ public:
+  std::function<void()> thrower;
+  int paints = 0;
+
+  void FieldChanged(Field) override { thrower(); }
+  void ScaleListChanged() override { thrower(); }
+  void CheckBoxClicked() override {}
+  void ButtonClicked() override {}
+  void Activated() override {}
+  void PaintRequested() override {
+    ++paints;
+    thrower();
+  }
+};
+
+struct ThrowCase {
+  const char* name;
+  std::function<void()> thrower;
+  const char* shown;
+  friend void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HandlerGuard : public ::testing::TestWithParam<ThrowCase> {
+ protected:
+  void SetUp() override {
+    events_.thrower = GetParam().thrower;
+    harness_.SetEventSink(&events_);
+  }
+  void TearDown() override { harness_.SetEventSink(nullptr); }
+
+  QtWindowHarness harness_;
+  ThrowingEvents events_;
+};
+
+TEST_P(HandlerGuard, AnExceptionFromAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
+  harness_.UserReplaceText(Field::Edit5, "40");
+  ASSERT_EQ(harness_.Boxes().size(), 1U);
+  const ShownBox& box = harness_.Boxes().front();
+  EXPECT_EQ(box.title, "Gradwandler");
+  EXPECT_EQ(box.text, GetParam().shown);
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(harness_.Services().Text(Field::Edit5), "40");
+
+  // The list's event goes through the same guard.
+  harness_.UserTypeInList("x");
+  EXPECT_EQ(harness_.Boxes().size(), 2U);
+}
+
+TEST_P(HandlerGuard, AnExceptionFromAPaintIsShownOnceThePaintIsOver) {
+  auto* paintbox = harness_.Window().findChild<app::PaintBox*>(QStringLiteral("Paintbox"));
+  ASSERT_NE(paintbox, nullptr);
+  events_.paints = 0;
+  paintbox->repaint();
+  EXPECT_EQ(events_.paints, 1);
+  EXPECT_TRUE(harness_.Boxes().empty());  // not inside the paint event
+  events_.thrower = [] {};
+  ASSERT_TRUE(harness_.WaitForBoxes(1));
+  EXPECT_EQ(harness_.Boxes().front().text, GetParam().shown);
+  EXPECT_EQ(harness_.Boxes().front().icon, QMessageBox::Critical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, HandlerGuard,
+    ::testing::Values(ThrowCase{"runtimeError",
+                                [] { throw std::runtime_error("Zeichnen fehlgeschlagen"); },
+                                "Zeichnen fehlgeschlagen."},
+                      ThrowCase{"endsInExclamation",
+                                [] { throw std::out_of_range("Index 7 ungültig!"); },
+                                "Index 7 ungültig!"},
+                      ThrowCase{"notAnException", [] { throw 42; }, "Unbekannter Fehler."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandlerGuardInTheProgram, AfterTheErrorBoxTheFieldsFollowAgain) {
+  QtWindowHarness harness{QtWindowHarness::Routing::Program};
+  ThrowingEvents failing;
+  failing.thrower = [] { throw std::runtime_error("kaputt"); };
+  harness.SetEventSink(&failing);
+  harness.UserReplaceText(Field::Edit5, "40");
+  ASSERT_EQ(harness.Services().Text(Field::Edit6), "86");  // the handler never ran
+  harness.SetEventSink(&harness.Window().ProgramEvents());
+  harness.UserReplaceText(Field::Edit5, "41");
+  EXPECT_EQ(harness.Services().Text(Field::Edit6), "106");
+  EXPECT_EQ(harness.Services().Text(Field::Edit7), "314");
+  ASSERT_EQ(harness.Boxes().size(), 1U);
+  EXPECT_EQ(harness.Boxes().front().text, "kaputt.");
+}
+
+}  // namespace
+}  // namespace gw::testing

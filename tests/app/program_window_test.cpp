@@ -1,0 +1,224 @@
+// The window wired to the temperature model as the program runs it: what a user sees in the
+// fields, the list and the message boxes after typing, spinning, picking and checking.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <ostream>
+#include <string>
+
+#include "model/scales.h"
+#include "model/temperature_model.h"
+#include "qt_window_harness.h"
+
+namespace gw::testing {
+namespace {
+
+class ProgramWindow : public ::testing::Test {
+ protected:
+  QtWindowHarness window_{QtWindowHarness::Routing::Program};
+
+  std::string Text(Field f) { return window_.Services().Text(f); }
+  const ModelState& State() { return window_.Window().State(); }
+  void ExpectValueFields(const std::string& celsius, const std::string& scale,
+                         const std::string& kelvin) {
+    EXPECT_EQ(Text(Field::Edit5), celsius);
+    EXPECT_EQ(Text(Field::Edit6), scale);
+    EXPECT_EQ(Text(Field::Edit7), kelvin);
+  }
+};
+
+TEST_F(ProgramWindow, StartsActivatedWithFahrenheit) {
+  EXPECT_EQ(window_.Services().ItemIndex(), kFahrenheit);
+  EXPECT_EQ(window_.ListText(), "°Fahrenheit");
+  ExpectValueFields("30", "86", "303");
+  EXPECT_EQ(State().CelsiusValue, 30);
+  EXPECT_EQ(State().ScaleValue, 86);
+  EXPECT_EQ(State().KelvinValue, 303);
+  EXPECT_FALSE(State().Updating);
+}
+
+struct TypingCase {
+  const char* name;
+  Field field;
+  const char* typed;
+  const char* celsius;  // texts of the three value fields afterwards
+  const char* scale;
+  const char* kelvin;
+  std::int32_t celsiusValue;
+  std::int32_t scaleValue;
+  friend void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TypingIntoAValueField : public ProgramWindow,
+                              public ::testing::WithParamInterface<TypingCase> {};
+
+// Typed key by key: every keystroke is one change, and the last one decides.
+TEST_P(TypingIntoAValueField, OthersFollowAndTheTypedTextStays) {
+  const TypingCase& c = GetParam();
+  TypeOver(window_.FieldWidget(c.field), c.typed);
+  ExpectValueFields(c.celsius, c.scale, c.kelvin);
+  EXPECT_EQ(State().CelsiusValue, c.celsiusValue);
+  EXPECT_EQ(State().ScaleValue, c.scaleValue);
+  EXPECT_EQ(State().KelvinValue, c.celsiusValue + 273);
+  EXPECT_FALSE(State().Updating);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TypingIntoAValueField,
+    ::testing::Values(
+        TypingCase{"celsiusMinusAlone", Field::Edit5, "-", "-", "32", "273", 0, 32},
+        TypingCase{"celsiusAboveRange", Field::Edit5, "150", "150", "216", "375", 102, 216},
+        TypingCase{"celsiusLetters", Field::Edit5, "abc", "abc", "32", "273", 0, 32},
+        TypingCase{"celsiusHex", Field::Edit5, "$1F", "$1F", "88", "304", 31, 88},
+        TypingCase{"celsiusNegative", Field::Edit5, "-40", "-40", "-26", "241", -32, -26},
+        TypingCase{"scaleAboveRange", Field::Edit6, "300", "100", "300", "373", 100, 212},
+        TypingCase{"scaleKeepsTypedValue", Field::Edit6, "87", "31", "87", "304", 31, 87},
+        TypingCase{"scaleMinusAlone", Field::Edit6, "-", "-18", "-", "255", -18, 0},
+        TypingCase{"kelvinBelowRange", Field::Edit7, "0", "-30", "-22", "0", -30, -22},
+        TypingCase{"kelvinHex", Field::Edit7, "$1F", "-30", "-22", "$1F", -30, -22}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramWindow, KelvinSpinStepMovesTheOtherFields) {
+  window_.UserSpinClick(Spin::UpDown3, SpinDirection::Up);
+  ExpectValueFields("31", "88", "304");
+}
+
+struct RangeEndCase {
+  const char* name;
+  Spin spin;
+  const char* start;  // typed into the spin control's field first
+  SpinDirection direction;
+  bool byKey;
+  const char* expected;  // the field after three steps
+  friend void PrintTo(const RangeEndCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SpinningToARangeEnd : public ProgramWindow,
+                            public ::testing::WithParamInterface<RangeEndCase> {};
+
+TEST_P(SpinningToARangeEnd, StopsThereWithoutWrapping) {
+  const RangeEndCase& c = GetParam();
+  TypeOver(window_.FieldWidget(BoundField(c.spin)), c.start);
+  for (int i = 0; i < 3; ++i) {
+    if (c.byKey) {
+      window_.UserSpinKey(c.spin, c.direction);
+    } else {
+      window_.UserSpinClick(c.spin, c.direction);
+    }
+  }
+  EXPECT_EQ(Text(BoundField(c.spin)), c.expected);
+  EXPECT_EQ(State().KelvinValue, State().CelsiusValue + 273);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spins, SpinningToARangeEnd,
+    ::testing::Values(
+        RangeEndCase{"celsiusUpByMouse", Spin::UpDown1, "101", SpinDirection::Up, false, "102"},
+        RangeEndCase{"celsiusDownByKey", Spin::UpDown1, "-31", SpinDirection::Down, true, "-32"},
+        RangeEndCase{"fahrenheitUpByKey", Spin::UpDown2, "211", SpinDirection::Up, true, "212"},
+        RangeEndCase{"fahrenheitDownByMouse", Spin::UpDown2, "-29", SpinDirection::Down, false,
+                     "-30"},
+        RangeEndCase{"kelvinUpByMouse", Spin::UpDown3, "372", SpinDirection::Up, false, "373"},
+        RangeEndCase{"kelvinDownByKey", Spin::UpDown3, "244", SpinDirection::Down, true, "243"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramWindow, SpinStepsFromATypedTextBeyondTheRangeStartAtThePosition) {
+  TypeOver(window_.FieldWidget(Field::Edit5), "150");  // position stays 30
+  window_.UserSpinKey(Spin::UpDown1, SpinDirection::Up);
+  ExpectValueFields("31", "88", "304");
+}
+
+TEST_F(ProgramWindow, PickingReaumurSetsItsRangeAndValue) {
+  window_.UserSelectItem(kReaumur);
+  ExpectValueFields("30", "24", "303");
+  const SpinSettings spin = window_.SpinState(Spin::UpDown2);
+  EXPECT_EQ(spin.min, -24);
+  EXPECT_EQ(spin.max, 80);
+  EXPECT_EQ(spin.position, 24);
+  EXPECT_EQ(window_.ListText(), "°Réaumur");
+}
+
+TEST_F(ProgramWindow, PickingFahrenheitAtTheTopHoldsTheSpinButKeepsTheValue) {
+  TypeOver(window_.FieldWidget(Field::Edit5), "102");
+  window_.UserSelectItem(kRomer);
+  window_.UserSelectItem(kFahrenheit);
+  EXPECT_EQ(State().ScaleValue, 216);
+  EXPECT_EQ(Text(Field::Edit6), "212");
+  EXPECT_EQ(window_.SpinState(Spin::UpDown2).position, 212);
+}
+
+TEST_F(ProgramWindow, ArrowKeyInTheClosedListPicksTheNextEntry) {
+  QTest::keyClick(window_.ScaleList(), Qt::Key_Down);
+  EXPECT_EQ(window_.Services().ItemIndex(), kReaumur);
+  EXPECT_EQ(Text(Field::Edit6), "24");
+}
+
+TEST_F(ProgramWindow, TypedListTextMeansNoSecondScale) {
+  TypeOver(window_.ScaleList()->lineEdit(), "x");
+  EXPECT_EQ(window_.Services().ItemIndex(), -1);
+  TypeOver(window_.FieldWidget(Field::Edit5), "40");
+  ExpectValueFields("40", "86", "313");  // the second value is not recomputed
+  TypeOver(window_.FieldWidget(Field::Edit6), "500");
+  EXPECT_EQ(State().ScaleValue, 500);  // stored as read, not held
+  ExpectValueFields("40", "500", "313");
+  EXPECT_EQ(window_.ListText(), "x");
+}
+
+// Qt selects an entry whose text was typed exactly once the edit ends; the window does not.
+TEST_F(ProgramWindow, TypingAnEntrysTextAndLeavingSelectsNothing) {
+  TypeOver(window_.ScaleList()->lineEdit(), "°Rømer");
+  QTest::keyClick(window_.ScaleList()->lineEdit(), Qt::Key_Return);
+  QTest::keyClick(window_.ScaleList()->lineEdit(), Qt::Key_Tab);
+  window_.FieldWidget(Field::Edit5)->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(window_.Services().ItemIndex(), -1);
+  EXPECT_EQ(window_.ListText(), "°Rømer");
+  EXPECT_EQ(Text(Field::Edit6), "86");
+}
+
+TEST_F(ProgramWindow, CheckingTheStartDefinitionAddsQuarn) {
+  window_.UserToggleCheckBox();
+  ASSERT_EQ(window_.Services().ItemCount(), 5);
+  EXPECT_EQ(window_.ItemText(kCustomScale), "°Quarn");
+  window_.UserSelectItem(kCustomScale);
+  EXPECT_EQ(Text(Field::Edit6), "3");
+  const SpinSettings spin = window_.SpinState(Spin::UpDown2);
+  EXPECT_EQ(spin.min, -32);
+  EXPECT_EQ(spin.max, 42);
+  EXPECT_TRUE(window_.Boxes().empty());
+}
+
+TEST_F(ProgramWindow, EqualPointsAreRefusedWithAMessage) {
+  TypeOver(window_.FieldWidget(Field::Edit1), "40000");
+  TypeOver(window_.FieldWidget(Field::Edit2), "32000");
+  window_.UserToggleCheckBox();
+  ASSERT_EQ(window_.Boxes().size(), 1U);
+  const ShownBox& box = window_.Boxes().front();
+  EXPECT_EQ(box.text, "Siede- und Schmelztemperatur müssen verschieden sein");
+  EXPECT_EQ(box.title, "Gradwandler");
+  EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+  EXPECT_TRUE(box.okIsDefaultAndEscape);
+  EXPECT_EQ(Text(Field::Edit1), "32000");
+  EXPECT_EQ(Text(Field::Edit2), "32000");
+  EXPECT_EQ(window_.Services().ItemCount(), 4);
+  EXPECT_TRUE(window_.Services().Checked());
+  ExpectValueFields("30", "86", "303");  // closing the box resets nothing
+}
+
+TEST_F(ProgramWindow, UncheckingWhileTheOwnScaleIsSelectedReturnsToFahrenheit) {
+  window_.UserToggleCheckBox();
+  window_.UserSelectItem(kCustomScale);
+  window_.UserToggleCheckBox();
+  EXPECT_EQ(window_.Services().ItemIndex(), kFahrenheit);
+  EXPECT_EQ(window_.ListText(), "°Fahrenheit");
+  EXPECT_EQ(window_.Services().ItemCount(), 4);
+  ExpectValueFields("30", "86", "303");
+  const SpinSettings spin = window_.SpinState(Spin::UpDown2);
+  EXPECT_EQ(spin.min, -30);
+  EXPECT_EQ(spin.max, 212);
+}
+
+}  // namespace
+}  // namespace gw::testing

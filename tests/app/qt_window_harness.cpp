@@ -1,0 +1,123 @@
+#include "qt_window_harness.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace gw::testing {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One editing step: the whole text is selected and the new text pasted over it.
+void PasteOver(QLineEdit* edit, std::string_view text) {
+  QGuiApplication::clipboard()->setText(FromUtf8(text));
+  edit->selectAll();
+  QTest::keySequence(edit, QKeySequence::Paste);
+}
+
+}  // namespace
+
+void TypeOver(QLineEdit* edit, std::string_view text) {
+  edit->setFocus(Qt::TabFocusReason);
+  edit->selectAll();
+  QTest::keyClicks(edit, FromUtf8(text));
+}
+
+QtWindowHarness::QtWindowHarness(Routing routing) : window_(std::make_unique<app::Ttgradix>()) {
+  if (routing == Routing::Nobody) window_->SetEventSink(nullptr);
+  boxCloser_.setInterval(5);
+  QObject::connect(&boxCloser_, &QTimer::timeout, &boxCloser_, [this] { CloseShownBox(); });
+  boxCloser_.start();
+  window_->show();
+  static_cast<void>(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+QtWindowHarness::~QtWindowHarness() {
+  window_->SetEventSink(nullptr);
+}
+
+void QtWindowHarness::CloseShownBox() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) return;
+  ShownBox shown{
+      box->windowTitle().toStdString(), box->text().toStdString(), box->icon(), {}, false};
+  for (const QAbstractButton* button : box->buttons()) {
+    shown.buttons.push_back(button->text().remove(QLatin1Char('&')).toStdString());
+  }
+  QPushButton* ok = box->defaultButton();
+  shown.okIsDefaultAndEscape =
+      ok != nullptr && ok == box->escapeButton() && box->standardButton(ok) == QMessageBox::Ok;
+  boxes_.push_back(std::move(shown));
+  // Escape closes the box as its cancel button does.
+  QTest::keyClick(box, Qt::Key_Escape);
+}
+
+bool QtWindowHarness::WaitForBoxes(std::size_t count) {
+  return QTest::qWaitFor([&] { return boxes_.size() >= count; }, 2000);
+}
+
+QLineEdit* QtWindowHarness::FieldWidget(Field f) const {
+  return window_->findChild<QLineEdit*>(QString::fromStdString(FieldName(f)));
+}
+
+QComboBox* QtWindowHarness::ScaleList() const {
+  return window_->findChild<QComboBox*>(QStringLiteral("Combobox1"));
+}
+
+void QtWindowHarness::UserReplaceText(Field f, std::string_view text) {
+  PasteOver(FieldWidget(f), text);
+}
+
+void QtWindowHarness::UserSpinClick(Spin s, SpinDirection d) {
+  auto* spin = window_->findChild<app::SpinButtons*>(QString::fromStdString(SpinName(s)));
+  QTest::mouseClick(
+      spin->Button(d == SpinDirection::Up ? app::StepDirection::Up : app::StepDirection::Down),
+      Qt::LeftButton);
+}
+
+void QtWindowHarness::UserSpinKey(Spin s, SpinDirection d) {
+  QTest::keyClick(FieldWidget(BoundField(s)), d == SpinDirection::Up ? Qt::Key_Up : Qt::Key_Down);
+}
+
+void QtWindowHarness::UserSelectItem(int i) {
+  QComboBox* list = ScaleList();
+  list->showPopup();
+  QAbstractItemView* view = list->view();
+  static_cast<void>(QTest::qWaitForWindowExposed(view->window()));
+  view->setCurrentIndex(list->model()->index(i, list->modelColumn()));
+  QTest::keyClick(view, Qt::Key_Return);
+}
+
+void QtWindowHarness::UserTypeInList(std::string_view text) {
+  PasteOver(ScaleList()->lineEdit(), text);
+}
+
+void QtWindowHarness::UserToggleCheckBox() {
+  QTest::mouseClick(window_->findChild<QCheckBox*>(QStringLiteral("CheckBox1")), Qt::LeftButton);
+}
+
+std::string QtWindowHarness::ItemText(int i) const {
+  return ScaleList()->itemText(i).toStdString();
+}
+
+std::string QtWindowHarness::ListText() const {
+  return ScaleList()->lineEdit()->text().toStdString();
+}
+
+std::vector<std::string> QtWindowHarness::ShownMessages() const {
+  std::vector<std::string> texts;
+  texts.reserve(boxes_.size());
+  for (const ShownBox& box : boxes_) texts.push_back(box.text);
+  return texts;
+}
+
+}  // namespace gw::testing

@@ -1,0 +1,71 @@
+// The real Qt window under test, acted on through real widget input: key presses and pastes
+// into the fields, mouse clicks on the spin arrows and the check box, a pick from the opened
+// scale list. Message boxes are closed with their OK button as soon as they are shown, and
+// recorded.
+#pragma once
+
+#include <QMessageBox>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ttgradix.h"
+#include "window_harness.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace gw::testing {
+
+struct ShownBox {
+  std::string title;
+  std::string text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  std::vector<std::string> buttons;
+  bool okIsDefaultAndEscape = false;
+};
+
+class QtWindowHarness final : public WindowHarness {
+ public:
+  enum class Routing { Program, Nobody };
+
+  // Builds the window, routes its events as asked and shows it.
+  explicit QtWindowHarness(Routing routing = Routing::Nobody);
+  ~QtWindowHarness() override;
+  QtWindowHarness(const QtWindowHarness&) = delete;
+  QtWindowHarness& operator=(const QtWindowHarness&) = delete;
+
+  [[nodiscard]] app::Ttgradix& Window() { return *window_; }
+  [[nodiscard]] QLineEdit* FieldWidget(Field f) const;
+  [[nodiscard]] QComboBox* ScaleList() const;
+  [[nodiscard]] const std::vector<ShownBox>& Boxes() const { return boxes_; }
+  // Lets the event loop run until `count` boxes have been shown, or a while has passed.
+  bool WaitForBoxes(std::size_t count);
+
+  // WindowHarness
+  WindowServices& Services() override { return *window_; }
+  void SetEventSink(WindowEvents* sink) override { window_->SetEventSink(sink); }
+  void UserReplaceText(Field f, std::string_view text) override;
+  void UserSpinClick(Spin s, SpinDirection d) override;
+  void UserSpinKey(Spin s, SpinDirection d) override;
+  void UserSelectItem(int i) override;
+  void UserTypeInList(std::string_view text) override;
+  void UserToggleCheckBox() override;
+  [[nodiscard]] SpinSettings SpinState(Spin s) const override { return window_->SpinState(s); }
+  [[nodiscard]] std::string ItemText(int i) const override;
+  [[nodiscard]] std::string ListText() const override;
+  [[nodiscard]] std::vector<std::string> ShownMessages() const override;
+
+ private:
+  void CloseShownBox();
+
+  std::unique_ptr<app::Ttgradix> window_;
+  QTimer boxCloser_;
+  std::vector<ShownBox> boxes_;
+};
+
+// Types `text` into `edit` key by key after selecting its whole text.
+void TypeOver(QLineEdit* edit, std::string_view text);
+
+}  // namespace gw::testing

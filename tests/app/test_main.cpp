@@ -1,0 +1,16 @@
+// Runs the window tests inside one QApplication set up as the program sets up its own. They
+// use the offscreen platform unless told otherwise (also when only listing the tests).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/application.h"
+
+int main(int argc, char* argv[]) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  gw::app::DisableDpiScaling();
+  QApplication application(argc, argv);
+  gw::app::ConfigureApplication();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
