@@ -4,7 +4,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure asan fuzz clean format tidy
+.PHONY: run test build deps configure asan fuzz package package-test clean format tidy
 
 deps:
 	@scripts/install-deps
@@ -32,6 +32,14 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/fuzz build-fuzz $(FUZZ_SECONDS)
+
+# The Debian package (build/gradwandler_VERSION_ARCH.deb).
+package: build
+	@cd build && cpack
+
+# Installs the package with apt-get on a fresh Debian 12 root and starts it there.
+package-test: package
+	@scripts/package-test build
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
