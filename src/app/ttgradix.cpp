@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "busy_scope.h"
+#include "gauge/scene.h"
 #include "handler_guard.h"
 #include "message_boxes.h"
 #include "paint_box.h"
@@ -427,15 +429,16 @@ void Ttgradix::ShowMessage(std::string_view text) {
 }
 
 void Ttgradix::ComposeScene() {
-  QImage scene(paintbox_->size(), QImage::Format_RGB32);
-  scene.fill(Qt::white);
-  scene_ = std::move(scene);
+  gauge::RenderScene(gauge::MakeSceneInput(model_.State(), itemIndex_), paintbox_->size(), scene_);
 }
 
 void Ttgradix::PresentScene() {
   paintbox_->Present();
 }
 
-void Ttgradix::Button1Click() {}
+void Ttgradix::Button1Click() {
+  const BusyScope busy;
+  weather::Button1Click(*this, weatherOptions_);
+}
 
 }  // namespace gw::app

@@ -22,12 +22,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "control_table.h"
 #include "model/temperature_model.h"
 #include "model/window_defaults.h"
 #include "model/window_services.h"
 #include "spin_control.h"
+#include "weather/button1_click.h"
 
 class QCheckBox;
 class QComboBox;
@@ -73,8 +75,10 @@ class Ttgradix final : public QWidget, public WindowServices {
   // The last composed scene, as the paint box shows it.
   [[nodiscard]] const QImage& Scene() const { return scene_; }
 
-  // OnClick of Button1: the place where the current-temperature query starts.
+  // OnClick of Button1: fetches the current temperature into Edit5, with the wait cursor.
   void Button1Click();
+  // The program always queries its built-in service; tests point it at a local server.
+  void SetWeatherOptions(weather::QueryOptions options) { weatherOptions_ = std::move(options); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -112,6 +116,7 @@ class Ttgradix final : public QWidget, public WindowServices {
   std::array<SpinSettings, kSpinCount> spins_ = kInitialSpin;
 
   QImage scene_;
+  weather::QueryOptions weatherOptions_;
   int itemIndex_ = -1;              // the scale list's selection as the handlers see it
   bool writingField_ = false;       // a program write is replacing a field's text
   bool finishingListEdit_ = false;  // Qt is concluding an edit of the scale list's text
