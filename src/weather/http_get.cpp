@@ -189,6 +189,15 @@ std::string FailureText(CURL* handle, CURLcode code, const Transfer& transfer,
     return "Die Antwort von " + host + " ist zu groß (mehr als " +
            std::to_string(request.maxBodyBytes) + " Bytes)";
   }
+  // libcurl keeps a header line to 100 KiB; before 8.6 it reports a longer one as running out of
+  // memory, from 8.6 on as CURLE_TOO_LARGE. While the header is still arriving, that is the
+  // server's fault, not ours.
+  if (!transfer.outOfMemory && !transfer.headerEnded && code == CURLE_OUT_OF_MEMORY) {
+    return "Ungültige Antwort von " + host + ": HTTP-Kopf zu groß";
+  }
+#if LIBCURL_VERSION_NUM >= 0x080600
+  if (code == CURLE_TOO_LARGE) return "Ungültige Antwort von " + host + ": HTTP-Kopf zu groß";
+#endif
   if (transfer.outOfMemory || code == CURLE_OUT_OF_MEMORY) {
     return "Zu wenig Speicher für die Antwort von " + host;
   }

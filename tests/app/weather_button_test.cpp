@@ -1,0 +1,104 @@
+// The button in the real window against a local weather server: the fetched value enters the
+// Celsius field, the other fields and the gauges follow; refusals show their boxes and change
+// nothing; the wait cursor never outlives the query.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "fake_http_server.h"
+#include "qt_window_harness.h"
+
+namespace gw::testing {
+namespace {
+
+using weather::testing::FakeHttpServer;
+using weather::testing::Reply;
+
+std::string Ok(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class WeatherButton : public ::testing::Test {
+ protected:
+  void ClickAgainst(FakeHttpServer& server) {
+    weather::QueryOptions options;
+    options.host = server.HostAndPort();
+    options.totalTimeout = std::chrono::milliseconds(2000);
+    window_.Window().SetWeatherOptions(options);
+    auto* button = window_.Window().findChild<QPushButton*>(QStringLiteral("Button1"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  std::string Text(Field f) { return window_.Services().Text(f); }
+  // The colour in the Celsius gauge's bore, `rows` below the row of `celsius`'s column line.
+  QRgb BoreBelowLine(int celsius, int rows) {
+    return window_.Window().Scene().pixel(159, 15 + 375 - 3 * celsius + rows);
+  }
+
+  QtWindowHarness window_{QtWindowHarness::Routing::Program};
+};
+
+TEST_F(WeatherButton, FetchedValueEntersCelsiusAndEverythingFollows) {
+  FakeHttpServer server({Reply::Whole(Ok(R"(<current><temperature value="12.5" min="11" )"
+                                         R"(unit="metric"/></current>)"))});
+  ClickAgainst(server);
+  EXPECT_EQ(Text(Field::Edit5), "12");
+  EXPECT_EQ(Text(Field::Edit6), "54");
+  EXPECT_EQ(Text(Field::Edit7), "285");
+  EXPECT_EQ(window_.Window().State().CelsiusValue, 12);
+  EXPECT_EQ(BoreBelowLine(12, -1), qRgb(255, 255, 255));
+  EXPECT_EQ(BoreBelowLine(12, 5), qRgb(255, 0, 0));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_TRUE(requests[0].starts_with(
+      "GET /data/2.5/weather?lat=50.833&lon=12.85&mode=xml&units=metric&lang=de HTTP/1.1\r\n"));
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string reply;
+  std::string boxText;
+  QMessageBox::Icon icon;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WeatherRefusal : public WeatherButton, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WeatherRefusal, ShowsItsBoxAndKeepsEveryValue) {
+  FakeHttpServer server({Reply::Whole(GetParam().reply)});
+  ClickAgainst(server);
+  ASSERT_TRUE(window_.WaitForBoxes(1));
+  EXPECT_EQ(window_.Boxes().front().text, GetParam().boxText);
+  EXPECT_EQ(window_.Boxes().front().icon, GetParam().icon);
+  EXPECT_EQ(Text(Field::Edit5), "30");
+  EXPECT_EQ(Text(Field::Edit6), "86");
+  EXPECT_EQ(Text(Field::Edit7), "303");
+  EXPECT_FALSE(window_.Window().State().Updating);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, WeatherRefusal,
+    ::testing::Values(RefusalCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n",
+                                  "Fehler beim Abruf der Wetterdaten!", QMessageBox::NoIcon},
+                      RefusalCase{"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
+                                  "HTTP/1.1 404 Not Found.", QMessageBox::Critical}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WeatherButton, GaugesFollowEveryChange) {
+  TypeOver(window_.FieldWidget(Field::Edit5), "102");
+  EXPECT_EQ(BoreBelowLine(102, -1), qRgb(255, 255, 255));
+  EXPECT_EQ(BoreBelowLine(102, 5), qRgb(255, 0, 0));
+  TypeOver(window_.FieldWidget(Field::Edit7), "243");
+  EXPECT_EQ(BoreBelowLine(-30, -1), qRgb(255, 255, 255));
+  EXPECT_EQ(BoreBelowLine(-30, 5), qRgb(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace gw::testing
