@@ -87,7 +87,8 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
-int OnConnected(void* user, char*, char*, int, int) noexcept {
+int OnConnected(void* user, char* /*connPrimaryIp*/, char* /*connLocalIp*/, int /*connPrimaryPort*/,
+                int /*connLocalPort*/) noexcept {
   static_cast<Transfer*>(user)->connected = true;
   return CURL_PREREQFUNC_OK;
 }

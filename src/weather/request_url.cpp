@@ -1,5 +1,7 @@
 #include "weather/request_url.h"
 
+#include <algorithm>
+
 #include "weather/query_error.h"
 
 namespace gw::weather {
@@ -12,13 +14,10 @@ bool IsUnsafeInTarget(unsigned char byte) {
 // A host that would add a path, query, fragment or user part to the URL, or could not go into
 // the Host header line, is a build or test mistake; it must not reach the network.
 bool IsPlainHost(std::string_view host) {
-  if (host.empty()) return false;
-  for (const char c : host) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsUnsafeInTarget(byte)) return false;
-    if (c == '/' || c == '?' || c == '#' || c == '@' || c == '\\') return false;
-  }
-  return true;
+  return !host.empty() && std::ranges::none_of(host, [](char c) {
+    return IsUnsafeInTarget(static_cast<unsigned char>(c)) || c == '/' || c == '?' || c == '#' ||
+           c == '@' || c == '\\';
+  });
 }
 
 }  // namespace
