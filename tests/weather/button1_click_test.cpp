@@ -10,40 +10,21 @@
 #include <vector>
 
 #include "fake_http_server.h"
-#include "in_memory_window.h"
-#include "model/temperature_model.h"
-#include "weather/button1_click.h"
+#include "wired_window.h"
 
 namespace gw::weather {
 namespace {
 
 using namespace std::chrono_literals;
-using gw::testing::InMemoryWindow;
-using gw::testing::ModelEventRouter;
 using testing::FakeHttpServer;
+using testing::OkReply;
 using testing::RefusingPort;
 using testing::Reply;
-
-std::string OkReply(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string ServiceBody(const std::string& value) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<current><city id=\"2939951\" "
-         "name=\"Chemnitz\"/><temperature value=\"" +
-         value + "\" min=\"11\" max=\"14\" unit=\"metric\"/></current>";
-}
+using testing::ServiceBody;
 
 // A window wired to the model the way the program wires them, activated, with a clean log.
-class Button1ClickTest : public ::testing::Test {
+class Button1ClickTest : public ::testing::Test, public testing::WiredWindow {
  protected:
-  Button1ClickTest() {
-    window.SetEventSink(&router);
-    model.FormActivate();
-    window.ClearLog();
-  }
-
   static QueryOptions OptionsFor(const std::string& host) {
     QueryOptions options;
     options.host = host;
@@ -52,14 +33,8 @@ class Button1ClickTest : public ::testing::Test {
     return options;
   }
 
-  // Runs the handler; returns the message of the exception that left it, if any.
   std::optional<std::string> Click(const std::string& host) {
-    try {
-      Button1Click(window, OptionsFor(host));
-    } catch (const QueryError& e) {
-      return e.what();
-    }
-    return std::nullopt;
+    return WiredWindow::Click(OptionsFor(host));
   }
 
   [[nodiscard]] bool LogMentionsEdit5() const {
@@ -67,10 +42,6 @@ class Button1ClickTest : public ::testing::Test {
       return entry.find("Edit5") != std::string::npos;
     });
   }
-
-  InMemoryWindow window;
-  TemperatureModel model{window};
-  ModelEventRouter router{model};
 };
 
 TEST_F(Button1ClickTest, EntersTheRoundedValueAndTheCelsiusPathFollows) {

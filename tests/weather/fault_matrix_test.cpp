@@ -13,37 +13,25 @@
 #include <vector>
 
 #include "fake_http_server.h"
-#include "in_memory_window.h"
-#include "model/temperature_model.h"
-#include "weather/button1_click.h"
+#include "wired_window.h"
 
 namespace gw::weather {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using gw::testing::InMemoryWindow;
-using gw::testing::ModelEventRouter;
 using testing::FakeHttpServer;
+using testing::OkReply;
 using testing::RefusingPort;
 using testing::Reply;
+using testing::ServiceBody;
 
 // Small enough that no row waits long, large enough for every well-formed reply below.
 constexpr auto kTotalTimeout = 400ms;
 constexpr std::size_t kBodyCap = 512;
 
-std::string ServiceBody(const std::string& value) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<current><city name=\"Chemnitz\"/>"
-         "<temperature value=\"" +
-         value + "\" min=\"11\" max=\"14\" unit=\"metric\"/></current>";
-}
-
 std::string WithLength(const std::string& head, const std::string& body) {
   return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-std::string OkReply(const std::string& body) {
-  return WithLength("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n", body);
 }
 
 // What one click must end in.
@@ -109,14 +97,8 @@ std::string WithDecoy(std::string bytes, const std::string& decoy) {
   return bytes;
 }
 
-class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {
+class FaultMatrixTest : public ::testing::TestWithParam<FaultCase>, public testing::WiredWindow {
  protected:
-  FaultMatrixTest() {
-    window.SetEventSink(&router);
-    model.FormActivate();
-    window.ClearLog();
-  }
-
   static QueryOptions OptionsFor(const std::string& host) {
     QueryOptions options;
     options.host = host;
@@ -126,14 +108,8 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {
     return options;
   }
 
-  // Runs the handler; returns the message of the QueryError that left it, if any.
   std::optional<std::string> Click(const std::string& host) {
-    try {
-      Button1Click(window, OptionsFor(host));
-    } catch (const QueryError& e) {
-      return e.what();
-    }
-    return std::nullopt;
+    return WiredWindow::Click(OptionsFor(host));
   }
 
   [[nodiscard]] Values Current() const {
@@ -156,10 +132,6 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {
             celsius + 273,
             false};
   }
-
-  InMemoryWindow window;
-  TemperatureModel model{window};
-  ModelEventRouter router{model};
 };
 
 TEST_P(FaultMatrixTest, EndsClearlyAndLeavesTheProgramUsable) {

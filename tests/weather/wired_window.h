@@ -1,0 +1,49 @@
+// A window wired to the model the way the program wires them, activated, with a clean log; and
+// a click on the weather button that reports the message of a QueryError leaving it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "in_memory_window.h"
+#include "model/temperature_model.h"
+#include "weather/button1_click.h"
+
+namespace gw::weather::testing {
+
+// A reply body shaped like the service's own, with `value` as the temperature.
+inline std::string ServiceBody(const std::string& value) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<current><city id=\"2939951\" "
+         "name=\"Chemnitz\"/><temperature value=\"" +
+         value + "\" min=\"11\" max=\"14\" unit=\"metric\"/></current>";
+}
+
+inline std::string OkReply(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class WiredWindow {
+ public:
+  WiredWindow() {
+    window.SetEventSink(&router);
+    model.FormActivate();
+    window.ClearLog();
+  }
+
+  // Runs the handler; returns the message of the QueryError that left it, if any.
+  std::optional<std::string> Click(const QueryOptions& options) {
+    try {
+      Button1Click(window, options);
+    } catch (const QueryError& e) {
+      return e.what();
+    }
+    return std::nullopt;
+  }
+
+  gw::testing::InMemoryWindow window;
+  TemperatureModel model{window};
+  gw::testing::ModelEventRouter router{model};
+};
+
+}  // namespace gw::weather::testing
