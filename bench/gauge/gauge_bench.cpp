@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "gauge/scene.h"
+#include "in_memory_window.h"
+#include "model/temperature_model.h"
 
 namespace {
 
@@ -39,6 +41,32 @@ void BM_SceneWidestCustomScale(benchmark::State& state) {
   RenderScene(state, Scene(gw::kCustomScale, {32000, -32000}, 9600));
 }
 
+// One keystroke in the Celsius field through the handler to a finished scene: the model's part
+// of what the window does per key, without widgets.
+void BM_CelsiusKeystrokeToScene(benchmark::State& state) {
+  gw::testing::InMemoryWindow window;
+  gw::TemperatureModel model(window);
+  gw::testing::ModelEventRouter router(model);
+  QImage target;
+  window.onCompose = [&] {
+    gw::gauge::RenderScene(gw::gauge::MakeSceneInput(model.State(), window.ItemIndex()),
+                           QSize(1018, 629), target);
+  };
+  window.SetEventSink(&router);
+  model.FormActivate();
+  const char* texts[] = {"31", "32"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    window.UserReplaceText(gw::Field::Edit5, texts[i]);
+    i ^= 1U;
+    window.ClearLog();
+  }
+}
+
+BENCHMARK(BM_CelsiusKeystrokeToScene)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SceneStartState)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(10)
