@@ -1,7 +1,10 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include "control_table.h"
 
@@ -14,7 +17,20 @@ void DisableDpiScaling() {
 void ConfigureApplication() {
   QApplication::setApplicationName(QStringLiteral("gradwandler"));
   QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle.data(), kTitle.size()));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/gradwandler.png")));
+  QApplication::setWindowIcon(ProgramIcon());
+}
+
+QIcon ProgramIcon() {
+  // Decoded once per run and shared by the application and the window. QIcon(":/...png")
+  // would ask every image-format plugin whether it can read the file, loading each of them
+  // (and libjpeg) at start-up; naming the format lets Qt's built-in PNG reader take it directly.
+  static const QImage image = [] {
+    QFile file(QStringLiteral(":/gradwandler.png"));
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+  }();
+  return QIcon(QPixmap::fromImage(image));
 }
 
 }  // namespace gw::app

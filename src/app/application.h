@@ -2,6 +2,8 @@
 // both see the same window.
 #pragma once
 
+class QIcon;
+
 namespace gw::app {
 
 // Before the QApplication exists: every position, size and font height of the window is in
@@ -11,5 +13,8 @@ void DisableDpiScaling();
 // Once the QApplication exists: the program's name, the title of the window and of every
 // message box, and its icon.
 void ConfigureApplication();
+
+// The program's icon (64 x 64), decoded from the compiled-in PNG on the first call.
+QIcon ProgramIcon();
 
 }  // namespace gw::app

@@ -25,13 +25,12 @@ void PaintBox::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   const QRect area = event->rect();
-  if (scene_ != nullptr && !scene_->isNull()) {
-    painter.drawImage(area.topLeft(), *scene_, area);
-  }
+  const QImage& scene = scene_ ? scene_() : QImage();
+  if (!scene.isNull()) painter.drawImage(area.topLeft(), scene, area);
   // Whatever the scene does not cover (no scene yet) is the client panel's white.
-  const QRegion uncovered =
-      QRegion(area).subtracted(QRect(QPoint(0, 0), scene_ != nullptr ? scene_->size() : QSize()));
+  const QRegion uncovered = QRegion(area).subtracted(QRect(QPoint(0, 0), scene.size()));
   for (const QRect& r : uncovered) painter.fillRect(r, Qt::white);
+  if (onCopied_) onCopied_();
 }
 
 }  // namespace gw::app

@@ -3,6 +3,9 @@
 // window's paint handler, which composes a fresh scene; a paint that the window requests after
 // composing (Present) only copies the image. The widget paints every pixel opaquely, so there
 // is no background erase and no flicker.
+//
+// The image is asked for on every paint and reported as copied right after, so that its owner
+// need not keep it in memory between paints: the screen keeps the pixels.
 #pragma once
 
 #include <QImage>
@@ -19,7 +22,10 @@ class PaintBox final : public QWidget {
 
   // Runs inside a platform paint, before the scene is copied.
   void SetPaintHandler(std::function<void()> handler) { onPaint_ = std::move(handler); }
-  void SetScene(const QImage* scene) { scene_ = scene; }
+  // The scene to copy, asked for after the paint handler has run; a null image is no scene.
+  void SetSceneSource(std::function<const QImage&()> source) { scene_ = std::move(source); }
+  // Runs once a paint has copied the scene.
+  void SetSceneCopied(std::function<void()> copied) { onCopied_ = std::move(copied); }
 
   // Puts the scene on the screen before returning. Inside the paint handler the running paint
   // copies it as soon as the handler returns.
@@ -32,7 +38,8 @@ class PaintBox final : public QWidget {
 
  private:
   std::function<void()> onPaint_;
-  const QImage* scene_ = nullptr;
+  std::function<const QImage&()> scene_;
+  std::function<void()> onCopied_;
   bool presenting_ = false;
   bool inPlatformPaint_ = false;
 };

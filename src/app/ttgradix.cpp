@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "application.h"
 #include "busy_scope.h"
-#include "gauge/scene.h"
 #include "handler_guard.h"
 #include "message_boxes.h"
 #include "paint_box.h"
@@ -79,7 +79,7 @@ Ttgradix::Ttgradix(QWidget* parent)
       sink_(router_.get()) {
   setObjectName(QStringLiteral("tgradix"));
   setWindowTitle(FromUtf8(kTitle));
-  setWindowIcon(QIcon(QStringLiteral(":/gradwandler.png")));
+  setWindowIcon(ProgramIcon());
   setFixedSize(kClientWidth, kClientHeight);
   BuildControls();
   // The first tab stop has the focus when the window comes up.
@@ -123,7 +123,8 @@ QWidget* Ttgradix::CreateControl(const ControlRow& row, QWidget* parent) {
       break;
     case ControlKind::PaintBox:
       paintbox_ = new PaintBox(parent);
-      paintbox_->SetScene(&scene_);
+      paintbox_->SetSceneSource([this]() -> const QImage& { return Scene(); });
+      paintbox_->SetSceneCopied([this] { scene_ = QImage(); });
       control = paintbox_;
       break;
     case ControlKind::Label: {
@@ -429,7 +430,16 @@ void Ttgradix::ShowMessage(std::string_view text) {
 }
 
 void Ttgradix::ComposeScene() {
-  gauge::RenderScene(gauge::MakeSceneInput(model_.State(), itemIndex_), paintbox_->size(), scene_);
+  composedInput_ = gauge::MakeSceneInput(model_.State(), itemIndex_);
+  composedSize_ = paintbox_->size();
+  gauge::RenderScene(*composedInput_, composedSize_, scene_);
+}
+
+const QImage& Ttgradix::Scene() const {
+  // The drawing is a function of its input and size alone, so drawing again gives the same
+  // pixels as the composition did.
+  if (scene_.isNull() && composedInput_) gauge::RenderScene(*composedInput_, composedSize_, scene_);
+  return scene_;
 }
 
 void Ttgradix::PresentScene() {

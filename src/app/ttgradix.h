@@ -20,11 +20,13 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "control_table.h"
+#include "gauge/scene.h"
 #include "model/temperature_model.h"
 #include "model/window_defaults.h"
 #include "model/window_services.h"
@@ -72,8 +74,8 @@ class Ttgradix final : public QWidget, public WindowServices {
 
   [[nodiscard]] const ModelState& State() const { return model_.State(); }
   [[nodiscard]] SpinSettings SpinState(Spin s) const;
-  // The last composed scene, as the paint box shows it.
-  [[nodiscard]] const QImage& Scene() const { return scene_; }
+  // The last composed scene, as the paint box shows it; a null image before the first one.
+  [[nodiscard]] const QImage& Scene() const;
 
   // OnClick of Button1: fetches the current temperature into Edit5, with the wait cursor.
   void Button1Click();
@@ -115,7 +117,12 @@ class Ttgradix final : public QWidget, public WindowServices {
   std::array<QLineEdit*, kFieldCount> fields_{};
   std::array<SpinSettings, kSpinCount> spins_ = kInitialSpin;
 
-  QImage scene_;
+  // The scene's image lives only from its composition until the paint box has copied it; the
+  // screen holds those pixels, and a paint that the platform asks for composes anew. Whenever
+  // the image is wanted again, it is drawn again from what it was last composed from.
+  mutable QImage scene_;
+  std::optional<gauge::SceneInput> composedInput_;
+  QSize composedSize_;
   weather::QueryOptions weatherOptions_;
   int itemIndex_ = -1;              // the scale list's selection as the handlers see it
   bool writingField_ = false;       // a program write is replacing a field's text
