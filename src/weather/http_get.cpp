@@ -1,7 +1,5 @@
 #include "weather/http_get.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -10,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "weather/curl_library.h"
 #include "weather/query_error.h"
 #include "weather/request_url.h"
 
@@ -27,41 +26,17 @@ constexpr const char* kFixedFields[] = {
 };
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const noexcept { Curl().easy_cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct HeaderListDeleter {
-  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const noexcept { Curl().slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-// curl_global_init is not to be raced; a function-local static runs it exactly once.
-class CurlLibrary {
- public:
-  CurlLibrary() : init_(curl_global_init(CURL_GLOBAL_DEFAULT)) {}
-  ~CurlLibrary() {
-    if (init_ == CURLE_OK) curl_global_cleanup();
-  }
-  CurlLibrary(const CurlLibrary&) = delete;
-  CurlLibrary& operator=(const CurlLibrary&) = delete;
-
-  [[nodiscard]] CURLcode InitResult() const { return init_; }
-
- private:
-  CURLcode init_;
-};
-
-void EnsureCurlLibrary() {
-  static const CurlLibrary library;
-  if (library.InitResult() != CURLE_OK) {
-    throw QueryError(std::string("Die Netzwerkbibliothek ließ sich nicht starten: ") +
-                     curl_easy_strerror(library.InitResult()));
-  }
-}
-
 void Append(HeaderList& list, const char* line) {
-  curl_slist* head = curl_slist_append(list.get(), line);
+  curl_slist* head = Curl().slist_append(list.get(), line);
   if (head == nullptr) throw QueryError("Zu wenig Speicher für die Anfrage an den Wetterdienst");
   (void)list.release();  // head is the same list, now one longer
   list.reset(head);
@@ -203,7 +178,7 @@ std::string FailureText(CURL* handle, CURLcode code, const Transfer& transfer,
     return "Zu wenig Speicher für die Antwort von " + host;
   }
   long osError = 0;
-  curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
+  Curl().easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
   const std::string socketError = SocketErrorText(osError);
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -235,7 +210,7 @@ std::string FailureText(CURL* handle, CURLcode code, const Transfer& transfer,
     case CURLE_URL_MALFORMAT:
       return "Ungültige Adresse des Wetterdienstes: " + std::string(WithoutFragment(request.url));
     default:
-      return "Abruf von " + host + " fehlgeschlagen: " + curl_easy_strerror(code);
+      return "Abruf von " + host + " fehlgeschlagen: " + Curl().easy_strerror(code);
   }
 }
 
@@ -250,7 +225,7 @@ long Milliseconds(std::chrono::milliseconds duration) {
 void Set(CURLcode result) {
   if (result != CURLE_OK) {
     throw QueryError(std::string("Die Netzwerkbibliothek lehnt eine Einstellung ab: ") +
-                     curl_easy_strerror(result));
+                     Curl().easy_strerror(result));
   }
 }
 
@@ -272,51 +247,51 @@ int StatusCodeOf(std::string_view statusLine) {
 }
 
 HttpReply HttpGet(const HttpGetRequest& request) {
-  EnsureCurlLibrary();
+  const CurlLibrary& curl = Curl();  // loads libcurl on the first query
 
   const std::string url(WithoutFragment(request.url));
   HeaderList fields;
   Append(fields, (std::string(kHostField) + std::string(request.host)).c_str());
   for (const char* field : kFixedFields) Append(fields, field);
 
-  EasyHandle handle(curl_easy_init());
+  EasyHandle handle(curl.easy_init());
   if (!handle) throw QueryError("Die Netzwerkbibliothek ließ sich nicht starten");
   CURL* const h = handle.get();
 
   Transfer transfer;
   transfer.maxBodyBytes = request.maxBodyBytes;
 
-  Set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
-  Set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http"));
-  Set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
-  Set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-  Set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, fields.get()));
+  Set(curl.easy_setopt(h, CURLOPT_URL, url.c_str()));
+  Set(curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http"));
+  Set(curl.easy_setopt(h, CURLOPT_HTTPGET, 1L));
+  Set(curl.easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+  Set(curl.easy_setopt(h, CURLOPT_HTTPHEADER, fields.get()));
   // The typed text is sent as typed: no "/../" folding by libcurl.
-  Set(curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L));
+  Set(curl.easy_setopt(h, CURLOPT_PATH_AS_IS, 1L));
   // A new connection for this query alone, no proxy (not even one from the environment), no
   // redirections, no content decoding.
-  Set(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
-  Set(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
-  Set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
-  Set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
-  Set(curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L));
+  Set(curl.easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
+  Set(curl.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
+  Set(curl.easy_setopt(h, CURLOPT_PROXY, ""));
+  Set(curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+  Set(curl.easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L));
   // Bounded waits and a bounded body: the UI thread is blocked while this runs.
-  Set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(request.connectTimeout)));
-  Set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, Milliseconds(request.totalTimeout)));
-  Set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+  Set(curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(request.connectTimeout)));
+  Set(curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, Milliseconds(request.totalTimeout)));
+  Set(curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                        static_cast<curl_off_t>(std::min<std::size_t>(
                            request.maxBodyBytes, std::numeric_limits<curl_off_t>::max()))));
   // Signals are no way to time out in a program with more than one thread.
-  Set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+  Set(curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
 
-  Set(curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected));
-  Set(curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer));
-  Set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeaderLine));
-  Set(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
-  Set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody));
-  Set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
+  Set(curl.easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected));
+  Set(curl.easy_setopt(h, CURLOPT_PREREQDATA, &transfer));
+  Set(curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeaderLine));
+  Set(curl.easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
+  Set(curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody));
+  Set(curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
 
-  const CURLcode result = curl_easy_perform(h);
+  const CURLcode result = curl.easy_perform(h);
   if (result != CURLE_OK || transfer.refusedStatusLine) {
     throw QueryError(FailureText(h, result, transfer, request));
   }
