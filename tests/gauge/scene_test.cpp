@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "exact_rounding.h"
 #include "gauge/canvas.h"
 #include "gauge/gauge_picture.h"
 #include "model/extended.h"
@@ -133,16 +134,8 @@ struct Mark {
   std::optional<int> label;  // top row of the label, when there is one
 };
 
-// num / den rounded to the nearest integer, ties to even (den > 0).
 int RoundRational(std::int64_t num, std::int64_t den) {
-  std::int64_t q = num / den;
-  std::int64_t r = num % den;
-  if (r < 0) {
-    --q;
-    r += den;
-  }
-  if (2 * r > den || (2 * r == den && q % 2 != 0)) ++q;
-  return static_cast<int>(q);
+  return static_cast<int>(gw::testing::RoundRational(num, den));
 }
 
 // The two fixed gauges, beside the selectable scale indices 0 to 3.

@@ -5,28 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "exact_rounding.h"
 #include "model/extended.h"
 
 namespace gw {
 namespace {
 
-// Exact rational num/den rounded to the nearest integer, ties to even: the oracle for the
-// four fixed scales, whose extended-precision steps give the same result for every input that
-// can occur.
-std::int64_t RoundRational(std::int64_t num, std::int64_t den) {
-  if (den < 0) {
-    num = -num;
-    den = -den;
-  }
-  std::int64_t q = num / den;
-  std::int64_t r = num % den;
-  if (r < 0) {
-    --q;
-    r += den;
-  }
-  if (2 * r > den || (2 * r == den && q % 2 != 0)) ++q;
-  return q;
-}
+// The oracle for the four fixed scales, whose extended-precision steps give the same result as
+// exact rounding for every input that can occur.
+using testing::RoundRational;
 
 struct Rational {
   std::int64_t num;
