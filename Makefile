@@ -45,7 +45,7 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 tidy: configure
-	@git ls-files 'src/*.cpp' | xargs clang-tidy -p build --quiet
+	@scripts/check-tidy build
 
 clean:
 	@rm -rf build build-dev build-asan build-fuzz

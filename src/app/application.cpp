@@ -30,7 +30,7 @@ QIcon ProgramIcon() {
     reader.setAutoDetectImageFormat(false);
     return reader.read();
   }();
-  return QIcon(QPixmap::fromImage(image));
+  return {QPixmap::fromImage(image)};
 }
 
 }  // namespace gw::app
