@@ -26,7 +26,6 @@ class InMemoryWindow final : public WindowServices, public WindowHarness {
 
   void ClearLog() { log.clear(); }
   [[nodiscard]] int Count(std::string_view entry) const;
-  void SetChecked(bool checked) { checked_ = checked; }
 
   // WindowServices
   [[nodiscard]] std::string Text(Field f) const override;
@@ -77,14 +76,10 @@ class ModelEventRouter final : public WindowEvents {
  public:
   explicit ModelEventRouter(TemperatureModel& model) : model_(model) {}
 
-  std::function<void()> onButton;
-
   void FieldChanged(Field f) override { model_.taenderung(f); }
   void ScaleListChanged() override { model_.Combobox1Change(); }
   void CheckBoxClicked() override { model_.CheckBox1Click(); }
-  void ButtonClicked() override {
-    if (onButton) onButton();
-  }
+  void ButtonClicked() override {}  // the weather query is not the model's
   void Activated() override { model_.FormActivate(); }
   void PaintRequested() override { model_.PaintboxPaint(); }
 
