@@ -144,7 +144,7 @@ void DrawMiddleScale(Canvas& canvas, const SceneInput& input, int axis, int y0) 
       DrawFahrenheitScale(canvas, axis, y0);
       break;
     case kReaumur:
-      DrawFactorScale(canvas, axis, y0, 80, -24, Extended(1.25L));
+      DrawFactorScale(canvas, axis, y0, 80, -24, Fraction(5, 4));
       break;
     case kDelisle:
       DrawDecimalScale(canvas, axis, 195, 0, [&](int n) {
@@ -152,7 +152,7 @@ void DrawMiddleScale(Canvas& canvas, const SceneInput& input, int axis, int y0) 
       });
       break;
     case kRomer:
-      DrawFactorScale(canvas, axis, y0, 60, -8, Extended(40) / Extended(21));
+      DrawFactorScale(canvas, axis, y0, 60, -8, Fraction(40, 21));
       break;
     case kCustomScale:
       DrawCustomScale(canvas, axis, y0, input.custom);

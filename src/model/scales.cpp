@@ -5,12 +5,15 @@
 namespace gw {
 namespace {
 
-// The constants written 0.8, 0.525, 5/9 and 40/21: each the Extended value nearest to the
-// fraction (the compiler rounds the literal and folds the quotient correctly).
-const Extended kFourFifths = 0.8L;
-const Extended kRomerFactor = 0.525L;
-const Extended kFiveNinths = Extended(5.0L) / Extended(9.0L);
-const Extended kFortyTwentyFirsts = Extended(40.0L) / Extended(21.0L);
+// The factors 0.8, 0.525, 5/9, 40/21, 1.5, 7.5 and 1.25: each the Extended value nearest to
+// the fraction, whatever the compiler's long double.
+const Extended kFourFifths = Fraction(4, 5);
+const Extended kRomerFactor = Fraction(21, 40);
+const Extended kFiveNinths = Fraction(5, 9);
+const Extended kFortyTwentyFirsts = Fraction(40, 21);
+const Extended kThreeHalves = Fraction(3, 2);
+const Extended kFifteenHalves = Fraction(15, 2);
+const Extended kFiveQuarters = Fraction(5, 4);
 
 std::int32_t Round(Extended x) {
   return static_cast<std::int32_t>(RoundHalfEven(x));
@@ -57,11 +60,11 @@ std::optional<std::int32_t> ScaleFromCelsius(int index, std::int32_t celsius, Cu
       return Round(t);
     case kDelisle:
       t = Extended(100 - celsius);
-      t = t * Extended(1.5L);
+      t = t * kThreeHalves;
       return Round(t);
     case kRomer:
       t = Extended(celsius) * kRomerFactor;
-      t = t + Extended(7.5L);
+      t = t + kFifteenHalves;
       return Round(t);
     case kCustomScale:
       return CustomFromCelsius(custom, celsius);
@@ -82,14 +85,14 @@ HeldScaleValue CelsiusFromScale(int index, std::int32_t scale, CustomScale custo
       t = t * kFiveNinths;
       break;
     case kReaumur:
-      t = Extended(held) * Extended(1.25L);
+      t = Extended(held) * kFiveQuarters;
       break;
     case kDelisle:
-      t = Extended(held) / Extended(1.5L);
+      t = Extended(held) / kThreeHalves;
       t = Extended(100) - t;
       break;
     case kRomer:
-      t = Extended(held) - Extended(7.5L);
+      t = Extended(held) - kFifteenHalves;
       t = t * kFortyTwentyFirsts;
       break;
     default:  // kCustomScale
