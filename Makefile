@@ -4,7 +4,8 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure asan fuzz package package-test clean format tidy
+.PHONY: run test test-software-extended build deps configure asan fuzz package package-test clean \
+        format tidy
 
 deps:
 	@scripts/install-deps
@@ -23,6 +24,16 @@ run: build
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
+ifeq ($(PRESET),default)
+	@$(MAKE) --no-print-directory test-software-extended
+endif
+
+# The model and gauge tests once more, with Boost's software 80-bit type in place of the
+# x87 long double: the arithmetic every target without the x87 format takes.
+test-software-extended: deps
+	@cmake --preset software-extended -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
+	@cmake --build --preset software-extended -j $(JOBS)
+	@ctest --preset software-extended -j $(JOBS)
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
@@ -48,4 +59,4 @@ tidy: configure
 	@scripts/check-tidy build
 
 clean:
-	@rm -rf build build-dev build-asan build-fuzz
+	@rm -rf build build-dev build-asan build-fuzz build-soft
