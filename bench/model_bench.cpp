@@ -6,6 +6,7 @@
 
 #include "in_memory_window.h"
 #include "model/edit_value.h"
+#include "model/handler_routing.h"
 #include "model/scales.h"
 #include "model/temperature_model.h"
 
@@ -47,7 +48,7 @@ BENCHMARK(BM_EditValue);
 void BM_CelsiusKeystroke(benchmark::State& state) {
   gw::testing::InMemoryWindow window;
   gw::TemperatureModel model(window);
-  gw::testing::ModelEventRouter router(model);
+  gw::HandlerRouting router(model);
   window.SetEventSink(&router);
   model.FormActivate();
   const std::string texts[] = {"31", "32"};

@@ -6,6 +6,7 @@
 
 #include "gauge/scene.h"
 #include "in_memory_window.h"
+#include "model/handler_routing.h"
 #include "model/temperature_model.h"
 
 namespace {
@@ -46,7 +47,7 @@ void BM_SceneWidestCustomScale(benchmark::State& state) {
 void BM_CelsiusKeystrokeToScene(benchmark::State& state) {
   gw::testing::InMemoryWindow window;
   gw::TemperatureModel model(window);
-  gw::testing::ModelEventRouter router(model);
+  gw::HandlerRouting router(model);
   QImage target;
   window.onCompose = [&] {
     gw::gauge::RenderScene(gw::gauge::MakeSceneInput(model.State(), window.ItemIndex()),

@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QPixmap>
 
-#include "control_table.h"
+#include "qt_text.h"
 
 namespace gw::app {
 
@@ -16,7 +16,7 @@ void DisableDpiScaling() {
 
 void ConfigureApplication() {
   QApplication::setApplicationName(QStringLiteral("gradwandler"));
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle.data(), kTitle.size()));
+  QApplication::setApplicationDisplayName(FromUtf8(kTitle));
   QApplication::setWindowIcon(ProgramIcon());
 }
 

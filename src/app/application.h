@@ -2,9 +2,17 @@
 // both see the same window.
 #pragma once
 
+#include <string_view>
+
 class QIcon;
 
 namespace gw::app {
+
+// The program's name: the caption of the window and of every message box.
+inline constexpr std::string_view kTitle = "Gradwandler";
+// The window's client area, in pixels at any dots-per-inch setting; it cannot be resized.
+inline constexpr int kClientWidth = 1018;
+inline constexpr int kClientHeight = 761;
 
 // Before the QApplication exists: every position, size and font height of the window is in
 // pixels, so Qt must not scale them with the screen's dots per inch.

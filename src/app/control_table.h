@@ -1,5 +1,5 @@
 // The main window as data: every control with its class, place, font, text, accessible name,
-// tab stop and event wiring, in creation order. Ttgradix builds itself from this table and
+// tab stop and event wiring, in creation order. The window is built from this table and
 // nothing else, so each visible text and position is found here beside its control.
 //
 // Positions and sizes are pixels relative to the parent's top-left corner; they do not scale
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/application.h"
 #include "model/window_defaults.h"
 #include "model/window_services.h"
 
@@ -28,80 +29,252 @@ enum class ControlKind {
   Button,
 };
 
-enum class FontSize { Inherited, V13, V16 };  // "Verdana" at 13 or 16 pixels
+enum class Font { Inherited, Verdana13px, Verdana16px };
 
+enum class TextColour { WindowText, Black };
+
+// Which of the window's events a control raises.
 enum class Wiring { None, FieldChange, ScaleListChange, CheckBoxClick, ButtonClick, Paint };
 
 struct Geometry {
-  int left;
-  int top;
-  int width;
-  int height;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
 };
 
-inline constexpr std::uint32_t kNoColor = 0xFFFFFFFFU;
+inline constexpr int kNoTabStop = -1;
+inline constexpr std::uint32_t kNoColour = 0xFFFFFFFFU;
 
 struct ControlRow {
-  std::string_view name;  // objectName, the name the handlers use
-  ControlKind kind;
-  std::string_view parent;  // empty: the window itself
-  Geometry geometry;        // labels: left and top only, they size themselves to their text
-  FontSize font;
-  bool black;                // text colour black rather than the window text colour
-  std::string_view text;     // caption or initial text
-  std::string_view access;   // accessible name; for a spin control the value it changes
-  int tabOrder;              // position in the Tab chain, -1 for no tab stop
-  std::string_view partner;  // a label's field, a spin control's field
-  Wiring wiring;
-  std::uint32_t background;  // panels: 0xRRGGBB, or kNoColor
+  std::string_view name{};  // objectName, the name the handlers use
+  ControlKind kind = ControlKind::Panel;
+  std::string_view parent{};  // empty: the window itself
+  Geometry geometry{};        // labels: left and top only, they size themselves to their text
+  Font font = Font::Inherited;
+  TextColour textColour = TextColour::WindowText;
+  std::string_view text{};            // caption or initial text
+  std::string_view accessibleName{};  // for a spin control: what its arrows change
+  int tabOrder = kNoTabStop;          // position in the Tab chain
+  std::string_view partner{};         // a label's field, a spin control's field
+  Wiring wiring = Wiring::None;
+  std::uint32_t background = kNoColour;  // panels: 0xRRGGBB
 };
 
-inline constexpr std::string_view kTitle = "Gradwandler";
-inline constexpr int kClientWidth = 1018;
-inline constexpr int kClientHeight = 761;
+// The panel at the bottom of the client area holds every control but the gauges.
 inline constexpr int kPanel2Height = 132;
 
 constexpr std::string_view InitialText(Field f) {
   return kInitialFieldText.at(static_cast<std::size_t>(ToIndex(f)));
 }
 
-using K = ControlKind;
-using F = FontSize;
-using W = Wiring;
-
 // Label3 and Label7 each are two labels around the field that sits inside their sentence,
 // placed so that no word runs into the field under a wider substitute for Verdana.
 inline constexpr std::array kControls{
-    // clang-format off
-    ControlRow{"ClientPanel", K::Panel, "", {0, 0, kClientWidth, kClientHeight}, F::Inherited, false, "", "", -1, "", W::None, 0xFFFFFF},
-    ControlRow{"Paintbox", K::PaintBox, "ClientPanel", {0, 0, kClientWidth, kClientHeight - kPanel2Height}, F::Inherited, false, "", "Thermometer", -1, "", W::Paint, kNoColor},
-    ControlRow{"Panel2", K::Panel, "ClientPanel", {0, kClientHeight - kPanel2Height, kClientWidth, kPanel2Height}, F::Inherited, false, "", "Eingaben", -1, "", W::None, 0xF0F0F0},
-    ControlRow{"Label1", K::Label, "Panel2", {212, 18, 68, 18}, F::V16, true, "°Celsius", "", -1, "Edit5", W::None, kNoColor},
-    ControlRow{"Label2", K::Label, "Panel2", {844, 18, 49, 18}, F::V16, true, "Kelvin", "", -1, "Edit7", W::None, kNoColor},
-    ControlRow{"Image", K::Picture, "Panel2", {928, -540, 126, 578}, F::Inherited, false, "", "", -1, "", W::None, kNoColor},
-    ControlRow{"Label4", K::Label, "Panel2", {152, 60, 109, 16}, F::V13, false, "Siedetemperatur", "", -1, "Edit1", W::None, kNoColor},
-    ControlRow{"Label3", K::Label, "Panel2", {336, 60, 130, 16}, F::V13, false, "Schmelztemperatur", "", -1, "Edit2", W::None, kNoColor},
-    ControlRow{"Label3b", K::Label, "Panel2", {528, 60, 124, 16}, F::V13, false, "des Wassers in °C", "", -1, "", W::None, kNoColor},
-    ControlRow{"Label5", K::Label, "Panel2", {152, 96, 36, 16}, F::V13, false, "Name", "", -1, "Edit3", W::None, kNoColor},
-    ControlRow{"Label6", K::Label, "Panel2", {408, 96, 44, 16}, F::V13, false, "Einheit", "", -1, "Edit4", W::None, kNoColor},
-    ControlRow{"Label7", K::Label, "Panel2", {656, 96, 130, 16}, F::V13, false, "geografische Länge", "", -1, "Edit8", W::None, kNoColor},
-    ControlRow{"Label7b", K::Label, "Panel2", {856, 96, 41, 16}, F::V13, false, "Breite", "", -1, "Edit9", W::None, kNoColor},
-    ControlRow{"Combobox1", K::ComboBox, "Panel2", {480, 16, 155, 26}, F::V16, true, "", "Skala", 0, "", W::ScaleListChange, kNoColor},
-    ControlRow{"CheckBox1", K::CheckBox, "Panel2", {16, 60, 121, 17}, F::V13, false, "Eigene Einheit", "Eigene Einheit", 1, "", W::CheckBoxClick, kNoColor},
-    ControlRow{"Edit2", K::Field, "Panel2", {472, 56, 50, 24}, F::V13, false, InitialText(Field::Edit2), "Schmelztemperatur", 3, "", W::None, kNoColor},
-    ControlRow{"Edit1", K::Field, "Panel2", {272, 56, 50, 24}, F::V13, false, InitialText(Field::Edit1), "Siedetemperatur", 2, "", W::None, kNoColor},
-    ControlRow{"Edit3", K::Field, "Panel2", {216, 92, 169, 24}, F::V13, false, InitialText(Field::Edit3), "Name der eigenen Einheit", 4, "", W::None, kNoColor},
-    ControlRow{"Edit4", K::Field, "Panel2", {472, 92, 57, 24}, F::V13, false, InitialText(Field::Edit4), "Einheitenzeichen", 5, "", W::None, kNoColor},
-    ControlRow{"Edit5", K::Field, "Panel2", {112, 16, 73, 26}, F::V16, false, InitialText(Field::Edit5), "Celsius", 6, "", W::FieldChange, kNoColor},
-    ControlRow{"UpDown1", K::Spin, "Panel2", {185, 16, 16, 26}, F::Inherited, false, "", "Celsius", -1, "Edit5", W::None, kNoColor},
-    ControlRow{"Edit6", K::Field, "Panel2", {376, 16, 81, 26}, F::V16, false, InitialText(Field::Edit6), "Wert in der gewählten Skala", 8, "", W::FieldChange, kNoColor},
-    ControlRow{"UpDown2", K::Spin, "Panel2", {457, 16, 16, 26}, F::Inherited, false, "", "Wert in der gewählten Skala", -1, "Edit6", W::None, kNoColor},
-    ControlRow{"Edit7", K::Field, "Panel2", {744, 16, 73, 26}, F::V16, false, InitialText(Field::Edit7), "Kelvin", 10, "", W::FieldChange, kNoColor},
-    ControlRow{"UpDown3", K::Spin, "Panel2", {817, 16, 16, 26}, F::Inherited, false, "", "Kelvin", -1, "Edit7", W::None, kNoColor},
-    ControlRow{"Button1", K::Button, "Panel2", {720, 56, 249, 25}, F::V13, false, "Aktuelle Temperatur abfragen", "Aktuelle Temperatur abfragen", 12, "", W::ButtonClick, kNoColor},
-    ControlRow{"Edit8", K::Field, "Panel2", {792, 92, 57, 24}, F::V13, false, InitialText(Field::Edit8), "Geografische Länge", 13, "", W::None, kNoColor},
-    ControlRow{"Edit9", K::Field, "Panel2", {912, 92, 57, 24}, F::V13, false, InitialText(Field::Edit9), "Geografische Breite", 14, "", W::None, kNoColor},
-    // clang-format on
+    ControlRow{.name = "ClientPanel",
+               .kind = ControlKind::Panel,
+               .geometry = {0, 0, kClientWidth, kClientHeight},
+               .background = 0xFFFFFF},
+    ControlRow{.name = "Paintbox",
+               .kind = ControlKind::PaintBox,
+               .parent = "ClientPanel",
+               .geometry = {0, 0, kClientWidth, kClientHeight - kPanel2Height},
+               .accessibleName = "Thermometer",
+               .wiring = Wiring::Paint},
+    ControlRow{.name = "Panel2",
+               .kind = ControlKind::Panel,
+               .parent = "ClientPanel",
+               .geometry = {0, kClientHeight - kPanel2Height, kClientWidth, kPanel2Height},
+               .accessibleName = "Eingaben",
+               .background = 0xF0F0F0},
+    ControlRow{.name = "Label1",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {212, 18, 68, 18},
+               .font = Font::Verdana16px,
+               .textColour = TextColour::Black,
+               .text = "°Celsius",
+               .partner = "Edit5"},
+    ControlRow{.name = "Label2",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {844, 18, 49, 18},
+               .font = Font::Verdana16px,
+               .textColour = TextColour::Black,
+               .text = "Kelvin",
+               .partner = "Edit7"},
+    ControlRow{.name = "Image",
+               .kind = ControlKind::Picture,
+               .parent = "Panel2",
+               .geometry = {928, -540, 126, 578}},
+    ControlRow{.name = "Label4",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {152, 60, 109, 16},
+               .font = Font::Verdana13px,
+               .text = "Siedetemperatur",
+               .partner = "Edit1"},
+    ControlRow{.name = "Label3",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {336, 60, 130, 16},
+               .font = Font::Verdana13px,
+               .text = "Schmelztemperatur",
+               .partner = "Edit2"},
+    ControlRow{.name = "Label3b",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {528, 60, 124, 16},
+               .font = Font::Verdana13px,
+               .text = "des Wassers in °C"},
+    ControlRow{.name = "Label5",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {152, 96, 36, 16},
+               .font = Font::Verdana13px,
+               .text = "Name",
+               .partner = "Edit3"},
+    ControlRow{.name = "Label6",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {408, 96, 44, 16},
+               .font = Font::Verdana13px,
+               .text = "Einheit",
+               .partner = "Edit4"},
+    ControlRow{.name = "Label7",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {656, 96, 130, 16},
+               .font = Font::Verdana13px,
+               .text = "geografische Länge",
+               .partner = "Edit8"},
+    ControlRow{.name = "Label7b",
+               .kind = ControlKind::Label,
+               .parent = "Panel2",
+               .geometry = {856, 96, 41, 16},
+               .font = Font::Verdana13px,
+               .text = "Breite",
+               .partner = "Edit9"},
+    ControlRow{.name = "Combobox1",
+               .kind = ControlKind::ComboBox,
+               .parent = "Panel2",
+               .geometry = {480, 16, 155, 26},
+               .font = Font::Verdana16px,
+               .textColour = TextColour::Black,
+               .accessibleName = "Skala",
+               .tabOrder = 0,
+               .wiring = Wiring::ScaleListChange},
+    ControlRow{.name = "CheckBox1",
+               .kind = ControlKind::CheckBox,
+               .parent = "Panel2",
+               .geometry = {16, 60, 121, 17},
+               .font = Font::Verdana13px,
+               .text = "Eigene Einheit",
+               .accessibleName = "Eigene Einheit",
+               .tabOrder = 1,
+               .wiring = Wiring::CheckBoxClick},
+    ControlRow{.name = "Edit2",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {472, 56, 50, 24},
+               .font = Font::Verdana13px,
+               .text = InitialText(Field::Edit2),
+               .accessibleName = "Schmelztemperatur",
+               .tabOrder = 3},
+    ControlRow{.name = "Edit1",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {272, 56, 50, 24},
+               .font = Font::Verdana13px,
+               .text = InitialText(Field::Edit1),
+               .accessibleName = "Siedetemperatur",
+               .tabOrder = 2},
+    ControlRow{.name = "Edit3",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {216, 92, 169, 24},
+               .font = Font::Verdana13px,
+               .text = InitialText(Field::Edit3),
+               .accessibleName = "Name der eigenen Einheit",
+               .tabOrder = 4},
+    ControlRow{.name = "Edit4",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {472, 92, 57, 24},
+               .font = Font::Verdana13px,
+               .text = InitialText(Field::Edit4),
+               .accessibleName = "Einheitenzeichen",
+               .tabOrder = 5},
+    ControlRow{.name = "Edit5",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {112, 16, 73, 26},
+               .font = Font::Verdana16px,
+               .text = InitialText(Field::Edit5),
+               .accessibleName = "Celsius",
+               .tabOrder = 6,
+               .wiring = Wiring::FieldChange},
+    ControlRow{.name = "UpDown1",
+               .kind = ControlKind::Spin,
+               .parent = "Panel2",
+               .geometry = {185, 16, 16, 26},
+               .accessibleName = "Celsius",
+               .partner = "Edit5"},
+    ControlRow{.name = "Edit6",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {376, 16, 81, 26},
+               .font = Font::Verdana16px,
+               .text = InitialText(Field::Edit6),
+               .accessibleName = "Wert in der gewählten Skala",
+               .tabOrder = 8,
+               .wiring = Wiring::FieldChange},
+    ControlRow{.name = "UpDown2",
+               .kind = ControlKind::Spin,
+               .parent = "Panel2",
+               .geometry = {457, 16, 16, 26},
+               .accessibleName = "Wert in der gewählten Skala",
+               .partner = "Edit6"},
+    ControlRow{.name = "Edit7",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {744, 16, 73, 26},
+               .font = Font::Verdana16px,
+               .text = InitialText(Field::Edit7),
+               .accessibleName = "Kelvin",
+               .tabOrder = 10,
+               .wiring = Wiring::FieldChange},
+    ControlRow{.name = "UpDown3",
+               .kind = ControlKind::Spin,
+               .parent = "Panel2",
+               .geometry = {817, 16, 16, 26},
+               .accessibleName = "Kelvin",
+               .partner = "Edit7"},
+    ControlRow{.name = "Button1",
+               .kind = ControlKind::Button,
+               .parent = "Panel2",
+               .geometry = {720, 56, 249, 25},
+               .font = Font::Verdana13px,
+               .text = "Aktuelle Temperatur abfragen",
+               .accessibleName = "Aktuelle Temperatur abfragen",
+               .tabOrder = 12,
+               .wiring = Wiring::ButtonClick},
+    ControlRow{.name = "Edit8",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {792, 92, 57, 24},
+               .font = Font::Verdana13px,
+               .text = InitialText(Field::Edit8),
+               .accessibleName = "Geografische Länge",
+               .tabOrder = 13},
+    ControlRow{.name = "Edit9",
+               .kind = ControlKind::Field,
+               .parent = "Panel2",
+               .geometry = {912, 92, 57, 24},
+               .font = Font::Verdana13px,
+               .text = InitialText(Field::Edit9),
+               .accessibleName = "Geografische Breite",
+               .tabOrder = 14},
 };
 
 // Which field or spin control a table name stands for ("Edit5", "UpDown2"), if any.

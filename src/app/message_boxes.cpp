@@ -3,13 +3,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "control_table.h"
+#include "application.h"
+#include "qt_text.h"
 
 namespace gw::app {
 namespace {
 
 void RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-  QMessageBox box(icon, QString::fromUtf8(kTitle), text, QMessageBox::NoButton, parent);
+  QMessageBox box(icon, FromUtf8(kTitle), text, QMessageBox::NoButton, parent);
   box.setObjectName(icon == QMessageBox::NoIcon ? QStringLiteral("Message")
                                                 : QStringLiteral("ErrorBox"));
   // Plain text: a message that happens to contain "<" must not be read as markup.

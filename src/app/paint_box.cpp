@@ -12,6 +12,17 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
 }
 
+void PaintBox::Compose(const gauge::SceneInput& input) {
+  composedInput_ = input;
+  composedSize_ = size();
+  gauge::RenderScene(*composedInput_, composedSize_, scene_);
+}
+
+const QImage& PaintBox::Scene() const {
+  if (scene_.isNull() && composedInput_) gauge::RenderScene(*composedInput_, composedSize_, scene_);
+  return scene_;
+}
+
 void PaintBox::Present() {
   if (inPlatformPaint_) return;
   const QScopedValueRollback presenting(presenting_, true);
@@ -25,12 +36,12 @@ void PaintBox::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   const QRect area = event->rect();
-  const QImage& scene = scene_ ? scene_() : QImage();
+  const QImage& scene = Scene();
   if (!scene.isNull()) painter.drawImage(area.topLeft(), scene, area);
   // Whatever the scene does not cover (no scene yet) is the client panel's white.
   const QRegion uncovered = QRegion(area).subtracted(QRect(QPoint(0, 0), scene.size()));
   for (const QRect& r : uncovered) painter.fillRect(r, Qt::white);
-  if (onCopied_) onCopied_();
+  scene_ = QImage();
 }
 
 }  // namespace gw::app

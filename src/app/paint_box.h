@@ -1,16 +1,20 @@
-// The gauges' drawing area. It never draws anything itself: it shows the scene image that the
-// window composed. A paint that the platform asks for (first show, uncovering) first runs the
-// window's paint handler, which composes a fresh scene; a paint that the window requests after
-// composing (Present) only copies the image. The widget paints every pixel opaquely, so there
-// is no background erase and no flicker.
+// The gauges' drawing area. It never draws the gauges itself: it holds the scene image that
+// the window had composed and copies it to the screen. A paint that the platform asks for
+// (first show, uncovering) first runs the window's paint handler, which composes a fresh
+// scene; a paint that the window requests after composing (Present) only copies the image.
+// The widget paints every pixel opaquely, so there is no background erase and no flicker.
 //
-// The image is asked for on every paint and reported as copied right after, so that its owner
-// need not keep it in memory between paints: the screen keeps the pixels.
+// The image lives only from its composition until a paint has copied it: the screen keeps
+// those pixels, and whenever the image is wanted again it is drawn again from what it was last
+// composed from, which gives the same pixels.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+#include "gauge/scene.h"
 
 namespace gw::app {
 
@@ -22,14 +26,14 @@ class PaintBox final : public QWidget {
 
   // Runs inside a platform paint, before the scene is copied.
   void SetPaintHandler(std::function<void()> handler) { onPaint_ = std::move(handler); }
-  // The scene to copy, asked for after the paint handler has run; a null image is no scene.
-  void SetSceneSource(std::function<const QImage&()> source) { scene_ = std::move(source); }
-  // Runs once a paint has copied the scene.
-  void SetSceneCopied(std::function<void()> copied) { onCopied_ = std::move(copied); }
 
-  // Puts the scene on the screen before returning. Inside the paint handler the running paint
-  // copies it as soon as the handler returns.
+  // Draws the whole scene for `input` at the paint box's size, off screen (may throw).
+  void Compose(const gauge::SceneInput& input);
+  // Puts the composed scene on the screen before returning. Inside the paint handler the
+  // running paint copies it as soon as the handler returns.
   void Present();
+  // The last composed scene; a null image before the first one.
+  [[nodiscard]] const QImage& Scene() const;
 
   [[nodiscard]] bool InPlatformPaint() const { return inPlatformPaint_; }
 
@@ -38,8 +42,9 @@ class PaintBox final : public QWidget {
 
  private:
   std::function<void()> onPaint_;
-  std::function<const QImage&()> scene_;
-  std::function<void()> onCopied_;
+  mutable QImage scene_;
+  std::optional<gauge::SceneInput> composedInput_;
+  QSize composedSize_;
   bool presenting_ = false;
   bool inPlatformPaint_ = false;
 };

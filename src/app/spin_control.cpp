@@ -1,5 +1,7 @@
 #include "spin_control.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
@@ -41,10 +43,16 @@ SpinStep StepFrom(SpinSettings spin, std::string_view fieldText, StepDirection d
   return {next, next};
 }
 
-SpinButtons::SpinButtons(QWidget* parent, const QString& subject)
-    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+SpinButtons::SpinButtons(QWidget* parent, const QString& subject, QLineEdit* field,
+                         SpinSettings initial)
+    : QWidget(parent),
+      up_(new QToolButton(this)),
+      down_(new QToolButton(this)),
+      field_(field),
+      settings_(initial) {
   setFocusPolicy(Qt::NoFocus);
   setAccessibleName(tr("%1 schrittweise ändern").arg(subject));
+  field_->installEventFilter(this);
 
   struct Arrow {
     QToolButton* button;
@@ -75,6 +83,30 @@ SpinButtons::SpinButtons(QWidget* parent, const QString& subject)
 
 QToolButton* SpinButtons::Button(StepDirection direction) const {
   return direction == StepDirection::Up ? up_ : down_;
+}
+
+std::int16_t SpinButtons::SetPosition(std::int16_t position) {
+  settings_.position = ClampIntoRange(settings_, position);
+  return settings_.position;
+}
+
+std::optional<std::int16_t> SpinButtons::Step(std::string_view fieldText, StepDirection direction) {
+  const SpinStep step = StepFrom(settings_, fieldText, direction);
+  settings_.position = step.position;
+  return step.write;
+}
+
+bool SpinButtons::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Keypad keys count as plain keys: Up on the number pad steps like Up.
+    const bool plain = (key->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier;
+    if (plain && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+      emit stepRequested(key->key() == Qt::Key_Up ? StepDirection::Up : StepDirection::Down);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace gw::app

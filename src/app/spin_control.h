@@ -12,6 +12,7 @@
 
 #include "model/window_defaults.h"
 
+class QLineEdit;
 class QToolButton;
 
 namespace gw::app {
@@ -30,23 +31,39 @@ SpinStep StepFrom(SpinSettings spin, std::string_view fieldText, StepDirection d
 // The position clamped into the range between Min and Max, in either order.
 std::int16_t ClampIntoRange(SpinSettings spin, std::int16_t position);
 
-// The two arrow buttons. The step itself is the window's business: it reads and writes the
-// bound field through its window services, so the buttons only report the direction.
+// The two arrow buttons, with the spin control's range and position. The step itself is the
+// window's business: it reads and writes the bound field through its window services, so the
+// buttons only report the direction, for an arrow or for the Up and Down keys in the field.
 class SpinButtons final : public QWidget {
   Q_OBJECT
 
  public:
   // `subject` names what the arrows change, for screen readers ("Celsius erhöhen").
-  SpinButtons(QWidget* parent, const QString& subject);
+  SpinButtons(QWidget* parent, const QString& subject, QLineEdit* field, SpinSettings initial);
 
   [[nodiscard]] QToolButton* Button(StepDirection direction) const;
+  [[nodiscard]] QLineEdit* Field() const { return field_; }
+
+  [[nodiscard]] SpinSettings Settings() const { return settings_; }
+  // Only the range changes; the position and the field stay.
+  void SetMin(std::int16_t min) { settings_.min = min; }
+  void SetMax(std::int16_t max) { settings_.max = max; }
+  // Clamps into the range and returns the new position.
+  std::int16_t SetPosition(std::int16_t position);
+  // One step from `fieldText` (see StepFrom); returns what to write into the field.
+  std::optional<std::int16_t> Step(std::string_view fieldText, StepDirection direction);
 
  signals:
   void stepRequested(gw::app::StepDirection direction);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QToolButton* up_;
   QToolButton* down_;
+  QLineEdit* field_;
+  SpinSettings settings_;
 };
 
 }  // namespace gw::app

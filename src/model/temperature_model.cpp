@@ -118,6 +118,16 @@ void TemperatureModel::CheckBox1Click() {
   Combobox1Change();
 }
 
+void TemperatureModel::Button1Click(const CurrentTemperatureQuery& query) {
+  const std::optional<std::string> celsius =
+      query(window_.Text(Field::Edit9), window_.Text(Field::Edit8));
+  if (!celsius) {
+    window_.ShowMessage(kFetchFailedMessage);
+    return;
+  }
+  window_.SetText(Field::Edit5, *celsius);
+}
+
 void TemperatureModel::PaintboxPaint() {
   window_.ComposeScene();
   state_.Updating = false;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,14 @@ namespace gw {
 
 inline constexpr std::string_view kPointsMustDiffer =
     "Siede- und Schmelztemperatur müssen verschieden sein";
+inline constexpr std::string_view kFetchFailedMessage = "Fehler beim Abruf der Wetterdaten!";
+
+// The weather lookup behind Button1: the current temperature at a latitude and a longitude
+// (the texts of Edit9 and Edit8 as typed) as a whole number's decimal text, or nothing when
+// the service answered with a success that carries no temperature to take. Any failure throws,
+// with the message the error box shows.
+using CurrentTemperatureQuery = std::function<std::optional<std::string>(
+    std::string_view latitude, std::string_view longitude)>;
 
 struct ModelState {
   std::int32_t CelsiusValue = 0;
@@ -58,6 +68,10 @@ class TemperatureModel {
   void FormActivate();
   // OnClick of CheckBox1: defines the user-defined scale, or removes it.
   void CheckBox1Click();
+  // OnClick of Button1: enters the current temperature at the position in Edit9 and Edit8
+  // into Edit5, so that the Celsius path follows; when the answer carries none, says so in a
+  // message box. A failing query leaves every field as it was.
+  void Button1Click(const CurrentTemperatureQuery& query);
   // The redraw: composes the scene, ends the guard, shows the scene. If composing throws,
   // the guard stays set until the next complete redraw.
   void PaintboxPaint();

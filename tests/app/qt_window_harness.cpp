@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/qt_text.h"
+
 namespace gw::testing {
 namespace {
 
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using app::FromUtf8;
 
 // One editing step: the whole text is selected and the new text pasted over it.
 void PasteOver(QLineEdit* edit, std::string_view text) {

@@ -9,6 +9,7 @@
 
 #include "fuzz_check.h"
 #include "in_memory_window.h"
+#include "model/handler_routing.h"
 #include "model/temperature_model.h"
 
 namespace {
@@ -51,7 +52,7 @@ class Input {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   gw::testing::InMemoryWindow window;
   gw::TemperatureModel model(window);
-  gw::testing::ModelEventRouter router(model);
+  gw::HandlerRouting router(model);
   window.SetEventSink(&router);
   router.Activated();
 

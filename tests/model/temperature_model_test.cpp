@@ -4,17 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "in_memory_window.h"
+#include "model/handler_routing.h"
 
 namespace gw {
 namespace {
 
 using testing::InMemoryWindow;
-using testing::ModelEventRouter;
 using testing::SpinDirection;
 using Strings = std::vector<std::string>;
 
@@ -53,7 +54,7 @@ class LinkedFields : public ::testing::Test {
 
   InMemoryWindow window;
   TemperatureModel model;
-  ModelEventRouter router;
+  HandlerRouting router;
 };
 
 TEST_F(LinkedFields, ActivationSetsTheStartStateWithoutWritingOrDrawing) {
@@ -386,6 +387,51 @@ TEST_F(LinkedFields, WideDownwardScaleClampsTheSpinMinimum) {
   ExpectSpin2(32767, -32000);
   Type(Field::Edit5, "-32");
   EXPECT_EQ(Text(Field::Edit6), "52480");
+}
+
+// Button1 with a stand-in for the weather service: what the handler asks and what it does
+// with each kind of answer.
+class WeatherButton : public LinkedFields {
+ protected:
+  WeatherButton() {
+    routedWeather.emplace(model, [this](std::string_view latitude, std::string_view longitude) {
+      asked.push_back(std::string(latitude) + "|" + std::string(longitude));
+      if (failure) throw std::runtime_error(*failure);
+      return answer;
+    });
+    window.SetEventSink(&*routedWeather);
+  }
+
+  std::optional<HandlerRouting> routedWeather;
+  Strings asked;
+  std::optional<std::string> answer;
+  std::optional<std::string> failure;
+};
+
+TEST_F(WeatherButton, AsksForLatitudeThenLongitudeAndEntersTheAnswerAsCelsius) {
+  window.SetText(Field::Edit9, "50,833");
+  window.SetText(Field::Edit8, " 12.85&x=1");
+  answer = "12";
+  routedWeather->ButtonClicked();
+  EXPECT_EQ(asked, (Strings{"50,833| 12.85&x=1"}));
+  ExpectFields("12", "54", "285");
+  EXPECT_EQ(Redraws(), 1);
+  ExpectRestingState();
+}
+
+TEST_F(WeatherButton, AnAnswerWithoutTemperatureShowsTheMessageAndChangesNothing) {
+  routedWeather->ButtonClicked();
+  EXPECT_EQ(window.ShownMessages(), Strings{std::string(kFetchFailedMessage)});
+  ExpectFields("30", "86", "303");
+  EXPECT_EQ(Redraws(), 0);
+}
+
+TEST_F(WeatherButton, AFailingQueryLeavesEveryFieldAndShowsNothingItself) {
+  failure = "Keine Verbindung zu wetter.example";
+  EXPECT_THROW(routedWeather->ButtonClicked(), std::runtime_error);
+  ExpectFields("30", "86", "303");
+  EXPECT_TRUE(window.ShownMessages().empty());
+  ExpectRestingState();
 }
 
 TEST(ClampToSpinTest, ClampsIntoSixteenBits) {

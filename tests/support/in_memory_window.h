@@ -71,20 +71,4 @@ class InMemoryWindow final : public WindowServices, public WindowHarness {
   WindowEvents* events_ = nullptr;
 };
 
-// Routes a window's events to the model's handlers, the way the program wires them.
-class ModelEventRouter final : public WindowEvents {
- public:
-  explicit ModelEventRouter(TemperatureModel& model) : model_(model) {}
-
-  void FieldChanged(Field f) override { model_.taenderung(f); }
-  void ScaleListChanged() override { model_.Combobox1Change(); }
-  void CheckBoxClicked() override { model_.CheckBox1Click(); }
-  void ButtonClicked() override {}  // the weather query is not the model's
-  void Activated() override { model_.FormActivate(); }
-  void PaintRequested() override { model_.PaintboxPaint(); }
-
- private:
-  TemperatureModel& model_;
-};
-
 }  // namespace gw::testing

@@ -1,13 +1,15 @@
-// A window wired to the model the way the program wires them, activated, with a clean log; and
-// a click on the weather button that reports the message of a QueryError leaving it.
+// A window wired to the model the way the program wires them, Button1 answered by the real
+// weather query, activated, with a clean log; and a click on the weather button that reports
+// the message of a QueryError leaving it.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "in_memory_window.h"
+#include "model/handler_routing.h"
 #include "model/temperature_model.h"
-#include "weather/button1_click.h"
+#include "weather/current_temperature.h"
 
 namespace gw::weather::testing {
 
@@ -31,10 +33,12 @@ class WiredWindow {
     window.ClearLog();
   }
 
-  // Runs the handler; returns the message of the QueryError that left it, if any.
+  // Clicks Button1 with the query pointed by `options`; returns the message of the QueryError
+  // that left the handler, if any.
   std::optional<std::string> Click(const QueryOptions& options) {
+    options_ = options;
     try {
-      Button1Click(window, options);
+      router.ButtonClicked();
     } catch (const QueryError& e) {
       return e.what();
     }
@@ -43,7 +47,12 @@ class WiredWindow {
 
   gw::testing::InMemoryWindow window;
   TemperatureModel model{window};
-  gw::testing::ModelEventRouter router{model};
+  HandlerRouting router{model, [this](std::string_view latitude, std::string_view longitude) {
+                          return CurrentTemperatureText(latitude, longitude, options_);
+                        }};
+
+ private:
+  QueryOptions options_;  // read by the query at each click
 };
 
 }  // namespace gw::weather::testing

@@ -1,6 +1,4 @@
-#include "weather/button1_click.h"
-
-#include <string>
+#include "weather/current_temperature.h"
 
 #include "weather/http_get.h"
 #include "weather/reply_text.h"
@@ -15,21 +13,19 @@ namespace {
 constexpr std::string_view kTemperatureKey = "temperature";
 }  // namespace
 
-void Button1Click(gw::WindowServices& window, const QueryOptions& options) {
-  const std::string url =
-      WeatherUrl(options.host, window.Text(Field::Edit9), window.Text(Field::Edit8));
+std::optional<std::string> CurrentTemperatureText(std::string_view latitude,
+                                                  std::string_view longitude,
+                                                  const QueryOptions& options) {
+  const std::string url = WeatherUrl(options.host, latitude, longitude);
   const HttpReply reply = HttpGet({.url = url,
                                    .host = options.host,
                                    .connectTimeout = options.connectTimeout,
                                    .totalTimeout = options.totalTimeout,
                                    .maxBodyBytes = options.maxBodyBytes});
-  if (reply.status != 200) {
-    window.ShowMessage(kFetchFailedMessage);
-    return;
-  }
+  if (reply.status != 200) return std::nullopt;
   const std::string text = ReplyText(reply.body);
   const double value = TextToDouble(QuotedValueAfter(text, kTemperatureKey));
-  window.SetText(Field::Edit5, std::to_string(RoundHalfEven(value)));
+  return std::to_string(RoundHalfEven(value));
 }
 
 }  // namespace gw::weather

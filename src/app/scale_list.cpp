@@ -1,0 +1,74 @@
+#include "scale_list.h"
+
+#include <QLineEdit>
+
+namespace gw::app {
+
+ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
+  // Our own line edit, so that our reaction to the end of an edit is connected before the
+  // combo box's own: Qt selects an entry whose text was typed exactly when the edit ends
+  // (Enter, focus leaving), and that is no pick by the user.
+  auto* edit = new QLineEdit(this);
+  connect(edit, &QLineEdit::editingFinished, this, [this] { finishingEdit_ = true; });
+  setLineEdit(edit);
+  connect(edit, &QLineEdit::editingFinished, this, [this] { finishingEdit_ = false; });
+
+  setCompleter(nullptr);
+  setInsertPolicy(QComboBox::NoInsert);
+  setMaxVisibleItems(8);
+
+  connect(edit, &QLineEdit::textEdited, this, [this] {
+    itemIndex_ = -1;
+    emit changedByUser();
+  });
+  connect(this, &QComboBox::activated, this, [this](int index) {
+    if (finishingEdit_) return;
+    itemIndex_ = index;
+    emit changedByUser();
+  });
+}
+
+void ScaleList::ShowText(const QString& typed) {
+  // QComboBox rewrites its text whenever the entry under its own current index changes; the
+  // list shows the selected entry, or with none selected what the user typed.
+  const QString shown = itemIndex_ >= 0 ? itemText(itemIndex_) : typed;
+  if (lineEdit()->text() != shown) lineEdit()->setText(shown);
+}
+
+void ScaleList::SetItemIndex(int i) {
+  if (i == itemIndex_) return;
+  const QString typed = lineEdit()->text();
+  if (i >= 0 && i < count()) {
+    itemIndex_ = i;
+    setCurrentIndex(i);
+  } else {
+    itemIndex_ = -1;
+  }
+  ShowText(typed);
+}
+
+void ScaleList::AppendItem(const QString& text) {
+  const QString typed = lineEdit()->text();
+  addItem(text);
+  ShowText(typed);
+}
+
+void ScaleList::SetItemText(int i, const QString& text) {
+  const QString typed = lineEdit()->text();
+  setItemText(i, text);
+  ShowText(typed);
+}
+
+void ScaleList::DeleteItem(int i) {
+  if (i < 0 || i >= count()) return;
+  const QString typed = lineEdit()->text();
+  removeItem(i);
+  if (i == itemIndex_) {
+    itemIndex_ = -1;
+  } else if (i < itemIndex_) {
+    --itemIndex_;
+  }
+  ShowText(typed);
+}
+
+}  // namespace gw::app

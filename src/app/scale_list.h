@@ -1,0 +1,39 @@
+// The scale list, Combobox1: an editable combo box that reports the selection the way the
+// handlers rely on it, which is not QComboBox's own bookkeeping:
+//  - the selected index is kept here: typing into the text makes it -1 (QComboBox keeps its
+//    old index), a pick sets it, and setting it by program raises nothing;
+//  - the text part shows the selected entry or, with none selected, what the user typed; no
+//    change of the entries overwrites typed text;
+//  - the entries are exactly those the program put there (Enter appends nothing), and an edit
+//    that ends on an entry's exact text is no pick.
+#pragma once
+
+#include <QComboBox>
+
+namespace gw::app {
+
+class ScaleList final : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit ScaleList(QWidget* parent);
+
+  // The selected entry as the handlers see it, -1 for none.
+  [[nodiscard]] int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int i);
+  void AppendItem(const QString& text);
+  void SetItemText(int i, const QString& text);
+  void DeleteItem(int i);
+
+ signals:
+  // The user picked an entry or edited the text; ItemIndex() is already the new selection.
+  void changedByUser();
+
+ private:
+  void ShowText(const QString& typed);
+
+  int itemIndex_ = -1;
+  bool finishingEdit_ = false;  // Qt is concluding an edit of the text
+};
+
+}  // namespace gw::app

@@ -1,0 +1,179 @@
+#include "window_builder.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "control_table.h"
+#include "model/scales.h"
+#include "paint_box.h"
+#include "qt_text.h"
+#include "scale_list.h"
+#include "spin_control.h"
+
+namespace gw::app {
+namespace {
+
+// Enter clicks the button while it has the focus, as on any push button; the window has no
+// default button, so elsewhere Enter does nothing.
+class PushButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool plain = (event->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+QFont TableFont(Font font) {
+  QFont verdana(QStringLiteral("Verdana"));
+  verdana.setPixelSize(font == Font::Verdana16px ? 16 : 13);
+  return verdana;
+}
+
+class Builder {
+ public:
+  explicit Builder(QWidget& window) : window_(window) {}
+
+  Controls Build() {
+    for (const ControlRow& row : kControls) {
+      QWidget* parent = row.parent.empty() ? &window_ : built_.at(row.parent);
+      QWidget* control = Create(row, parent);
+      Dress(row, control);
+      built_[row.name] = control;
+    }
+    for (const ControlRow& row : kControls) {
+      if (auto* label = qobject_cast<QLabel*>(built_.at(row.name)); label && !row.partner.empty()) {
+        label->setBuddy(built_.at(row.partner));
+      }
+    }
+    SetTabOrder();
+    return controls_;
+  }
+
+ private:
+  QWidget* Create(const ControlRow& row, QWidget* parent) {
+    const QString text = FromUtf8(row.text);
+    switch (row.kind) {
+      case ControlKind::Panel: {
+        auto* panel = new QWidget(parent);
+        panel->setAutoFillBackground(true);
+        if (row.parent.empty()) controls_.clientPanel = panel;
+        return panel;
+      }
+      case ControlKind::PaintBox:
+        controls_.paintbox = new PaintBox(parent);
+        return controls_.paintbox;
+      case ControlKind::Label: {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        return label;
+      }
+      case ControlKind::Picture: {
+        // Holds the gauge picture for the drawing; it lies outside its panel and never shows.
+        auto* picture = new QLabel(parent);
+        picture->hide();
+        return picture;
+      }
+      case ControlKind::ComboBox:
+        controls_.list = new ScaleList(parent);
+        for (const FixedScale& scale : kFixedScales)
+          controls_.list->addItem(FromUtf8(scale.listText));
+        // Qt selects the first entry added to an empty list; the window starts with none.
+        controls_.list->setCurrentIndex(-1);
+        return controls_.list;
+      case ControlKind::CheckBox:
+        controls_.checkBox = new QCheckBox(text, parent);
+        return controls_.checkBox;
+      case ControlKind::Field: {
+        auto* field = new QLineEdit(text, parent);
+        const gw::Field f = *FieldNamed(row.name);
+        controls_.fields.at(static_cast<std::size_t>(ToIndex(f))) = field;
+        if (f == gw::Field::Edit4) field->setMaxLength(kSymbolMaxLength);
+        return field;
+      }
+      case ControlKind::Spin: {
+        const gw::Spin s = *SpinNamed(row.name);
+        // The table's partner and the model's idea of the bound field must be the same.
+        Q_ASSERT(FieldNamed(row.partner) == BoundField(s));
+        auto* spin =
+            new SpinButtons(parent, FromUtf8(row.accessibleName), controls_.Field(BoundField(s)),
+                            kInitialSpin.at(static_cast<std::size_t>(ToIndex(s))));
+        controls_.spins.at(static_cast<std::size_t>(ToIndex(s))) = spin;
+        return spin;
+      }
+      case ControlKind::Button:
+        controls_.button = new PushButton(text, parent);
+        return controls_.button;
+    }
+    return nullptr;
+  }
+
+  void Dress(const ControlRow& row, QWidget* control) const {
+    control->setObjectName(FromUtf8(row.name));
+    const Geometry& g = row.geometry;
+    if (row.kind == ControlKind::Label) {
+      control->move(g.left, g.top);  // a label fits its text
+    } else {
+      control->setGeometry(g.left, g.top, g.width, g.height);
+    }
+    if (row.font != Font::Inherited) control->setFont(TableFont(row.font));
+    if (row.kind == ControlKind::Label) control->adjustSize();
+    if (row.background != kNoColour || row.textColour == TextColour::Black) {
+      QPalette palette = control->palette();
+      if (row.background != kNoColour) palette.setColor(QPalette::Window, QColor(row.background));
+      if (row.textColour == TextColour::Black) {
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+          palette.setColor(role, Qt::black);
+        }
+      }
+      control->setPalette(palette);
+    }
+    if (row.kind != ControlKind::Spin && !row.accessibleName.empty()) {
+      control->setAccessibleName(FromUtf8(row.accessibleName));
+      // Screen readers on Linux take a combo box's text as its name; its text part carries
+      // the name of what is chosen there.
+      if (control == controls_.list) {
+        controls_.list->lineEdit()->setAccessibleName(FromUtf8(row.accessibleName));
+      }
+    }
+    if (row.tabOrder == kNoTabStop) control->setFocusPolicy(Qt::NoFocus);
+  }
+
+  void SetTabOrder() {
+    std::vector<std::pair<int, QWidget*>> stops;
+    for (const ControlRow& row : kControls) {
+      if (row.tabOrder != kNoTabStop) stops.emplace_back(row.tabOrder, built_.at(row.name));
+    }
+    std::sort(stops.begin(), stops.end());
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+      QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
+    }
+  }
+
+  QWidget& window_;
+  Controls controls_;
+  std::map<std::string_view, QWidget*> built_;
+};
+
+}  // namespace
+
+Controls BuildControls(QWidget& window) {
+  return Builder(window).Build();
+}
+
+}  // namespace gw::app

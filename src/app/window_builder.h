@@ -1,0 +1,41 @@
+// Builds the window's controls from the control table: each with its class, parent, place,
+// font, colours, text, accessible name and tab stop, the labels tied to their fields and the
+// spin controls to theirs. Nothing here is wired to a handler; the window does that.
+#pragma once
+
+#include <array>
+
+#include "model/window_services.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace gw::app {
+
+class PaintBox;
+class ScaleList;
+class SpinButtons;
+
+// The controls the window talks to, owned by the Qt parent chain under `clientPanel`.
+struct Controls {
+  QWidget* clientPanel = nullptr;
+  PaintBox* paintbox = nullptr;
+  ScaleList* list = nullptr;
+  QCheckBox* checkBox = nullptr;
+  QPushButton* button = nullptr;
+  std::array<QLineEdit*, kFieldCount> fields{};
+  std::array<SpinButtons*, kSpinCount> spins{};
+
+  [[nodiscard]] QLineEdit* Field(gw::Field f) const {
+    return fields.at(static_cast<std::size_t>(ToIndex(f)));
+  }
+  [[nodiscard]] SpinButtons* Spin(gw::Spin s) const {
+    return spins.at(static_cast<std::size_t>(ToIndex(s)));
+  }
+};
+
+Controls BuildControls(QWidget& window);
+
+}  // namespace gw::app
