@@ -4,7 +4,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-software-extended build deps configure asan fuzz package package-test clean \
+.PHONY: run test quick test-software-extended build deps configure asan fuzz package package-test clean \
         format tidy
 
 deps:
@@ -34,6 +34,10 @@ test-software-extended: deps
 	@cmake --preset software-extended -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset software-extended -j $(JOBS)
 	@ctest --preset software-extended -j $(JOBS)
+
+# The edit-test loop: every test but the lint checks, the Xvfb windows and the fuzz runs.
+quick: build
+	@ctest --preset quick -j $(JOBS)
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
