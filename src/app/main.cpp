@@ -1,19 +1,22 @@
 // Gradwandler: start, show the one window centred on the desktop, run until it is closed.
 #include <QApplication>
-#include <QScreen>
 
 #include "application.h"
 #include "ttgradix.h"
 #include "window_placement.h"
 
-int main(int argc, char* argv[]) {
+int main() {
   gw::app::DisableDpiScaling();
-  QApplication application(argc, argv);
+  // The program reads no command line: Qt is given the program's name alone, so none of its
+  // own options (-reverse, -stylesheet, -qwindowgeometry, ...) can change the window.
+  char name[] = "gradwandler";
+  char* arguments[] = {name, nullptr};
+  int count = 1;
+  QApplication application(count, arguments);
   gw::app::ConfigureApplication();
 
   gw::app::Ttgradix tgradix;
-  tgradix.move(gw::app::CenteredPosition(QApplication::primaryScreen()->virtualSize(),
-                                         tgradix.frameGeometry().size()));
+  gw::app::PlaceCentred(tgradix);
   tgradix.show();
   return QApplication::exec();
 }
