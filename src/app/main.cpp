@@ -16,7 +16,7 @@ int main() {
   gw::app::ConfigureApplication();
 
   gw::app::Ttgradix tgradix;
-  gw::app::PlaceCentred(tgradix);
+  gw::app::PlaceCentred(tgradix, gw::app::DesktopArea(tgradix));
   tgradix.show();
   return QApplication::exec();
 }

@@ -2,15 +2,30 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include "application.h"
 #include "qt_text.h"
+#include "window_placement.h"
 
 namespace gw::app {
 namespace {
 
+// Qt centres a dialog over its parent window; the program's boxes stand in the middle of the
+// screen, wherever the main window is.
+class ScreenCentredBox final : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // gives the box its final size
+    PlaceCentred(*this, screen()->geometry());
+  }
+};
+
 void RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-  QMessageBox box(icon, FromUtf8(kTitle), text, QMessageBox::NoButton, parent);
+  ScreenCentredBox box(icon, FromUtf8(kTitle), text, QMessageBox::NoButton, parent);
   box.setObjectName(icon == QMessageBox::NoIcon ? QStringLiteral("Message")
                                                 : QStringLiteral("ErrorBox"));
   // Plain text: a message that happens to contain "<" must not be read as markup.

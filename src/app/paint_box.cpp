@@ -15,11 +15,14 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
 void PaintBox::Compose(const gauge::SceneInput& input) {
   composedInput_ = input;
   composedSize_ = size();
-  gauge::RenderScene(*composedInput_, composedSize_, scene_);
+  composedText_ = {palette().color(QPalette::WindowText).rgb(), logicalDpiY()};
+  gauge::RenderScene(*composedInput_, composedSize_, scene_, composedText_);
 }
 
 const QImage& PaintBox::Scene() const {
-  if (scene_.isNull() && composedInput_) gauge::RenderScene(*composedInput_, composedSize_, scene_);
+  if (scene_.isNull() && composedInput_) {
+    gauge::RenderScene(*composedInput_, composedSize_, scene_, composedText_);
+  }
   return scene_;
 }
 

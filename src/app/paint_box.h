@@ -27,7 +27,8 @@ class PaintBox final : public QWidget {
   // Runs inside a platform paint, before the scene is copied.
   void SetPaintHandler(std::function<void()> handler) { onPaint_ = std::move(handler); }
 
-  // Draws the whole scene for `input` at the paint box's size, off screen (may throw).
+  // Draws the whole scene for `input` at the paint box's size, off screen (may throw), with
+  // the text colour of the palette and the text size of the screen's dots per inch.
   void Compose(const gauge::SceneInput& input);
   // Puts the composed scene on the screen before returning. Inside the paint handler the
   // running paint copies it as soon as the handler returns.
@@ -45,6 +46,7 @@ class PaintBox final : public QWidget {
   mutable QImage scene_;
   std::optional<gauge::SceneInput> composedInput_;
   QSize composedSize_;
+  gauge::TextStyle composedText_;
   bool presenting_ = false;
   bool inPlatformPaint_ = false;
 };

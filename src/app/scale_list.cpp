@@ -1,6 +1,8 @@
 #include "scale_list.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 namespace gw::app {
 
@@ -26,6 +28,34 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
     itemIndex_ = index;
     emit changedByUser();
   });
+}
+
+void ScaleList::keyPressEvent(QKeyEvent* event) {
+  // Up and Down (and the page keys, which Qt treats alike) without Alt or Ctrl, which open the
+  // list or complete the text.
+  const bool plain = (event->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier;
+  int step = 0;
+  if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp)) step = -1;
+  if (plain && (event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown)) step = 1;
+  if (step == 0) {
+    QComboBox::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  // From no entry, Down picks the first and Up picks nothing.
+  PickByKey(itemIndex_ < 0 ? (step > 0 ? 0 : -1) : itemIndex_ + step);
+}
+
+void ScaleList::PickByKey(int index) {
+  if (index < 0 || index >= count() || index == itemIndex_) return;
+  itemIndex_ = index;
+  setCurrentIndex(index);
+  ShowText({});
+  emit changedByUser();
+}
+
+void ScaleList::wheelEvent(QWheelEvent* event) {
+  event->ignore();
 }
 
 void ScaleList::ShowText(const QString& typed) {

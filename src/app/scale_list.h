@@ -5,7 +5,10 @@
 //  - the text part shows the selected entry or, with none selected, what the user typed; no
 //    change of the entries overwrites typed text;
 //  - the entries are exactly those the program put there (Enter appends nothing), and an edit
-//    that ends on an entry's exact text is no pick.
+//    that ends on an entry's exact text is no pick;
+//  - the entries change only by a pick, the arrow keys (which move from the selection the
+//    handlers see, so from none Down picks the first) and typing; the mouse wheel over the
+//    list does nothing, as over the value fields.
 #pragma once
 
 #include <QComboBox>
@@ -29,7 +32,12 @@ class ScaleList final : public QComboBox {
   // The user picked an entry or edited the text; ItemIndex() is already the new selection.
   void changedByUser();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
  private:
+  void PickByKey(int index);
   void ShowText(const QString& typed);
 
   int itemIndex_ = -1;

@@ -72,11 +72,12 @@ SpinButtons::SpinButtons(QWidget* parent, const QString& subject, QLineEdit* fie
     a.button->setAccessibleName(a.accessible);
     a.button->setArrowType(a.arrow);
     a.button->setFocusPolicy(Qt::NoFocus);
-    // Qt repeats at a constant interval, one step each time: no acceleration.
+    // A press steps at once; held, Qt repeats the press at a constant interval, one step each
+    // time, with no acceleration; the release ends it, wherever the mouse is then.
     a.button->setAutoRepeat(true);
     a.button->setGeometry(0, a.top, 16, kButtonHeight);
     const StepDirection direction = a.direction;
-    connect(a.button, &QToolButton::clicked, this,
+    connect(a.button, &QToolButton::pressed, this,
             [this, direction] { emit stepRequested(direction); });
   }
 }

@@ -59,9 +59,14 @@ std::optional<QMargins> ReadExtents(xcb_connection_t* c, xcb_window_t window, xc
 }  // namespace
 
 std::optional<QMargins> X11FrameExtents(QWidget& window) {
+  // Only the xcb platform has a window manager; others (offscreen) may still offer an X11
+  // interface, without a connection.
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr) return std::nullopt;
+  if (x11 == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return std::nullopt;
+  }
   xcb_connection_t* c = x11->connection();
+  if (c == nullptr) return std::nullopt;
   const auto id = static_cast<xcb_window_t>(window.winId());
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");

@@ -26,10 +26,13 @@ QMargins FrameMargins(QWidget& window) {
           frame.bottom() - client.bottom()};
 }
 
-void PlaceCentred(QWidget& window) {
+QRect DesktopArea(const QWidget& window) {
+  return {QPoint(0, 0), window.screen()->virtualSize()};
+}
+
+void PlaceCentred(QWidget& window, QRect area) {
   const QMargins frame = FrameMargins(window);
-  const QPoint outer =
-      CenteredPosition(window.screen()->virtualSize(), window.size().grownBy(frame));
+  const QPoint outer = area.topLeft() + CenteredPosition(area.size(), window.size().grownBy(frame));
   // The client area's place, so that the window manager puts the frame exactly around it.
   window.setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), window.size()));
 }

@@ -6,6 +6,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -20,7 +21,11 @@ QPoint CenteredPosition(QSize desktop, QSize outer);
 // (without showing it).
 QMargins FrameMargins(QWidget& window);
 
-// Places the not yet shown `window` by CenteredPosition on its screen's virtual desktop.
-void PlaceCentred(QWidget& window);
+// Places the not yet shown `window`, frame included, by CenteredPosition in `area`: the
+// centred position is taken from the area's size and added to the area's top-left corner.
+void PlaceCentred(QWidget& window, QRect area);
+
+// The main window's area: its screen's virtual desktop, whose own origin is not added.
+QRect DesktopArea(const QWidget& window);
 
 }  // namespace gw::app

@@ -47,11 +47,12 @@ class PixelSet {
 
 }  // namespace
 
-int FontPixelHeight(int points) {
-  return static_cast<int>(std::lround(points * 96.0 / 72.0));
+int FontPixelHeight(int points, int dpi) {
+  return static_cast<int>(std::lround(points * static_cast<double>(dpi) / 72.0));
 }
 
-Canvas::Canvas(QImage& image) : image_(image), font_(QString::fromUtf8(kFontFamily)) {
+Canvas::Canvas(QImage& image, TextStyle text)
+    : image_(image), text_(text), font_(QString::fromUtf8(kFontFamily)) {
   if (!image_.isNull() && image_.format() != QImage::Format_RGB32) {
     image_.convertTo(QImage::Format_RGB32);
   }
@@ -208,14 +209,14 @@ void Canvas::Draw(int x, int y, const QImage& picture) {
 }
 
 void Canvas::SetFontSize(int points) {
-  font_.setPixelSize(std::max(1, FontPixelHeight(points)));
+  font_.setPixelSize(std::max(1, FontPixelHeight(points, text_.dpi)));
 }
 
 void Canvas::TextOut(int x, int y, std::string_view text) {
   if (image_.isNull() || text.empty()) return;
   QPainter painter(&image_);
   painter.setFont(font_);
-  painter.setPen(QColor(0, 0, 0));
+  painter.setPen(QColor(text_.colour));
   // drawText places the baseline; the cell's top lies one ascent above it.
   painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()),
                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));

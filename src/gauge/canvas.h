@@ -7,8 +7,8 @@
 //   - FloodFill paints the 4-connected area around the seed that is bounded by exactly black
 //     (0, 0, 0); every pixel of the area that is not black is painted, whatever its colour.
 //   - Draw copies an image opaquely, clipped to the canvas.
-//   - TextOut puts the top-left corner of the character cell at (x, y), in black, without a
-//     background box. Text may be antialiased.
+//   - TextOut puts the top-left corner of the character cell at (x, y), in the text colour,
+//     without a background box. Text may be antialiased.
 // Coordinates outside the image are allowed everywhere; what falls outside is clipped.
 #pragma once
 
@@ -26,15 +26,24 @@ enum class PenStyle { Solid, Dot };
 // look-alike (DejaVu Sans on Debian).
 inline constexpr std::string_view kFontFamily = "Verdana";
 
-// Character height in pixels of a font of `points` points on a 96 dpi screen:
-// round(points * 96 / 72), so 10, 20 and 24 points give 13, 27 and 32 pixels.
-int FontPixelHeight(int points);
+// Character height in pixels of a font of `points` points on a screen of `dpi` logical dots
+// per inch: round(points * dpi / 72), so 10, 20 and 24 points give 13, 27 and 32 pixels at 96
+// dpi and 17, 33 and 40 at 120.
+int FontPixelHeight(int points, int dpi = 96);
+
+// How text looks on the screen the drawing is for: the window-text colour of its palette
+// (black in the standard colour scheme) and its logical dots per inch.
+struct TextStyle {
+  QRgb colour = qRgb(0, 0, 0);
+  int dpi = 96;
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
 
 class Canvas {
  public:
   // Draws on `image` for the canvas's lifetime; an image of another format is converted to
   // RGB32 first. A null image is a canvas on which nothing shows.
-  explicit Canvas(QImage& image);
+  explicit Canvas(QImage& image, TextStyle text = {});
 
   void SetPenColor(QRgb colour) { penColour_ = colour | 0xFF000000U; }
   void SetPenStyle(PenStyle style) { penStyle_ = style; }
@@ -70,6 +79,7 @@ class Canvas {
   int y_ = 0;
   QRgb penColour_ = 0xFF000000U;
   PenStyle penStyle_ = PenStyle::Solid;
+  TextStyle text_;
   QFont font_;
 };
 

@@ -169,7 +169,7 @@ SceneInput MakeSceneInput(const gw::ModelState& state, int scaleIndex) {
                     scaleIndex,         state.Custom(),   state.CustomSymbol};
 }
 
-void RenderScene(const SceneInput& input, QSize size, QImage& target) {
+void RenderScene(const SceneInput& input, QSize size, QImage& target, TextStyle text) {
   if (size.width() <= 0 || size.height() <= 0) {
     target = QImage();
     return;
@@ -179,7 +179,7 @@ void RenderScene(const SceneInput& input, QSize size, QImage& target) {
     if (target.isNull()) return;  // no memory for the bitmap: nothing to draw on
   }
   target.fill(kWhite);
-  Canvas canvas(target);
+  Canvas canvas(target, text);
 
   const int width = size.width();
   const int height = size.height();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gauge/canvas.h"
 #include "model/scales.h"
 #include "model/temperature_model.h"
 
@@ -28,7 +29,8 @@ struct SceneInput {
 SceneInput MakeSceneInput(const gw::ModelState& state, int scaleIndex);
 
 // Draws the complete scene for a paint box of `size` into `target`, which is (re)allocated
-// as RGB32 when its size or format differs. An empty size leaves `target` null.
-void RenderScene(const SceneInput& input, QSize size, QImage& target);
+// as RGB32 when its size or format differs, with the text of the screen it is shown on. An
+// empty size leaves `target` null.
+void RenderScene(const SceneInput& input, QSize size, QImage& target, TextStyle text = {});
 
 }  // namespace gw::gauge

@@ -11,6 +11,7 @@
 #include "weather/curl_library.h"
 #include "weather/query_error.h"
 #include "weather/request_url.h"
+#include "weather/windows1252.h"
 
 namespace gw::weather {
 namespace {
@@ -159,7 +160,8 @@ std::string WithReason(std::string text, const std::string& reason) {
 
 std::string FailureText(CURL* handle, CURLcode code, const Transfer& transfer,
                         const HttpGetRequest& request) {
-  if (transfer.refusedStatusLine) return *transfer.refusedStatusLine;
+  // The status line as received: its bytes are the Windows-1252 characters they stand for.
+  if (transfer.refusedStatusLine) return Windows1252ToUtf8(*transfer.refusedStatusLine);
   const std::string host(request.host);
   if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     return "Die Antwort von " + host + " ist zu groß (mehr als " +

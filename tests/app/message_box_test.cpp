@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -48,6 +49,19 @@ TEST(MessageBox, ShowMessageIsAPlainBoxWithOneOkButton) {
   EXPECT_EQ(box.icon, QMessageBox::NoIcon);
   EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
   EXPECT_TRUE(box.okIsDefaultAndEscape);
+}
+
+TEST(MessageBox, BothBoxesStandInTheMiddleOfTheScreenWhereverTheWindowIs) {
+  QtWindowHarness harness;
+  harness.Window().move(0, 0);
+  harness.Services().ShowMessage("Siede- und Schmelztemperatur müssen verschieden sein");
+  harness.Window().move(40, 25);
+  app::ShowErrorBox(&harness.Window(), "Zeitüberschreitung");
+  ASSERT_EQ(harness.Boxes().size(), 2U);
+  for (const ShownBox& box : harness.Boxes()) {
+    EXPECT_LE(std::abs(box.frame.center().x() - box.screen.center().x()), 1) << box.text;
+    EXPECT_LE(std::abs(box.frame.center().y() - box.screen.center().y()), 1) << box.text;
+  }
 }
 
 TEST(MessageBox, MarkupInAMessageIsShownAsTyped) {

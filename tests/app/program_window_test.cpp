@@ -155,6 +155,27 @@ TEST_F(ProgramWindow, ArrowKeyInTheClosedListPicksTheNextEntry) {
   EXPECT_EQ(Text(Field::Edit6), "24");
 }
 
+// The arrow keys move from the entry the handlers see: after the list's text was typed that is
+// none, so Down picks the first entry and Up picks nothing.
+TEST_F(ProgramWindow, ArrowKeysAfterTypingInTheListStartFromNoEntry) {
+  window_.UserSelectItem(kDelisle);
+  TypeOver(window_.ScaleList()->lineEdit(), "x");
+  ASSERT_EQ(window_.Services().ItemIndex(), -1);
+  QTest::keyClick(window_.ScaleList(), Qt::Key_Up);
+  EXPECT_EQ(window_.Services().ItemIndex(), -1);
+  EXPECT_EQ(window_.ListText(), "x");
+  QTest::keyClick(window_.ScaleList(), Qt::Key_Down);
+  EXPECT_EQ(window_.Services().ItemIndex(), kFahrenheit);
+  EXPECT_EQ(window_.ListText(), "°Fahrenheit");
+  EXPECT_EQ(Text(Field::Edit6), "86");
+  QTest::keyClick(window_.ScaleList(), Qt::Key_Down);
+  EXPECT_EQ(window_.Services().ItemIndex(), kReaumur);
+  QTest::keyClick(window_.ScaleList(), Qt::Key_Up);
+  QTest::keyClick(window_.ScaleList(), Qt::Key_Up);
+  EXPECT_EQ(window_.Services().ItemIndex(), kFahrenheit);  // no wrap at the top
+  EXPECT_EQ(Text(Field::Edit6), "86");
+}
+
 TEST_F(ProgramWindow, TypedListTextMeansNoSecondScale) {
   TypeOver(window_.ScaleList()->lineEdit(), "x");
   EXPECT_EQ(window_.Services().ItemIndex(), -1);

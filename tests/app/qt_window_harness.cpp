@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -48,8 +49,14 @@ QtWindowHarness::~QtWindowHarness() {
 void QtWindowHarness::CloseShownBox() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr || !box->isVisible()) return;
-  ShownBox shown{
-      box->windowTitle().toStdString(), box->text().toStdString(), box->icon(), {}, false};
+  ShownBox shown{box->windowTitle().toStdString(),
+                 box->text().toStdString(),
+                 box->icon(),
+                 {},
+                 false,
+                 box->frameGeometry(),
+                 box->screen()->geometry(),
+                 QGuiApplication::overrideCursor() != nullptr};
   for (const QAbstractButton* button : box->buttons()) {
     shown.buttons.push_back(button->text().remove(QLatin1Char('&')).toStdString());
   }

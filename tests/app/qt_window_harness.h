@@ -24,6 +24,9 @@ struct ShownBox {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   std::vector<std::string> buttons;
   bool okIsDefaultAndEscape = false;
+  QRect frame;                   // the box with its frame, as shown
+  QRect screen;                  // the screen it was shown on
+  bool waitCursorShown = false;  // an application-wide cursor was set while it showed
 };
 
 class QtWindowHarness final : public WindowHarness {

@@ -76,6 +76,7 @@ TEST_P(WeatherRefusal, ShowsItsBoxAndKeepsEveryValue) {
   ASSERT_TRUE(window_.WaitForBoxes(1));
   EXPECT_EQ(window_.Boxes().front().text, GetParam().boxText);
   EXPECT_EQ(window_.Boxes().front().icon, GetParam().icon);
+  EXPECT_FALSE(window_.Boxes().front().waitCursorShown);
   EXPECT_EQ(Text(Field::Edit5), "30");
   EXPECT_EQ(Text(Field::Edit6), "86");
   EXPECT_EQ(Text(Field::Edit7), "303");
@@ -88,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n",
                                   "Fehler beim Abruf der Wetterdaten!", QMessageBox::NoIcon},
                       RefusalCase{"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
-                                  "HTTP/1.1 404 Not Found.", QMessageBox::Critical}),
+                                  "HTTP/1.1 404 Not Found.", QMessageBox::Critical},
+                      RefusalCase{"ReasonInWindows1252",
+                                  "HTTP/1.1 503 Gr\xF6\xDFte St\xF6rung \x80 \x93x\x94\r\n\r\n",
+                                  "HTTP/1.1 503 Größte Störung € “x”.", QMessageBox::Critical}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WeatherButton, GaugesFollowEveryChange) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -265,6 +266,28 @@ TEST_F(QuietKeys, SpaceTogglesTheCheckBox) {
   EXPECT_EQ(events_.events, Strings{"check on"});
 }
 
+TEST_F(QuietKeys, APressStepsAtOnceAndAReleaseOffTheArrowAddsNothing) {
+  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Up);
+  QTest::mousePress(up, Qt::LeftButton);
+  EXPECT_EQ(events_.events, Strings{"change Edit7 text=304"});  // before the release
+  QTest::mouseMove(up, QPoint(-40, -40));
+  QTest::mouseRelease(up, Qt::LeftButton, {}, QPoint(-40, -40));
+  EXPECT_EQ(events_.events, Strings{"change Edit7 text=304"});
+}
+
+TEST_F(QuietKeys, TheWheelOverTheListDoesNothing) {
+  auto* list = Control<QComboBox>("Combobox1");
+  harness_.Services().SetItemIndex(kReaumur);
+  for (const int delta : {-120, 120, 120}) {
+    QWheelEvent wheel(QPointF(10, 10), list->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+  }
+  EXPECT_TRUE(events_.events.empty());
+  EXPECT_EQ(harness_.Services().ItemIndex(), kReaumur);
+  EXPECT_EQ(harness_.ListText(), "°Réaumur");
+}
+
 TEST_F(QuietKeys, HoldingAnArrowRepeatsStepsOfOne) {
   QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Up);
   QTest::mousePress(up, Qt::LeftButton);
@@ -273,6 +296,24 @@ TEST_F(QuietKeys, HoldingAnArrowRepeatsStepsOfOne) {
   ASSERT_TRUE(repeated);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(events_.events.at(i), "change Edit7 text=" + std::to_string(304 + i));
+  }
+}
+
+TEST_F(QuietKeys, HeldArrowsRepeatAtASteadyRate) {
+  QToolButton* down = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Down);
+  QElapsedTimer held;
+  held.start();
+  QTest::mousePress(down, Qt::LeftButton);
+  QTest::qWait(1500);
+  QTest::mouseRelease(down, Qt::LeftButton);
+  const qint64 ms = held.elapsed();
+  // The press, then one step per interval after the delay; a control that sped up would step
+  // more often. A loaded machine can only deliver fewer.
+  const qint64 most = 2 + (ms - down->autoRepeatDelay()) / down->autoRepeatInterval();
+  ASSERT_GE(events_.events.size(), 3U);
+  EXPECT_LE(static_cast<qint64>(events_.events.size()), most);
+  for (std::size_t i = 0; i < events_.events.size(); ++i) {
+    EXPECT_EQ(events_.events.at(i), "change Edit7 text=" + std::to_string(302 - i));
   }
 }
 

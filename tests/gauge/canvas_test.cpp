@@ -258,13 +258,19 @@ TEST(CanvasTest, NullImageIgnoresEveryOperation) {
   EXPECT_TRUE(image.isNull());
 }
 
-TEST(CanvasTest, FontSizesInPointsGivePixelHeightsAt96Dpi) {
-  for (const auto& [points, pixels] : {std::pair{10, 13}, std::pair{20, 27}, std::pair{24, 32}}) {
+TEST(CanvasTest, FontSizesInPointsFollowTheScreensDotsPerInch) {
+  const struct {
+    int dpi;
+    int points;
+    int pixels;
+  } cases[] = {{96, 10, 13},  {96, 20, 27},  {96, 24, 32},  {120, 10, 17},
+               {120, 20, 33}, {120, 24, 40}, {144, 10, 20}, {72, 24, 24}};
+  for (const auto& c : cases) {
     QImage image = Blank(1, 1);
-    Canvas canvas(image);
-    canvas.SetFontSize(points);
-    EXPECT_EQ(canvas.Font().pixelSize(), pixels) << points << " pt";
-    EXPECT_EQ(QFontInfo(canvas.Font()).pixelSize(), pixels) << points << " pt";
+    Canvas canvas(image, {.dpi = c.dpi});
+    canvas.SetFontSize(c.points);
+    EXPECT_EQ(canvas.Font().pixelSize(), c.pixels) << c.points << " pt at " << c.dpi;
+    EXPECT_EQ(QFontInfo(canvas.Font()).pixelSize(), c.pixels) << c.points << " pt at " << c.dpi;
   }
   QImage image = Blank(1, 1);
   // Which typeface stands in for Verdana depends on the machine's fonts; record it.
@@ -312,6 +318,26 @@ TEST(CanvasTest, TextOutPutsTheCellsTopLeftCornerAtThePoint) {
       }
     }
   }
+}
+
+TEST(CanvasTest, TextTakesTheTextColour) {
+  constexpr QRgb kNavy = qRgb(0, 0, 128);
+  QImage image = Blank(120, 40);
+  Canvas canvas(image, {.colour = kNavy});
+  canvas.SetFontSize(24);
+  canvas.TextOut(2, 2, "88 K");
+  // The glyphs' cores are the colour itself; only their smoothed edges blend with white.
+  int core = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = Pixel(image, x, y);
+      if (p == kNavy) ++core;
+      if (p != kWhite) {
+        ASSERT_GE(qBlue(p), qRed(p)) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(core, 20);
 }
 
 }  // namespace

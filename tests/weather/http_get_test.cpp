@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ReasonKeptAsSent", "HTTP/1.1 418 I'm a  teapot \r\n\r\n",
                     "HTTP/1.1 418 I'm a  teapot "},
         RefusedCase{"LineFeedOnly", "HTTP/1.1 404 Not Found\n\n", "HTTP/1.1 404 Not Found"},
+        RefusedCase{"ReasonInWindows1252", "HTTP/1.1 451 Verweigert \x96 Gr\xFCnde\r\n\r\n",
+                    "HTTP/1.1 451 Verweigert – Gründe"},
         RefusedCase{"ServerError",
                     "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
                     "HTTP/1.1 500 Internal Server Error"},
