@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The two set-up commands on a fresh Debian 12 machine:
 #   make run    install what is missing, build, start Gradwandler
 #   make test   install what is missing, build, run every test
@@ -54,6 +58,7 @@ package: build
 
 # Installs the package with apt-get on a fresh Debian 12 root and starts it there.
 package-test: package
+	@scripts/install-deps package
 	@scripts/package-test build
 
 format:

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Warning flags every project target gets; -Werror only where a preset asks for it.
 function(gradwandler_warnings target)
   if(MSVC)

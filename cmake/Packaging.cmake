@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installation (binary, desktop entry, icons, AppStream metainfo) and the Debian package.
 include(GNUInstallDirs)
 
@@ -17,11 +21,41 @@ if(UNIX AND NOT APPLE)
           RENAME ${GRADWANDLER_APP_ID}.svg)
 endif()
 
+# What Debian wants beside the program: the machine-readable copyright file, the changelog
+# (gzip -n, so the package is the same from every build) and the German manual page.
+if(UNIX AND NOT APPLE)
+  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/gradwandler)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${doc_dir})
+  set(gzipped ${PROJECT_BINARY_DIR}/packaging)
+  add_custom_command(
+    OUTPUT ${gzipped}/changelog.gz ${gzipped}/man/gradwandler.1.gz ${gzipped}/de/gradwandler.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${gzipped}/man ${gzipped}/de
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${gzipped}/changelog.gz
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/gradwandler.1 > ${gzipped}/man/gradwandler.1.gz
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/gradwandler.de.1 > ${gzipped}/de/gradwandler.1.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${PROJECT_SOURCE_DIR}/docs/gradwandler.1
+            ${PROJECT_SOURCE_DIR}/docs/gradwandler.de.1
+    VERBATIM)
+  add_custom_target(gradwandler_package_docs ALL
+    DEPENDS ${gzipped}/changelog.gz ${gzipped}/man/gradwandler.1.gz ${gzipped}/de/gradwandler.1.gz)
+  install(FILES ${gzipped}/changelog.gz DESTINATION ${doc_dir})
+  install(FILES ${gzipped}/man/gradwandler.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${gzipped}/de/gradwandler.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+endif()
+
+set(GRADWANDLER_PACKAGE_MAINTAINER "The Gradwandler developers <entwickler@gradwandler.de>"
+    CACHE STRING "Maintainer of the Debian packages, as \"Name <address>\"")
+
 set(CPACK_PACKAGE_NAME gradwandler)
 set(CPACK_PACKAGE_VENDOR "The Gradwandler developers")
-set(CPACK_PACKAGE_CONTACT "The Gradwandler developers <gradwandler@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Temperature converter for Celsius, kelvin and other scales, with thermometers")
+set(CPACK_PACKAGE_CONTACT "${GRADWANDLER_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "temperature converter for Celsius, kelvin and other scales")
+set(CPACK_PACKAGE_DESCRIPTION "Gradwandler shows one temperature in degrees Celsius, in kelvin and in a
+second scale of your choice (Fahrenheit, Reaumur, Delisle, Romer or a scale
+you define yourself), and when you change one of the three numbers the other
+two follow at once. Three drawn thermometers show the same temperature on one
+shared scale. A button fetches the current air temperature for a place from a
+weather service. The user interface is in German.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Gradwandler)
 set(CPACK_GENERATOR DEB)

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (the POSIX-threads variant, which
 # std::thread and std::mutex need). Used for Qt, libcurl and GoogleTest and, through Qt's own
 # toolchain file that chains this one, for the program.

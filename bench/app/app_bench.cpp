@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a user waits for, measured through the real window and its widgets (offscreen unless
 // QT_QPA_PLATFORM says otherwise): a new window to its first finished paint, one keystroke in
 // the Celsius field to new pixels in the paint box, a spin step, a pick in the scale list.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The complete gauge scene in the fixed-size window (1018 x 629), as drawn after every change
 // of a value: the goal is a median of at most 1 ms. Runs without a display (offscreen).
 #include <QGuiApplication>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cost of the model's hot paths: the conversions, EditValue, and one complete keystroke through
 // taenderung with the redraw reduced to the in-memory window's bookkeeping.
 #include <benchmark/benchmark.h>

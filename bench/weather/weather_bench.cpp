@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cost of turning a reply into the Celsius value, up to the largest body a query accepts
 // (1 MiB): the reply stays a negligible part of a click next to the network round trip.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Program-wide settings of the Qt application, shared by the program and its window tests so
 // both see the same window.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // While a blocking request runs on the UI thread: the wait cursor shows, and input that the
 // user gives meanwhile is dropped when the request ends instead of being acted on afterwards.
 #pragma once

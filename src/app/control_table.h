@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window as data: every control with its class, place, font, text, accessible name,
 // tab stop and event wiring, in creation order. The window is built from this table and
 // nothing else, so each visible text and position is found here beside its control.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one way a control's event reaches a handler: to the current event sink, through the
 // handler guard, so that an exception ends its handler and is shown in the error box instead
 // of unwinding into Qt's event loop. An error that escapes from inside a paint is shown right

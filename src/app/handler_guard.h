@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one way a control's event reaches a handler. An exception that a handler lets escape
 // ends that handler (its destructors run) and is reported; it never unwinds into Qt's event
 // loop, where it would be undefined behaviour, and the program goes on.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Gradwandler: start, show the one window centred on the desktop, run until it is closed.
 #include <QApplication>
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's two dialog boxes: the plain message of ShowMessage and the error box that
 // reports an exception which ended a handler. Both are modal, titled with the program's name
 // and closed with their single OK button, by Enter or by Escape.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The gauges' drawing area. It never draws the gauges itself: it holds the scene image that
 // the window had composed and copies it to the screen. A paint that the platform asks for
 // (first show, uncovering) first runs the window's paint handler, which composes a fresh

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's texts are UTF-8 std::strings on the model's side and QStrings on Qt's.
 #pragma once
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The scale list, Combobox1: an editable combo box that reports the selection the way the
 // handlers rely on it, which is not QComboBox's own bookkeeping:
 //  - the selected index is kept here: typing into the text makes it -1 (QComboBox keeps its

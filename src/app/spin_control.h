@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The spin control: two small arrow buttons beside a text field. Unlike QSpinBox it never
 // validates or rewrites the field: the field accepts any text, and only a step writes into
 // it. Steps are always 1, stop at the range end without wrapping, and repeat at a steady

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's one window, tgradix, and the Qt binding of the window services.
 //
 // The window is built from the control table (window_builder.h) and owns the temperature

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Builds the window's controls from the control table: each with its class, parent, place,
 // font, colours, text, accessible name and tab stop, the labels tied to their fields and the
 // spin controls to theirs. Nothing here is wired to a handler; the window does that.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the main window first appears: centred on the virtual desktop (the bounding box of all
 // monitors, whose own origin is not added) by its outer size, frame and caption included,
 // never with a negative coordinate, so that on a desktop smaller than the window its top-left

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Canvas: drawing on a QImage with the semantics the gauges were designed against (the
 // classic Windows canvas), so that every pixel rule of the scene holds exactly:
 //   - LineTo draws one pixel wide from the current position up to, but not including, its

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The gauge picture: the 126 x 578 background of each gauge (card, tube, bulb), compiled into
 // the program from assets/gauge.bmp and decoded on first use.
 #pragma once

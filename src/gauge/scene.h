@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The gauge scene: the three gauges side by side (Celsius on the left, the selected second
 // scale in the middle, kelvin on the right) with their pictures, scales, coloured columns,
 // captions and value lines, and the two dotted reference lines at 100 and 0 degrees Celsius.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // EditValue: the whole number a field's text stands for. It never fails: every text yields a
 // signed 32-bit value, read the way the program has always read its fields.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Extended: the 80-bit floating-point format (64-bit significand) in which every
 // temperature conversion and every gauge row is computed, one rounded operation at a time.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The wiring of a window's events to the handlers, written once: the program's window reports
 // to it, and so do the tests' in-memory windows, so every test runs the program's own wiring.
 #pragma once

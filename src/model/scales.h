@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The temperature scales: the table of the selectable second scales, Celsius and kelvin, and
 // the conversions between them. Celsius is the pivot: the second scale and kelvin are only
 // ever converted to and from Celsius. Conversions compute in Extended, one rounded operation

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // SoftwareExtended: the x87 80-bit format in software (Boost.Multiprecision), for targets whose
 // long double is something else: a 64-bit significand, the x87 exponent range, and each
 // operation rounded to nearest, ties to even, as the hardware does.

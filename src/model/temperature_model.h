@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The linked temperature fields: the model state and the handlers that keep the Celsius,
 // second-scale and kelvin fields in step, plus the user-defined scale. The handlers reach the
 // window only through WindowServices; everything runs on the one UI thread.

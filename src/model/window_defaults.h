@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window holds before any handler has run: the fields' start texts and the spin
 // controls' start settings. The model's start state (30 degrees Celsius, 86 Fahrenheit,
 // 303 kelvin) agrees with them, so activation need not write a field.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The seam between the temperature model and a window. The handlers in this module reach the
 // window only through WindowServices, and a window reports its controls' events through
 // WindowEvents. Two windows honour this contract: the Qt window of the program and the

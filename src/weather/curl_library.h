@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libcurl, loaded when the first query needs it rather than when the program starts: it brings
 // two dozen libraries (TLS, Kerberos, LDAP, SSH) that a user who never fetches the weather
 // should not pay for in start-up time and memory.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The current temperature at a position, fetched from the weather service: latitude and
 // longitude go into the request exactly as typed, and the reply's temperature comes back
 // rounded to a whole number. A pure query: it knows no window, and nothing outlives one call.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One HTTP/1.1 GET over a fresh connection, with exactly the request header the weather service
 // has always been sent, and the reply body read into memory unchanged (chunked coding removed,
 // nothing decoded). Only a final status from 200 to 299 comes back; everything else throws.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // From the reply body to the value text. The reply is not parsed as XML: the value is the first
 // double-quoted text after a key, which is all the service's reply format needs.
 #pragma once

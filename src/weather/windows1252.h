@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Text that arrives as bytes of the Windows code page 1252 (the reason text of a refused
 // reply's status line, for one), turned into the UTF-8 that the program's texts are.
 #pragma once

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Usage: tests/app/accessibility_test.sh PROGRAM OUTPUT.png
 #
 # Runs the real program under Xvfb on a D-Bus session of its own with accessibility on, and

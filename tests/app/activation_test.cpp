@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // FormActivate runs exactly once per run, before the gauges are first painted, whether or not
 // anything ever activates the window; closing the window ends the run.
 #include <gtest/gtest.h>

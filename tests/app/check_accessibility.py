@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Run by scripts/xvfb-screenshot --check while the program runs with accessibility on.
 
 Finds the window's controls in the AT-SPI tree by their accessible names, as a screen reader

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Run by scripts/xvfb-screenshot --check while the program runs with Qt's options on its
 # command line (with_qt_options.sh): the window is the ordinary one all the same. Found by its
 # own caption at all, it must have its place and size, colours from no style sheet, and the

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Run by scripts/xvfb-screenshot --check --wm while the program shows its window under a real
 # window manager: the window, frame and caption included, is centred on the screen by its
 # outer size, with a top or left edge at 0 where the screen is smaller than the window; and it

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Run by scripts/xvfb-screenshot --check while the program shows its window on a bare
 # 1280 x 1024 Xvfb screen (no window manager): the window's title, client size, place, size
 # hints and icon, and what its pixels show.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The gauges' text on the real window follows the screen it is shown on: the palette's
 // window-text colour and the screen's logical dots per inch, while the window's own controls
 // keep their pixel sizes. ctest runs this at 96 dpi and once more on a 120-dpi screen

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The message box, the error box and the guard that keeps a handler's exception out of Qt's
 // event loop.
 #include <gtest/gtest.h>

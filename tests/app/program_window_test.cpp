@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window wired to the temperature model as the program runs it: what a user sees in the
 // fields, the list and the message boxes after typing, spinning, picking and checking.
 #include <gtest/gtest.h>

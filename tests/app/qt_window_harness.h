@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real Qt window under test, acted on through real widget input: key presses and pastes
 // into the fields, mouse clicks on the spin arrows and the check box, a pick from the opened
 // scale list. Message boxes are closed with their OK button as soon as they are shown, and

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window keeps the scene's image only until the paint box has copied it. Whenever it is
 // wanted again (Scene(), a paint that composes nothing), it is drawn again from what it was last
 // composed from; these tests hold that drawing to the pixels of the composition itself.

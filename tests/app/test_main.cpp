@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the window tests inside one QApplication set up as the program sets up its own. They
 // use the offscreen platform unless told otherwise (also when only listing the tests).
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The button in the real window against a local weather server: the fetched value enters the
 // Celsius field, the other fields and the gauges follow; refusals show their boxes and change
 // nothing; the wait cursor never outlives the query.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window is, as a user, a screen reader or UI automation meets it: title, size, frame,
 // every control by name with its class, place, font and accessible name, the tab order, the
 // colours on screen and the keys that must do nothing.

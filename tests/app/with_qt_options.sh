@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Starts the program named by GRADWANDLER_PROGRAM with Qt's own command-line options, each of which would change
 # the window if the program passed its command line on to Qt: mirrored layout, another
 # caption, geometry and style sheet.

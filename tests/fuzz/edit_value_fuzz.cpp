@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // EditValue takes any text: it must never crash, and it must agree with a slow reference
 // reading built from 64-bit arithmetic.
 #include <cstdint>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Random sequences of what a user can do to the window (type any text into any field, spin,
 // pick or type in the scale list, check and uncheck with any points, repaint), replayed against
 // the model and the in-memory window. After every step: kelvin follows Celsius, the guard is

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The scene renderer for random model states and paint-box sizes: no out-of-bounds access
 // (the sanitizers watch), and in any layout wide enough for the gauges to stand apart, every
 // column between -37 and 104 degrees stops at its column line while the tube above stays white.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A stand-in for libFuzzer where the compiler has none (GCC): replays the seed corpus, then
 // feeds random and mutated inputs for a bounded number of runs or seconds. Same entry point, so
 // every fuzz target also runs as a quick smoke test in the ordinary build.

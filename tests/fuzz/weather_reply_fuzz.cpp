@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A reply body is whatever the server sends. Turning it into lines of text and cutting the value
 // out must never crash; the text must be CR LF-terminated lines without a bare CR or LF and
 // without a NUL, keeping every other byte; the value must be the first quoted text after the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The value text of a weather reply comes from the network: any bytes at all. Reading it must
 // never crash, must give a finite number or one of the two floating-point errors, and must agree
 // with the C library's correctly rounded strtod on the number it reads. Rounding must agree with

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The canvas's pixel rules: end points left out, the dot pattern, fills bounded by exactly
 // black, opaque clipped copies and the text cell's position.
 #include "gauge/canvas.h"

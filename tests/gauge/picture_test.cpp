@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The gauge picture as compiled into the program: its measured rows, the properties the
 // rendering relies on, and the stored BMP form.
 #include "gauge/gauge_picture.h"

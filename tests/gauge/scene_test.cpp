@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The rendered scene, checked by its pixels: where the pictures, lines, ticks and columns
 // lie, and that each text shows at its cell. Texts are compared with the same text drawn by the
 // canvas on the same background, so the checks hold whatever typeface stands in for Verdana.

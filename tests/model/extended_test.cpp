@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The software 80-bit type against the x87 hardware: every operation the conversions and the
 // gauge rows use must give the same bits, so that a build on a target without the x87 format
 // computes exactly what this one does.

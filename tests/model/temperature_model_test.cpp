@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The linked fields and the user-defined scale, driven through the in-memory window as a user
 // would drive the real one.
 #include "model/temperature_model.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The test oracle for half-even rounding: an exact fraction rounded with integers only, so it
 // shares nothing with the extended-precision arithmetic it checks.
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A window without widgets: it keeps the controls' state in memory, honours the window-services
 // contract exactly, and records every write, event, message and redraw in order, so tests can
 // assert on both.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window-services contract as a test suite. Instantiate it once per window:
 //   INSTANTIATE_TEST_SUITE_P(MyWindow, WindowContract, ::testing::Values(&MakeMyWindow));
 #pragma once

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A window under test together with the means to act on it as a user would. The window
 // contract suite runs against every implementation of this: the in-memory window and the real
 // Qt window must behave the same.

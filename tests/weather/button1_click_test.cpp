@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The button's handler end to end: the request it sends for the position fields, the value it
 // enters into the Celsius field, and the field left alone whenever a query fails.
 #include <gtest/gtest.h>

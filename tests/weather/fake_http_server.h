@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A scripted HTTP server on loopback for the weather tests. It listens on 127.0.0.1 at a port
 // the system picks, accepts one connection per scripted reply, records the exact bytes of each
 // request header and writes the reply's raw bytes back: whole, in pieces, trickling, cut short,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The button's handler against servers that misbehave in every way a network can: each row is one
 // way a reply goes wrong (or oddly right), run end to end through Button1Click on a window wired
 // to the model. Whatever happens, the three value fields and the model either follow a new value

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One GET against a scripted loopback server: how the reply is framed and read, which statuses
 // are refused with their status line, and how network failures and bounds end a request.
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The request URL: field texts go in as typed, except for the bytes that could break the
 // request line or add a header line.
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // From the value text to the whole number: the one number form the service writes, read the same
 // under every locale, and rounding half to even into 64 bits.
 #include <gtest/gtest.h>

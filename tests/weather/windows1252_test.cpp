@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bytes of the Windows code page 1252 as UTF-8.
 #include "weather/windows1252.h"
 

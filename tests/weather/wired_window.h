@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A window wired to the model the way the program wires them, Button1 answered by the real
 // weather query, activated, with a clean log; and a click on the weather button that reports
 // the message of a QueryError leaving it.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws the gauge picture, the background of each of the three gauges, and writes it as the
 // 4-bit BMP that the program embeds (assets/gauge.bmp):
 //   a light-green card with rounded corners inside a one-pixel black outline, carrying a

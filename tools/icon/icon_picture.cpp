@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Draws the application icon: a glass thermometer with a red column on a blue disc, 64 x 64
 // pixels in 256 colours. assets/gradwandler.svg shows the same picture as a vector drawing.
 #include <QByteArray>

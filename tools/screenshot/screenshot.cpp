@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // gradwandler_screenshot OUTPUT.png [X Y]...
 // Grabs the whole screen of $DISPLAY, saves it as PNG and prints the colour (#rrggbb) of each
 // given pixel on its own line, so a script can check what the screen shows.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The yardstick for the program's start-up: a Qt Widgets window with nothing in it, of the
 // program's client size, shown the same way the program shows its window.
 #include <QApplication>

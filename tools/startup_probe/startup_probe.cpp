@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Launches a program on the X display named by DISPLAY and reports, in milliseconds after the
 // launch, when its first top-level window was mapped, when that window was first painted and
 // when its painting settled, plus the program's resident memory a while after the mapping:
