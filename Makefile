@@ -8,7 +8,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: run test quick test-software-extended build deps configure asan fuzz package package-test clean \
+.PHONY: windows windows-zip windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
         format tidy
 
 deps:
@@ -61,6 +61,23 @@ package-test: package
 	@scripts/install-deps package
 	@scripts/package-test build
 
+# Windows, cross-compiled here: Qt, libcurl and GoogleTest are built once from Debian's source
+# packages into GRADWANDLER_WINDOWS_SDK (about an hour the first time), then the program.
+export GRADWANDLER_WINDOWS_SDK ?= $(HOME)/.cache/gradwandler/windows-sdk
+
+windows:
+	@scripts/windows-sdk "$(GRADWANDLER_WINDOWS_SDK)"
+	@cmake --preset windows -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
+# build-windows/gradwandler-VERSION-windows-x86_64.zip: the executable, the README, the licences.
+windows-zip: windows
+	@cd build-windows && cpack -G ZIP
+
+# The Windows tests and the executable under Wine on Xvfb.
+windows-test: windows build
+	@scripts/windows-test build-windows build
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
@@ -68,4 +85,4 @@ tidy: configure
 	@scripts/check-tidy build
 
 clean:
-	@rm -rf build build-dev build-asan build-fuzz build-soft
+	@rm -rf build build-dev build-asan build-fuzz build-soft build-windows build-windows-loopback

@@ -7,6 +7,26 @@ include(GNUInstallDirs)
 
 set(GRADWANDLER_APP_ID de.gradwandler.Gradwandler)
 
+if(WIN32)
+  # The Windows zip: one self-contained executable, the README, and the licence texts of the
+  # program and of everything linked into it (gathered by scripts/windows-sdk).
+  set(GRADWANDLER_WINDOWS_LICENCES "" CACHE PATH
+      "Folder with the licence texts of what is linked into the Windows executable")
+  install(TARGETS gradwandler RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt DESTINATION licences
+          RENAME Gradwandler-GPL-3.0-or-later.txt)
+  if(GRADWANDLER_WINDOWS_LICENCES)
+    install(DIRECTORY ${GRADWANDLER_WINDOWS_LICENCES}/ DESTINATION licences)
+  endif()
+  set(CPACK_PACKAGE_NAME gradwandler)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME gradwandler-${PROJECT_VERSION}-windows-x86_64)
+  include(CPack)
+  return()
+endif()
+
 install(TARGETS gradwandler RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(UNIX AND NOT APPLE)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/${GRADWANDLER_APP_ID}.desktop

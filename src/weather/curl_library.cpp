@@ -8,72 +8,64 @@
 
 #include "weather/query_error.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(GRADWANDLER_CURL_LINKED)
 #include <dlfcn.h>
 #endif
 
 namespace gw::weather {
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kLibraryName = "libcurl.dll";
-void* OpenLibrary() {
-  return reinterpret_cast<void*>(LoadLibraryA(kLibraryName));
-}
-void* Symbol(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-#else
+#if !defined(GRADWANDLER_CURL_LINKED)
 #if defined(__APPLE__)
 constexpr const char* kLibraryName = "libcurl.4.dylib";
 #else
 constexpr const char* kLibraryName = "libcurl.so.4";
 #endif
-void* OpenLibrary() {
-  return dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-}
-void* Symbol(void* library, const char* name) {
-  return dlsym(library, name);
-}
-#endif
 
 template <typename Function>
 bool Bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(Symbol(library, name));
+  function = reinterpret_cast<Function>(dlsym(library, name));
   return function != nullptr;
 }
+
+// Loads libcurl and binds the entry points; an error text when that fails.
+std::string Load(CurlLibrary& c) {
+  void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return std::string("Die Netzwerkbibliothek ") + kLibraryName + " fehlt";
+  const bool bound = Bind(library, "curl_global_init", c.global_init) &&
+                     Bind(library, "curl_global_cleanup", c.global_cleanup) &&
+                     Bind(library, "curl_easy_init", c.easy_init) &&
+                     Bind(library, "curl_easy_setopt", c.easy_setopt) &&
+                     Bind(library, "curl_easy_perform", c.easy_perform) &&
+                     Bind(library, "curl_easy_getinfo", c.easy_getinfo) &&
+                     Bind(library, "curl_easy_cleanup", c.easy_cleanup) &&
+                     Bind(library, "curl_easy_strerror", c.easy_strerror) &&
+                     Bind(library, "curl_slist_append", c.slist_append) &&
+                     Bind(library, "curl_slist_free_all", c.slist_free_all);
+  if (!bound) return std::string("Die Netzwerkbibliothek ") + kLibraryName + " ist unvollständig";
+  return {};
+}
+#else
+// Linked into the program (Windows: one executable that stands alone, no DLL beside it).
+std::string Load(CurlLibrary& c) {
+  c = {&::curl_global_init,  &::curl_global_cleanup, &::curl_easy_init,    &::curl_easy_setopt,
+       &::curl_easy_perform, &::curl_easy_getinfo,   &::curl_easy_cleanup, &::curl_easy_strerror,
+       &::curl_slist_append, &::curl_slist_free_all};
+  return {};
+}
+#endif
 
 // Loading, binding and curl_global_init happen once, in a function-local static, so they are
 // never raced; curl_global_cleanup runs when the program ends.
 class LoadedCurl {
  public:
   LoadedCurl() {
-    void* library = OpenLibrary();
-    if (library == nullptr) {
-      error_ = std::string("Die Netzwerkbibliothek ") + kLibraryName + " fehlt";
-      return;
-    }
-    CurlLibrary& c = api_;
-    const bool bound = Bind(library, "curl_global_init", c.global_init) &&
-                       Bind(library, "curl_global_cleanup", c.global_cleanup) &&
-                       Bind(library, "curl_easy_init", c.easy_init) &&
-                       Bind(library, "curl_easy_setopt", c.easy_setopt) &&
-                       Bind(library, "curl_easy_perform", c.easy_perform) &&
-                       Bind(library, "curl_easy_getinfo", c.easy_getinfo) &&
-                       Bind(library, "curl_easy_cleanup", c.easy_cleanup) &&
-                       Bind(library, "curl_easy_strerror", c.easy_strerror) &&
-                       Bind(library, "curl_slist_append", c.slist_append) &&
-                       Bind(library, "curl_slist_free_all", c.slist_free_all);
-    if (!bound) {
-      error_ = std::string("Die Netzwerkbibliothek ") + kLibraryName + " ist unvollständig";
-      return;
-    }
-    const CURLcode init = c.global_init(CURL_GLOBAL_DEFAULT);
+    error_ = Load(api_);
+    if (!error_.empty()) return;
+    const CURLcode init = api_.global_init(CURL_GLOBAL_DEFAULT);
     if (init != CURLE_OK) {
-      error_ =
-          std::string("Die Netzwerkbibliothek ließ sich nicht starten: ") + c.easy_strerror(init);
+      error_ = std::string("Die Netzwerkbibliothek ließ sich nicht starten: ") +
+               api_.easy_strerror(init);
       return;
     }
     initialised_ = true;

@@ -4,7 +4,8 @@
 
 // libcurl, loaded when the first query needs it rather than when the program starts: it brings
 // two dozen libraries (TLS, Kerberos, LDAP, SSH) that a user who never fetches the weather
-// should not pay for in start-up time and memory.
+// should not pay for in start-up time and memory. On Windows it is a small static library,
+// linked in (GRADWANDLER_CURL_LINKED), so that the executable stands alone.
 #pragma once
 
 #include <curl/curl.h>

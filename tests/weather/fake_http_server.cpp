@@ -4,11 +4,16 @@
 
 #include "fake_http_server.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +28,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSlice{10};  // how often a waiting server looks at stop
 
+// The few places where Winsock differs from POSIX sockets.
+#if defined(_WIN32)
+using socklen_t = int;
+constexpr int kSendFlags = 0;
+constexpr int kShutdownWrite = SD_SEND;
+SOCKET Native(NativeSocket s) {
+  return static_cast<SOCKET>(s);
+}
+void CloseSocket(NativeSocket s) {
+  ::closesocket(Native(s));
+}
+int PollSockets(pollfd* entries, int count, int timeoutMs) {
+  return ::WSAPoll(entries, static_cast<ULONG>(count), timeoutMs);
+}
+std::string LastError(const char* what) {
+  return std::string(what) + ": Winsock error " + std::to_string(::WSAGetLastError());
+}
+// Winsock needs starting once per process before the first socket.
+void StartSockets() {
+  static const int started = [] {
+    WSADATA data{};
+    return ::WSAStartup(MAKEWORD(2, 2), &data);
+  }();
+  if (started != 0) throw std::runtime_error("WSAStartup failed");
+}
+#else
 // A client that has hung up must not kill the test process with SIGPIPE: Linux asks for that
 // per send, macOS per socket (see NoSigPipe).
 #ifdef MSG_NOSIGNAL
@@ -30,40 +61,56 @@ constexpr int kSendFlags = MSG_NOSIGNAL;
 #else
 constexpr int kSendFlags = 0;
 #endif
+constexpr int kShutdownWrite = SHUT_WR;
+int Native(NativeSocket s) {
+  return static_cast<int>(s);
+}
+void CloseSocket(NativeSocket s) {
+  ::close(Native(s));
+}
+int PollSockets(pollfd* entries, int count, int timeoutMs) {
+  return ::poll(entries, static_cast<nfds_t>(count), timeoutMs);
+}
+std::string LastError(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+void StartSockets() {}
+#endif
 
-void NoSigPipe([[maybe_unused]] int fd) {
+void NoSigPipe([[maybe_unused]] NativeSocket s) {
 #ifdef SO_NOSIGPIPE
   const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+  ::setsockopt(Native(s), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #endif
 }
 
 // A TCP socket bound to 127.0.0.1 at a port the system picks; returns the socket and its port.
-std::pair<int, std::uint16_t> BindLoopback() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+std::pair<NativeSocket, std::uint16_t> BindLoopback() {
+  StartSockets();
+  const auto s = static_cast<NativeSocket>(::socket(AF_INET, SOCK_STREAM, 0));
+  if (s < 0) throw std::runtime_error(LastError("socket"));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw std::runtime_error(std::string("bind: ") + std::strerror(error));
+  if (::bind(Native(s), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(Native(s), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const std::string error = LastError("bind");
+    CloseSocket(s);
+    throw std::runtime_error(error);
   }
-  return {fd, ntohs(address.sin_port)};
+  return {s, ntohs(address.sin_port)};
 }
 
 std::string LoopbackHost(std::uint16_t port) {
   return "127.0.0.1:" + std::to_string(port);
 }
 
-// Waits up to one slice for fd to become readable.
-bool Readable(int fd) {
-  pollfd entry{fd, POLLIN, 0};
-  return ::poll(&entry, 1, static_cast<int>(kSlice.count())) > 0;
+// Waits up to one slice for the socket to become readable.
+bool Readable(NativeSocket s) {
+  pollfd entry{Native(s), POLLIN, 0};
+  return PollSockets(&entry, 1, static_cast<int>(kSlice.count())) > 0;
 }
 
 }  // namespace
@@ -78,17 +125,17 @@ Reply Reply::Trickle(std::string_view bytes, std::chrono::milliseconds pause) {
 FakeHttpServer::FakeHttpServer(std::vector<Reply> replies, std::chrono::milliseconds lifetime)
     : replies_(std::move(replies)), deadline_(Clock::now() + lifetime) {
   std::tie(listener_, port_) = BindLoopback();
-  if (::listen(listener_, 8) != 0) {
-    const int error = errno;
-    ::close(listener_);
-    throw std::runtime_error(std::string("listen: ") + std::strerror(error));
+  if (::listen(Native(listener_), 8) != 0) {
+    const std::string error = LastError("listen");
+    CloseSocket(listener_);
+    throw std::runtime_error(error);
   }
   thread_ = std::thread([this] { Serve(); });
 }
 
 FakeHttpServer::~FakeHttpServer() {
   Stop();
-  ::close(listener_);
+  CloseSocket(listener_);
 }
 
 std::string FakeHttpServer::HostAndPort() const {
@@ -118,37 +165,40 @@ void FakeHttpServer::PauseFor(std::chrono::milliseconds duration) const {
 
 void FakeHttpServer::Serve() {
   for (const Reply& reply : replies_) {
-    int connection = -1;
+    NativeSocket connection = -1;
     while (connection < 0 && !Stopping()) {
-      if (Readable(listener_)) connection = ::accept(listener_, nullptr, nullptr);
+      if (Readable(listener_)) {
+        connection = static_cast<NativeSocket>(::accept(Native(listener_), nullptr, nullptr));
+      }
     }
     if (connection < 0) return;
     NoSigPipe(connection);
     requests_.push_back(ReadRequest(connection));
     Answer(connection, reply);
-    ::shutdown(connection, SHUT_WR);
-    ::close(connection);
+    ::shutdown(Native(connection), kShutdownWrite);
+    CloseSocket(connection);
   }
 }
 
-std::string FakeHttpServer::ReadRequest(int connection) const {
+std::string FakeHttpServer::ReadRequest(NativeSocket connection) const {
   std::string request;
   char buffer[4096];
   while (request.find("\r\n\r\n") == std::string::npos && !Stopping()) {
     if (!Readable(connection)) continue;
-    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+    const auto n = ::recv(Native(connection), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     request.append(buffer, static_cast<std::size_t>(n));
   }
   return request;
 }
 
-void FakeHttpServer::Answer(int connection, const Reply& reply) const {
+void FakeHttpServer::Answer(NativeSocket connection, const Reply& reply) const {
   for (std::size_t i = 0; i < reply.pieces.size() && !Stopping(); ++i) {
     if (i > 0) PauseFor(reply.pause);
     std::string_view rest = reply.pieces[i];
     while (!rest.empty()) {
-      const ssize_t n = ::send(connection, rest.data(), rest.size(), kSendFlags);
+      const auto n =
+          ::send(Native(connection), rest.data(), static_cast<int>(rest.size()), kSendFlags);
       if (n <= 0) return;
       rest.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -156,7 +206,7 @@ void FakeHttpServer::Answer(int connection, const Reply& reply) const {
   if (!reply.hold) return;
   char buffer[256];
   while (!Stopping()) {
-    if (Readable(connection) && ::recv(connection, buffer, sizeof buffer, 0) <= 0) return;
+    if (Readable(connection) && ::recv(Native(connection), buffer, sizeof buffer, 0) <= 0) return;
   }
 }
 
@@ -165,7 +215,7 @@ RefusingPort::RefusingPort() {
 }
 
 RefusingPort::~RefusingPort() {
-  ::close(socket_);
+  CloseSocket(socket_);
 }
 
 std::string RefusingPort::HostAndPort() const {

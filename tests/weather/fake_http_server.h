@@ -18,6 +18,10 @@
 
 namespace gw::weather::testing {
 
+// A socket as the system names it: a descriptor on POSIX, a SOCKET (an unsigned integer as
+// wide as a pointer) on Windows; -1 is none.
+using NativeSocket = std::intptr_t;
+
 // What the server does on one connection once it has read the request header.
 struct Reply {
   std::vector<std::string> pieces;     // written one after another, each with its own send
@@ -54,11 +58,11 @@ class FakeHttpServer {
   void Serve();
   [[nodiscard]] bool Stopping() const;
   void PauseFor(std::chrono::milliseconds duration) const;
-  std::string ReadRequest(int connection) const;
-  void Answer(int connection, const Reply& reply) const;
+  std::string ReadRequest(NativeSocket connection) const;
+  void Answer(NativeSocket connection, const Reply& reply) const;
   void Stop();
 
-  int listener_ = -1;
+  NativeSocket listener_ = -1;
   std::uint16_t port_ = 0;
   std::vector<Reply> replies_;
   std::chrono::steady_clock::time_point deadline_;
@@ -78,7 +82,7 @@ class RefusingPort {
   [[nodiscard]] std::string HostAndPort() const;
 
  private:
-  int socket_ = -1;
+  NativeSocket socket_ = -1;
   std::uint16_t port_ = 0;
 };
 

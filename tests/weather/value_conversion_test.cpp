@@ -6,8 +6,10 @@
 // under every locale, and rounding half to even into 64 bits.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <locale.h>  // newlocale, uselocale (POSIX)
 #include <stdlib.h>  // setenv, unsetenv (POSIX)
+#endif
 
 #include <clocale>
 #include <cmath>
@@ -130,6 +132,36 @@ class CommaDecimalPoint : public std::numpunct<char> {
   [[nodiscard]] char do_decimal_point() const override { return ','; }
 };
 
+#if defined(_WIN32)
+// Windows switches the C locale per thread with _configthreadlocale and takes its own names.
+class GermanLocale {
+ public:
+  GermanLocale()
+      : cpp_(std::locale::global(std::locale(std::locale::classic(), new CommaDecimalPoint))),
+        perThread_(::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE)) {
+    for (const char* name : {"de-DE", "German_Germany.1252", "German"}) {
+      if (std::setlocale(LC_ALL, name) != nullptr) {
+        switched_ = true;
+        break;
+      }
+    }
+  }
+  ~GermanLocale() {
+    std::setlocale(LC_ALL, "C");
+    ::_configthreadlocale(perThread_);
+    std::locale::global(cpp_);
+  }
+  GermanLocale(const GermanLocale&) = delete;
+  GermanLocale& operator=(const GermanLocale&) = delete;
+
+  [[nodiscard]] bool HasCLocale() const { return switched_; }
+
+ private:
+  std::locale cpp_;
+  int perThread_;
+  bool switched_ = false;
+};
+#else
 class GermanLocale {
  public:
   GermanLocale()
@@ -163,6 +195,7 @@ class GermanLocale {
   std::locale cpp_;
   locale_t c_ = nullptr;
 };
+#endif
 
 TEST(TextToDoubleLocaleTest, IgnoresAGermanLocale) {
   const GermanLocale german;
