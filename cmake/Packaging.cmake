@@ -1,5 +1,8 @@
 # Installation (binary, desktop entry, icons, AppStream metainfo) and the Debian package.
+# With the weather service built too, one CPack run makes two packages: the program (component
+# "gradwandler", every install rule without a component) and gradwandler-wetterdienst.
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gradwandler)
 
 set(GRADWANDLER_APP_ID de.gradwandler.Gradwandler)
 
@@ -32,4 +35,22 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Qt, curl and the C++ runtime, as the b
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcurl4 (>= 7.62)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+
+if(TARGET gradwandler-wetterdienst)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL gradwandler wetterdienst)
+  set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_NAME gradwandler)
+  set(CPACK_COMPONENT_GRADWANDLER_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}")
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_NAME gradwandler-wetterdienst)
+  set(CPACK_COMPONENT_WETTERDIENST_DESCRIPTION
+      "Weather service for Gradwandler's temperature button (data by Open-Meteo.com)")
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SECTION net)
+  # https to Open-Meteo needs the CA certificates; the libraries come from shlibdeps.
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates")
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_EXTRA
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postinst
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/prerm
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postrm)
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
 include(CPack)
