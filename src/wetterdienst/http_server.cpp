@@ -26,7 +26,7 @@ constexpr std::size_t kFirstRead = 4096;
 // After refusing a request, what the client still sends is read and dropped for a moment, so
 // that closing does not reset the connection before the client has read the refusal.
 constexpr std::chrono::seconds kLingerTime{2};
-constexpr std::size_t kLingerBytes = 64 * 1024;
+constexpr std::size_t kLingerBytes = std::size_t{64} * 1024;
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 // An IPv4 client reaching a dual-stack socket counts as its IPv4 address.

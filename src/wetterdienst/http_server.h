@@ -24,7 +24,7 @@
 namespace gw::wetterdienst {
 
 struct ServerSettings {
-  std::size_t headerLimit = 8 * 1024;  // bytes of request line and header fields
+  std::size_t headerLimit = std::size_t{8} * 1024;  // bytes of request line and header fields
   std::size_t maxConnections = 256;
   std::size_t maxConnectionsPerClient = 16;
   std::chrono::milliseconds idleTimeout{30'000};     // waiting for a request to begin

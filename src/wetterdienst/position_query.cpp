@@ -70,7 +70,9 @@ std::optional<Decimal> ReadDecimal(std::string_view text) {
 
   std::int64_t degrees = 0;
   for (const char c : whole) degrees = std::min<std::int64_t>(degrees * 10 + (c - '0'), 1'000'000);
-  const auto digit = [&](std::size_t k) { return k < fraction.size() ? fraction[k] - '0' : 0; };
+  const auto digit = [&](std::size_t k) -> std::int64_t {
+    return k < fraction.size() ? fraction[k] - '0' : 0;
+  };
   number.hundredths = degrees * 100 + digit(0) * 10 + digit(1);
   number.roundsUp = digit(2) >= 5;
   number.beyondHundredths =

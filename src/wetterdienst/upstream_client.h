@@ -31,7 +31,7 @@ class UpstreamClient {
  public:
   struct Settings {
     std::chrono::milliseconds timeout{5'000};  // per call, from start to the last byte
-    std::size_t maxBodyBytes = 64 * 1024;
+    std::size_t maxBodyBytes = std::size_t{64} * 1024;
   };
   using Done = std::function<void(UpstreamResponse)>;
 
