@@ -40,13 +40,16 @@ if(TARGET gradwandler-wetterdienst)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL gradwandler wetterdienst)
   set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_NAME gradwandler)
-  set(CPACK_COMPONENT_GRADWANDLER_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_NAME gradwandler-wetterdienst)
-  set(CPACK_COMPONENT_WETTERDIENST_DESCRIPTION
-      "Weather service for Gradwandler's temperature button (data by Open-Meteo.com)")
+  # CPack 3.25 puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before this as the synopsis line.
+  set(CPACK_DEBIAN_WETTERDIENST_DESCRIPTION
+      "Weather service for Gradwandler's temperature button
+Answers Gradwandler's current-temperature query with the air temperature from Open-Meteo
+(weather data by Open-Meteo.com, CC BY 4.0). Socket-activated by systemd on port 80.")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SECTION net)
-  # https to Open-Meteo needs the CA certificates; the libraries come from shlibdeps.
-  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates")
+  # https to Open-Meteo needs the CA certificates; the string form of the protocol option needs
+  # libcurl 7.85. shlibdeps adds the libraries the binary links.
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.85)")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_EXTRA
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postinst
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/prerm

@@ -54,41 +54,41 @@ po::options_description Options(Flags& f) {
   // clang-format off
   options.add_options()
     ("help,h", "diese Hilfe zeigen")
-    ("listen", po::value(&f.listen)->default_value(defaults.listenAddress),
-     "Adresse, auf der er lauscht (0.0.0.0 oder :: fuer alle)")
-    ("port", po::value(&f.port)->default_value(defaults.port), "TCP-Port")
-    ("upstream", po::value(&f.upstream)->default_value(std::string(kOpenMeteoBase)),
+    ("listen", po::value(&f.listen)->default_value(defaults.listenAddress)->value_name("ADRESSE"),
+     "Adresse, auf der er lauscht (0.0.0.0 oder :: für alle)")
+    ("port", po::value(&f.port)->default_value(defaults.port)->value_name("PORT"), "TCP-Port")
+    ("upstream", po::value(&f.upstream)->default_value(std::string(kOpenMeteoBase))->value_name("URL"),
      "Basis-URL von Open-Meteo (auch ein eigener Server)")
-    ("upstream-timeout", po::value(&f.upstreamTimeout)->default_value(seconds(s.upstream.timeout)),
-     "Hoechstdauer eines Abrufs bei Open-Meteo; danach 504")
-    ("upstream-max-bytes", po::value(&f.upstreamMaxBytes)->default_value(s.upstream.maxBodyBytes),
-     "groesste angenommene Antwort von Open-Meteo")
-    ("cache-time", po::value(&f.cacheTime)->default_value(seconds(s.service.cache.lifetime)),
+    ("upstream-timeout", po::value(&f.upstreamTimeout)->default_value(seconds(s.upstream.timeout))->value_name("SEKUNDEN"),
+     "Höchstdauer eines Abrufs bei Open-Meteo; danach 504")
+    ("upstream-max-bytes", po::value(&f.upstreamMaxBytes)->default_value(s.upstream.maxBodyBytes)->value_name("BYTES"),
+     "größte angenommene Antwort von Open-Meteo")
+    ("cache-time", po::value(&f.cacheTime)->default_value(seconds(s.service.cache.lifetime))->value_name("SEKUNDEN"),
      "so lange gilt eine abgerufene Temperatur je Position (0,01 Grad)")
-    ("cache-entries", po::value(&f.cacheEntries)->default_value(s.service.cache.maxEntries),
-     "hoechstens so viele Positionen im Cache")
-    ("max-fetches", po::value(&f.maxFetches)->default_value(s.service.cache.maxFetches),
-     "hoechstens so viele Abrufe bei Open-Meteo zugleich; darueber 503")
-    ("header-limit", po::value(&f.headerLimit)->default_value(s.server.headerLimit),
-     "groesster Anfragekopf in Bytes; darueber 431")
-    ("max-connections", po::value(&f.maxConnections)->default_value(s.server.maxConnections),
-     "hoechstens so viele offene Verbindungen")
+    ("cache-entries", po::value(&f.cacheEntries)->default_value(s.service.cache.maxEntries)->value_name("ANZAHL"),
+     "höchstens so viele Positionen im Cache")
+    ("max-fetches", po::value(&f.maxFetches)->default_value(s.service.cache.maxFetches)->value_name("ANZAHL"),
+     "höchstens so viele Abrufe bei Open-Meteo zugleich; darüber 503")
+    ("header-limit", po::value(&f.headerLimit)->default_value(s.server.headerLimit)->value_name("BYTES"),
+     "größter Anfragekopf in Bytes; darüber 431")
+    ("max-connections", po::value(&f.maxConnections)->default_value(s.server.maxConnections)->value_name("ANZAHL"),
+     "höchstens so viele offene Verbindungen")
     ("max-connections-per-client",
-     po::value(&f.maxConnectionsPerClient)->default_value(s.server.maxConnectionsPerClient),
-     "hoechstens so viele offene Verbindungen je Client-Adresse")
-    ("idle-timeout", po::value(&f.idleTimeout)->default_value(seconds(s.server.idleTimeout)),
+     po::value(&f.maxConnectionsPerClient)->default_value(s.server.maxConnectionsPerClient)->value_name("ANZAHL"),
+     "höchstens so viele offene Verbindungen je Client-Adresse")
+    ("idle-timeout", po::value(&f.idleTimeout)->default_value(seconds(s.server.idleTimeout))->value_name("SEKUNDEN"),
      "Verbindung ohne Anfrage wird nach dieser Zeit geschlossen")
-    ("request-timeout", po::value(&f.requestTimeout)->default_value(seconds(s.server.requestTimeout)),
+    ("request-timeout", po::value(&f.requestTimeout)->default_value(seconds(s.server.requestTimeout))->value_name("SEKUNDEN"),
      "Zeit vom ersten Byte bis zum Ende des Anfragekopfs")
-    ("write-timeout", po::value(&f.writeTimeout)->default_value(seconds(s.server.writeTimeout)),
+    ("write-timeout", po::value(&f.writeTimeout)->default_value(seconds(s.server.writeTimeout))->value_name("SEKUNDEN"),
      "Zeit zum Senden einer Antwort")
-    ("rate", po::value(&f.rate)->default_value(s.service.rate.perSecond),
-     "Anfragen je Sekunde und Client-Adresse auf Dauer; 0 schaltet die Grenze ab; darueber 429")
-    ("burst", po::value(&f.burst)->default_value(s.service.rate.burst),
+    ("rate", po::value(&f.rate)->default_value(s.service.rate.perSecond)->value_name("PRO_SEKUNDE"),
+     "Anfragen je Sekunde und Client-Adresse auf Dauer; 0 schaltet die Grenze ab; darüber 429")
+    ("burst", po::value(&f.burst)->default_value(s.service.rate.burst)->value_name("ANZAHL"),
      "so viele Anfragen darf ein Client nach einer Pause auf einmal stellen")
-    ("rate-clients", po::value(&f.rateClients)->default_value(s.service.rate.maxClients),
+    ("rate-clients", po::value(&f.rateClients)->default_value(s.service.rate.maxClients)->value_name("ANZAHL"),
      "so viele Client-Adressen merkt sich die Ratenbegrenzung")
-    ("user", po::value(&f.user)->default_value(defaults.user),
+    ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
      "Benutzer, zu dem er wechselt, wenn er als root startet");
   // clang-format on
   return options;

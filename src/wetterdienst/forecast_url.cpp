@@ -32,7 +32,7 @@ std::string UpstreamBase(std::string_view url) {
   if (!parsed) throw std::bad_alloc();
   if (given.find_first_of(" \t\r\n") != std::string::npos ||
       curl_url_set(parsed.get(), CURLUPART_URL, given.c_str(), 0) != CURLUE_OK) {
-    throw std::invalid_argument("Upstream-URL ist keine gueltige URL: " + given);
+    throw std::invalid_argument("Upstream-URL ist keine gültige URL: " + given);
   }
   const Text scheme = Part(parsed, CURLUPART_SCHEME);
   if (!scheme ||
@@ -44,7 +44,7 @@ std::string UpstreamBase(std::string_view url) {
                                 given);
   }
   const Text normalised = Part(parsed, CURLUPART_URL);
-  if (!normalised) throw std::invalid_argument("Upstream-URL ist unvollstaendig: " + given);
+  if (!normalised) throw std::invalid_argument("Upstream-URL ist unvollständig: " + given);
   std::string base = normalised.get();
   while (base.ends_with('/')) base.pop_back();
   return base;

@@ -38,8 +38,8 @@ void DropRoot(const std::string& user) {
   if (::setgroups(0, nullptr) != 0) throw SystemError("setgroups");
   if (::setgid(account->pw_gid) != 0) throw SystemError("setgid");
   if (::setuid(account->pw_uid) != 0) throw SystemError("setuid");
-  if (::setuid(0) == 0) throw std::runtime_error("root-Rechte liessen sich nicht ablegen");
-  std::clog << kName << ": laeuft als Benutzer " << user << std::endl;
+  if (::setuid(0) == 0) throw std::runtime_error("root-Rechte ließen sich nicht ablegen");
+  std::clog << kName << ": läuft als Benutzer " << user << std::endl;
 }
 
 // The listening sockets: those systemd passes, or one of our own.
@@ -52,7 +52,7 @@ void OpenListeners(gw::wetterdienst::HttpServer& server, const CommandLine& line
   }
   for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + passed; ++fd) {
     if (sd_is_socket(fd, AF_UNSPEC, SOCK_STREAM, 1) <= 0) {
-      throw std::runtime_error("von systemd uebergebener Socket " + std::to_string(fd) +
+      throw std::runtime_error("von systemd übergebener Socket " + std::to_string(fd) +
                                " ist kein lauschender Stream-Socket");
     }
     server.Adopt(fd);

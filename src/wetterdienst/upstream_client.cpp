@@ -58,7 +58,7 @@ CURLM* Multi(void* multi) {
 
 UpstreamClient::UpstreamClient(Settings settings) : settings_(settings) {
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    throw std::runtime_error("libcurl laesst sich nicht initialisieren");
+    throw std::runtime_error("libcurl lässt sich nicht initialisieren");
   }
   multi_ = curl_multi_init();
   if (multi_ == nullptr) {
@@ -140,8 +140,7 @@ void UpstreamClient::Run() {
       response.outcome = code == CURLE_OPERATION_TIMEDOUT ? UpstreamResponse::Outcome::kTimeout
                                                           : UpstreamResponse::Outcome::kFailed;
       if (transfer->overCap || code == CURLE_FILESIZE_EXCEEDED) {
-        response.error =
-            "Antwort groesser als " + std::to_string(settings_.maxBodyBytes) + " Bytes";
+        response.error = "Antwort größer als " + std::to_string(settings_.maxBodyBytes) + " Bytes";
       } else if (transfer->error[0] != '\0') {
         response.error = transfer->error.data();
       } else {

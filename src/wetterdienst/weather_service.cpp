@@ -109,7 +109,7 @@ void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResul
        [this, position, done = std::move(done)](const UpstreamResponse& response) {
          const WeatherResult result = Interpret(response);
          if (const auto* fault = std::get_if<Fault>(&result)) {
-           std::clog << "wetterdienst: Open-Meteo fuer "
+           std::clog << "wetterdienst: Open-Meteo für "
                      << FormatHundredths(position.latitudeHundredths) << ","
                      << FormatHundredths(position.longitudeHundredths) << ": " << fault->detail
                      << std::endl;
