@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wetterdienst/wetterdienst.h"
+#include "wetterdienst/settings.h"
 
 namespace gw::wetterdienst {
 

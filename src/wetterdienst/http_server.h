@@ -12,25 +12,16 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "wetterdienst/settings.h"
 #include "wetterdienst/weather_service.h"
 
 namespace gw::wetterdienst {
-
-struct ServerSettings {
-  std::size_t headerLimit = std::size_t{8} * 1024;  // bytes of request line and header fields
-  std::size_t maxConnections = 256;
-  std::size_t maxConnectionsPerClient = 16;
-  std::chrono::milliseconds idleTimeout{30'000};     // waiting for a request to begin
-  std::chrono::milliseconds requestTimeout{10'000};  // from its first byte to its header's end
-  std::chrono::milliseconds writeTimeout{10'000};    // writing one answer
-};
 
 class HttpServer {
  public:

@@ -7,16 +7,11 @@
 #include <boost/asio/io_context.hpp>
 
 #include "wetterdienst/http_server.h"
+#include "wetterdienst/settings.h"
 #include "wetterdienst/upstream_client.h"
 #include "wetterdienst/weather_service.h"
 
 namespace gw::wetterdienst {
-
-struct Settings {
-  ServerSettings server;
-  WeatherService::Settings service;  // service.upstreamBase as UpstreamBase() gives it
-  UpstreamClient::Settings upstream;
-};
 
 class Wetterdienst {
  public:
