@@ -9,7 +9,7 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 
 .PHONY: windows windows-zip windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
-        format tidy
+        format tidy wetterdienst
 
 deps:
 	@scripts/install-deps
@@ -25,6 +25,11 @@ build: configure
 
 run: build
 	@scripts/run
+
+# The weather service on 127.0.0.1:8080 in the foreground, asking Open-Meteo; WETTERDIENST_FLAGS
+# adds flags (see build/gradwandler-wetterdienst --help).
+wetterdienst: build
+	@build/gradwandler-wetterdienst $(WETTERDIENST_FLAGS)
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
@@ -52,7 +57,8 @@ fuzz: deps
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
-# The Debian package (build/gradwandler_VERSION_ARCH.deb).
+# The Debian packages (build/gradwandler_VERSION_ARCH.deb and
+# build/gradwandler-wetterdienst_VERSION_ARCH.deb).
 package: build
 	@cd build && cpack
 

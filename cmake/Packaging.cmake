@@ -3,7 +3,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Installation (binary, desktop entry, icons, AppStream metainfo) and the Debian package.
+# With the weather service built too, one CPack run makes two packages: the program (component
+# "gradwandler", every install rule without a component) and gradwandler-wetterdienst.
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gradwandler)
 
 set(GRADWANDLER_APP_ID de.gradwandler.Gradwandler)
 
@@ -43,24 +46,52 @@ endif()
 
 # What Debian wants beside the program: the machine-readable copyright file, the changelog
 # (gzip -n, so the package is the same from every build) and the German manual page.
+# What Debian wants beside a program: the machine-readable copyright file, the changelog and
+# the manual pages, gzip -n so that every build makes the same package.
+#   gradwandler_package_docs(COMPONENT PACKAGE COPYRIGHT MANPAGE...)
+# where each MANPAGE is SOURCE:SECTION or SOURCE:SECTION:LANGUAGE.
+function(gradwandler_package_docs component package copyright)
+  set(out ${PROJECT_BINARY_DIR}/packaging/${package})
+  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${package})
+  set(outputs ${out}/changelog.gz)
+  set(commands COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+               > ${out}/changelog.gz)
+  set(sources ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
+  foreach(page IN LISTS ARGN)
+    string(REPLACE ":" ";" parts ${page})
+    list(GET parts 0 source)
+    list(GET parts 1 section)
+    list(LENGTH parts count)
+    set(man_dir ${CMAKE_INSTALL_MANDIR})
+    set(lang "")
+    if(count GREATER 2)
+      list(GET parts 2 lang)
+      set(man_dir ${man_dir}/${lang})
+    endif()
+    get_filename_component(name ${source} NAME_WE)
+    set(gz ${out}/man${lang}/${name}.${section}.gz)
+    list(APPEND outputs ${gz})
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/${source})
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/man${lang}
+         COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/${source} > ${gz})
+    install(FILES ${gz} DESTINATION ${man_dir}/man${section} COMPONENT ${component})
+  endforeach()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out} ${commands}
+    DEPENDS ${sources} VERBATIM)
+  add_custom_target(${package}_package_docs ALL DEPENDS ${outputs})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/${copyright} DESTINATION ${doc_dir}
+          RENAME copyright COMPONENT ${component})
+  install(FILES ${out}/changelog.gz DESTINATION ${doc_dir} COMPONENT ${component})
+endfunction()
+
 if(UNIX AND NOT APPLE)
-  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/gradwandler)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${doc_dir})
-  set(gzipped ${PROJECT_BINARY_DIR}/packaging)
-  add_custom_command(
-    OUTPUT ${gzipped}/changelog.gz ${gzipped}/man/gradwandler.1.gz ${gzipped}/de/gradwandler.1.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${gzipped}/man ${gzipped}/de
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${gzipped}/changelog.gz
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/gradwandler.1 > ${gzipped}/man/gradwandler.1.gz
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/gradwandler.de.1 > ${gzipped}/de/gradwandler.1.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${PROJECT_SOURCE_DIR}/docs/gradwandler.1
-            ${PROJECT_SOURCE_DIR}/docs/gradwandler.de.1
-    VERBATIM)
-  add_custom_target(gradwandler_package_docs ALL
-    DEPENDS ${gzipped}/changelog.gz ${gzipped}/man/gradwandler.1.gz ${gzipped}/de/gradwandler.1.gz)
-  install(FILES ${gzipped}/changelog.gz DESTINATION ${doc_dir})
-  install(FILES ${gzipped}/man/gradwandler.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${gzipped}/de/gradwandler.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+  gradwandler_package_docs(gradwandler gradwandler copyright
+                           docs/gradwandler.1:1 docs/gradwandler.de.1:1:de)
+  if(TARGET gradwandler-wetterdienst)
+    gradwandler_package_docs(wetterdienst gradwandler-wetterdienst wetterdienst.copyright
+                             docs/gradwandler-wetterdienst.8:8)
+  endif()
 endif()
 
 set(GRADWANDLER_PACKAGE_MAINTAINER "The Gradwandler developers <entwickler@gradwandler.de>"
@@ -69,13 +100,17 @@ set(GRADWANDLER_PACKAGE_MAINTAINER "The Gradwandler developers <entwickler@gradw
 set(CPACK_PACKAGE_NAME gradwandler)
 set(CPACK_PACKAGE_VENDOR "The Gradwandler developers")
 set(CPACK_PACKAGE_CONTACT "${GRADWANDLER_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "temperature converter for Celsius, kelvin and other scales")
-set(CPACK_PACKAGE_DESCRIPTION "Gradwandler shows one temperature in degrees Celsius, in kelvin and in a
+# Each package's description is its synopsis line, then the extended description. (CPack puts
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY before every package's description, so it stays unset.)
+set(GRADWANDLER_DESCRIPTION "temperature converter for Celsius, kelvin and other scales
+Gradwandler shows one temperature in degrees Celsius, in kelvin and in a
 second scale of your choice (Fahrenheit, Reaumur, Delisle, Romer or a scale
 you define yourself), and when you change one of the three numbers the other
 two follow at once. Three drawn thermometers show the same temperature on one
 shared scale. A button fetches the current air temperature for a place from a
 weather service. The user interface is in German.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${GRADWANDLER_DESCRIPTION}")
+set(CPACK_DEBIAN_GRADWANDLER_DESCRIPTION "${GRADWANDLER_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Gradwandler)
 set(CPACK_GENERATOR DEB)
@@ -86,4 +121,28 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Qt, curl and the C++ runtime, as the b
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcurl4 (>= 7.62)")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+
+if(TARGET gradwandler-wetterdienst)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL gradwandler wetterdienst)
+  set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_NAME gradwandler)
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_NAME gradwandler-wetterdienst)
+  set(CPACK_DEBIAN_WETTERDIENST_DESCRIPTION
+      "weather service for Gradwandler's current-temperature button
+gradwandler-wetterdienst answers the weather query of the Gradwandler
+temperature converter with the current air temperature at the position it
+is asked for, fetched from Open-Meteo (weather data by Open-Meteo.com,
+CC BY 4.0), which needs no key. systemd listens on port 80 and starts the
+service on the first connection; it runs without privileges, keeps answers
+for a while and limits how much each client may ask.")
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SECTION net)
+  # https to Open-Meteo needs the CA certificates; the string form of the protocol option needs
+  # libcurl 7.85. shlibdeps adds the libraries the binary links.
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.85)")
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_EXTRA
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postinst
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/prerm
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postrm)
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
 include(CPack)

@@ -1,0 +1,345 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Load on gradwandler-wetterdienst: the real executable, started as a child process on a
+// loopback port, asked by many keep-alive clients at once for a bounded time, in front of a
+// fake Open-Meteo in this process. Two runs, each with a fresh service:
+//   cached    100 positions, fetched once before the clock starts: every request a cache hit
+//   uncached  a new position for every request: every request one upstream call
+// For each: requests per second, latency percentiles over all requests, and the service's
+// resident memory (now and at its peak) read from /proc.
+//
+//   wetterdienst_load [--clients N] [--seconds S] [--upstream-delay-ms D] [--service PATH]
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kForecast[] =
+    R"({"latitude":50.84,"longitude":12.86,"generationtime_ms":0.03,"utc_offset_seconds":0,)"
+    R"("timezone":"GMT","timezone_abbreviation":"GMT","elevation":296.0,"current_units":)"
+    R"({"time":"iso8601","interval":"seconds","temperature_2m":"°C"},"current":)"
+    R"({"time":"2024-01-31T14:15","interval":900,"temperature_2m":12.5}})";
+
+// A fake Open-Meteo: answers every request on every keep-alive connection with one forecast,
+// after an optional delay, on its own thread.
+class FakeOpenMeteo {
+ public:
+  explicit FakeOpenMeteo(std::chrono::milliseconds delay)
+      : delay_(delay), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+    Accept();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~FakeOpenMeteo() {
+    io_.stop();
+    thread_.join();
+  }
+  FakeOpenMeteo(const FakeOpenMeteo&) = delete;
+  FakeOpenMeteo& operator=(const FakeOpenMeteo&) = delete;
+
+  [[nodiscard]] std::uint16_t Port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  struct Connection : std::enable_shared_from_this<Connection> {
+    Connection(tcp::socket socket, std::chrono::milliseconds delay)
+        : stream(std::move(socket)), timer(stream.get_executor()), delay(delay) {}
+    void Read() {
+      request = {};
+      http::async_read(stream, buffer, request, [self = shared_from_this()](auto ec, auto) {
+        if (ec) return;
+        self->timer.expires_after(self->delay);
+        self->timer.async_wait([self](auto) { self->Write(); });
+      });
+    }
+    void Write() {
+      response = {http::status::ok, 11};
+      response.set(http::field::content_type, "application/json");
+      response.body() = kForecast;
+      response.prepare_payload();
+      http::async_write(stream, response, [self = shared_from_this()](auto ec, auto) {
+        if (!ec) self->Read();
+      });
+    }
+    beast::tcp_stream stream;
+    asio::steady_timer timer;
+    std::chrono::milliseconds delay;
+    beast::flat_buffer buffer;
+    http::request<http::string_body> request;
+    http::response<http::string_body> response;
+  };
+
+  void Accept() {
+    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (ec) return;
+      std::make_shared<Connection>(std::move(socket), delay_)->Read();
+      Accept();
+    });
+  }
+
+  std::chrono::milliseconds delay_;
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  std::thread thread_;
+};
+
+// The service as a child process; its port is read from its start-up line.
+class ServiceProcess {
+ public:
+  ServiceProcess(const std::string& executable, std::vector<std::string> args) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    args.insert(args.begin(), executable);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+      throw std::runtime_error("cannot start " + executable);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    log_ = ::fdopen(pipeFds[0], "r");
+    char line[512];
+    const std::string_view marker = "lauscht auf 127.0.0.1:";
+    while (std::fgets(line, sizeof line, log_) != nullptr) {
+      const std::string_view text(line);
+      if (const auto at = text.find(marker); at != std::string_view::npos) {
+        port_ = static_cast<std::uint16_t>(std::atoi(line + at + marker.size()));
+        break;
+      }
+    }
+    if (port_ == 0) throw std::runtime_error("the service did not start");
+    // Whatever it logs later must not fill the pipe and stall it.
+    drain_ = std::thread([this] {
+      char rest[512];
+      while (std::fgets(rest, sizeof rest, log_) != nullptr) std::fputs(rest, stderr);
+    });
+  }
+  ~ServiceProcess() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    drain_.join();
+    std::fclose(log_);
+  }
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+  [[nodiscard]] std::uint16_t Port() const { return port_; }
+
+  // A field of /proc/PID/status in kB ("VmRSS", "VmHWM").
+  [[nodiscard]] long MemoryKb(const std::string& field) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with(field + ":")) return std::atol(line.c_str() + field.size() + 1);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  FILE* log_ = nullptr;
+  std::uint16_t port_ = 0;
+  std::thread drain_;
+};
+
+std::string Target(long position) {
+  // Distinct positions spread over the globe, in hundredths of a degree.
+  const long latitude = position % 17'000 - 8'500;
+  const long longitude = position / 17'000 % 35'000 - 17'500;
+  char target[128];
+  std::snprintf(target, sizeof target,
+                "/data/2.5/weather?lat=%ld.%02ld&lon=%ld.%02ld&mode=xml&units=metric&lang=de",
+                latitude / 100, std::labs(latitude % 100), longitude / 100,
+                std::labs(longitude % 100));
+  // A negative value between -1 and 0 needs its sign written out.
+  std::string text = target;
+  if (latitude < 0 && latitude > -100) text.insert(text.find("lat=") + 4, "-");
+  if (longitude < 0 && longitude > -100) text.insert(text.find("lon=") + 4, "-");
+  return text;
+}
+
+struct Results {
+  std::vector<double> latenciesMs;
+  long ok = 0;
+  long failed = 0;
+};
+
+// `clients` keep-alive connections, each sending its next request as soon as the last is
+// answered, until `duration` has passed or `next`, which gives each request's position, gives
+// a negative one.
+class Load {
+ public:
+  Load(std::uint16_t port, int clients, Clock::duration duration, std::function<long()> next)
+      : next_(std::move(next)) {
+    deadline_ = Clock::now() + duration;
+    for (int i = 0; i < clients; ++i) {
+      auto client = std::make_shared<Client>(io_, *this);
+      client->stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+      client->Send();
+      clients_.push_back(client);
+    }
+  }
+  Results Run() {
+    io_.run();
+    return std::move(results_);
+  }
+
+ private:
+  struct Client : std::enable_shared_from_this<Client> {
+    Client(asio::io_context& io, Load& load) : stream(io), load(load) {}
+    void Send() {
+      const long position = load.next_();
+      if (position < 0 || Clock::now() >= load.deadline_) return;
+      request = {http::verb::get, Target(position), 11};
+      request.set(http::field::host, "127.0.0.1");
+      sent = Clock::now();
+      http::async_write(stream, request, [this](beast::error_code ec, std::size_t) {
+        if (ec) return;
+        response = {};
+        http::async_read(stream, buffer, response, [this](beast::error_code read, std::size_t) {
+          if (read) return;
+          load.results_.latenciesMs.push_back(
+              std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+          ++(response.result_int() == 200 ? load.results_.ok : load.results_.failed);
+          Send();
+        });
+      });
+    }
+    beast::tcp_stream stream;
+    Load& load;
+    beast::flat_buffer buffer;
+    http::request<http::empty_body> request;
+    http::response<http::string_body> response;
+    Clock::time_point sent;
+  };
+
+  asio::io_context io_;
+  std::function<long()> next_;
+  Clock::time_point deadline_;
+  std::vector<std::shared_ptr<Client>> clients_;
+  Results results_;
+};
+
+double Percentile(const std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return 0;
+  const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[std::min(index, sorted.size() - 1)];
+}
+
+void Report(const char* name, Results results, double seconds, const ServiceProcess& service) {
+  std::sort(results.latenciesMs.begin(), results.latenciesMs.end());
+  const double total = static_cast<double>(results.ok + results.failed);
+  std::printf("%-9s %9.0f %8.2f %8.2f %8.2f %8.2f %7ld %10.1f %10.1f\n", name, total / seconds,
+              Percentile(results.latenciesMs, 0.50), Percentile(results.latenciesMs, 0.90),
+              Percentile(results.latenciesMs, 0.99),
+              results.latenciesMs.empty() ? 0.0 : results.latenciesMs.back(), results.failed,
+              static_cast<double>(service.MemoryKb("VmRSS")) / 1024.0,
+              static_cast<double>(service.MemoryKb("VmHWM")) / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  int clients = 64;
+  double seconds = 5;
+  long delayMs = 0;
+  std::string executable = WETTERDIENST_EXECUTABLE;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    if (flag == "--clients") {
+      clients = std::atoi(argv[i + 1]);
+    } else if (flag == "--seconds") {
+      seconds = std::atof(argv[i + 1]);
+    } else if (flag == "--upstream-delay-ms") {
+      delayMs = std::atol(argv[i + 1]);
+    } else if (flag == "--service") {
+      executable = argv[i + 1];
+    } else {
+      std::cerr << "usage: " << argv[0]
+                << " [--clients N] [--seconds S] [--upstream-delay-ms D] [--service PATH]\n";
+      return 2;
+    }
+  }
+  if (clients < 1 || clients > 1000 || !(seconds > 0 && seconds <= 60)) {
+    std::cerr << "wetterdienst_load: 1 to 1000 clients, 0 to 60 seconds\n";
+    return 2;
+  }
+
+  const FakeOpenMeteo upstream{std::chrono::milliseconds(delayMs)};
+  const std::vector<std::string> flags = {"--port",
+                                          "0",
+                                          "--upstream",
+                                          "http://127.0.0.1:" + std::to_string(upstream.Port()),
+                                          "--rate",
+                                          "0",
+                                          "--max-connections",
+                                          "2000",
+                                          "--max-connections-per-client",
+                                          "2000",
+                                          "--max-fetches",
+                                          "2000",
+                                          "--cache-entries",
+                                          "100000"};
+  const auto duration =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+
+  std::printf("%d clients, %.0f s each, upstream answers after %ld ms\n", clients, seconds,
+              delayMs);
+  std::printf("%-9s %9s %8s %8s %8s %8s %7s %10s %10s\n", "", "req/s", "p50 ms", "p90 ms", "p99 ms",
+              "max ms", "errors", "RSS MiB", "peak MiB");
+  {
+    const ServiceProcess service(executable, flags);
+    constexpr long kPositions = 100;
+    long warm = 0;
+    Load(service.Port(), 1, std::chrono::seconds(10), [&warm] {
+      return warm < kPositions ? warm++ : -1;
+    }).Run();
+    long next = 0;
+    Results results =
+        Load(service.Port(), clients, duration, [&next] { return next++ % kPositions; }).Run();
+    Report("cached", std::move(results), seconds, service);
+  }
+  {
+    const ServiceProcess service(executable, flags);
+    long next = 0;
+    Results results = Load(service.Port(), clients, duration, [&next] { return next++; }).Run();
+    Report("uncached", std::move(results), seconds, service);
+  }
+  return 0;
+}

@@ -1,0 +1,175 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wetterdienst/command_line.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/program_options.hpp>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "wetterdienst/forecast_url.h"
+
+namespace gw::wetterdienst {
+namespace {
+
+namespace po = boost::program_options;
+
+constexpr char kUsage[] =
+    "Aufruf: gradwandler-wetterdienst [Optionen]\n"
+    "\n"
+    "Beantwortet die Wetterabfrage von Gradwandler (GET /data/2.5/weather?lat=..&lon=..) mit der\n"
+    "aktuellen Lufttemperatur von Open-Meteo (Weather data by Open-Meteo.com, CC BY 4.0).\n"
+    "Von systemd per Socket-Aktivierung gestartet, nimmt er dessen Sockets statt --listen/--port.\n"
+    "Als root gestartet, wechselt er nach dem Binden zum Benutzer --user.\n"
+    "Zeiten in Sekunden (auch mit Nachkommastellen).\n";
+
+// Everything the service reads from its command line, in flag units.
+struct Flags {
+  std::string listen;
+  unsigned port = 0;
+  std::string upstream;
+  double upstreamTimeout = 0;
+  std::size_t upstreamMaxBytes = 0;
+  double cacheTime = 0;
+  std::size_t cacheEntries = 0;
+  std::size_t maxFetches = 0;
+  std::size_t headerLimit = 0;
+  std::size_t maxConnections = 0;
+  std::size_t maxConnectionsPerClient = 0;
+  double idleTimeout = 0;
+  double requestTimeout = 0;
+  double writeTimeout = 0;
+  double rate = 0;
+  double burst = 0;
+  std::size_t rateClients = 0;
+  std::string user;
+};
+
+po::options_description Options(Flags& f) {
+  const CommandLine defaults;
+  const Settings& s = defaults.settings;
+  const auto seconds = [](auto duration) {
+    return std::chrono::duration<double>(duration).count();
+  };
+  po::options_description options("Optionen");
+  // clang-format off
+  options.add_options()
+    ("help,h", "diese Hilfe zeigen")
+    ("listen", po::value(&f.listen)->default_value(defaults.listenAddress)->value_name("ADRESSE"),
+     "Adresse, auf der er lauscht (0.0.0.0 oder :: für alle)")
+    ("port", po::value(&f.port)->default_value(defaults.port)->value_name("PORT"), "TCP-Port")
+    ("upstream", po::value(&f.upstream)->default_value(std::string(kOpenMeteoBase))->value_name("URL"),
+     "Basis-URL von Open-Meteo (auch ein eigener Server)")
+    ("upstream-timeout", po::value(&f.upstreamTimeout)->default_value(seconds(s.upstream.timeout))->value_name("SEKUNDEN"),
+     "Höchstdauer eines Abrufs bei Open-Meteo; danach 504")
+    ("upstream-max-bytes", po::value(&f.upstreamMaxBytes)->default_value(s.upstream.maxBodyBytes)->value_name("BYTES"),
+     "größte angenommene Antwort von Open-Meteo")
+    ("cache-time", po::value(&f.cacheTime)->default_value(seconds(s.service.cache.lifetime))->value_name("SEKUNDEN"),
+     "so lange gilt eine abgerufene Temperatur je Position (0,01 Grad)")
+    ("cache-entries", po::value(&f.cacheEntries)->default_value(s.service.cache.maxEntries)->value_name("ANZAHL"),
+     "höchstens so viele Positionen im Cache")
+    ("max-fetches", po::value(&f.maxFetches)->default_value(s.service.cache.maxFetches)->value_name("ANZAHL"),
+     "höchstens so viele Abrufe bei Open-Meteo zugleich; darüber 503")
+    ("header-limit", po::value(&f.headerLimit)->default_value(s.server.headerLimit)->value_name("BYTES"),
+     "größter Anfragekopf in Bytes; darüber 431")
+    ("max-connections", po::value(&f.maxConnections)->default_value(s.server.maxConnections)->value_name("ANZAHL"),
+     "höchstens so viele offene Verbindungen")
+    ("max-connections-per-client",
+     po::value(&f.maxConnectionsPerClient)->default_value(s.server.maxConnectionsPerClient)->value_name("ANZAHL"),
+     "höchstens so viele offene Verbindungen je Client-Adresse")
+    ("idle-timeout", po::value(&f.idleTimeout)->default_value(seconds(s.server.idleTimeout))->value_name("SEKUNDEN"),
+     "Verbindung ohne Anfrage wird nach dieser Zeit geschlossen")
+    ("request-timeout", po::value(&f.requestTimeout)->default_value(seconds(s.server.requestTimeout))->value_name("SEKUNDEN"),
+     "Zeit vom ersten Byte bis zum Ende des Anfragekopfs")
+    ("write-timeout", po::value(&f.writeTimeout)->default_value(seconds(s.server.writeTimeout))->value_name("SEKUNDEN"),
+     "Zeit zum Senden einer Antwort")
+    ("rate", po::value(&f.rate)->default_value(s.service.rate.perSecond)->value_name("PRO_SEKUNDE"),
+     "Anfragen je Sekunde und Client-Adresse auf Dauer; 0 schaltet die Grenze ab; darüber 429")
+    ("burst", po::value(&f.burst)->default_value(s.service.rate.burst)->value_name("ANZAHL"),
+     "so viele Anfragen darf ein Client nach einer Pause auf einmal stellen")
+    ("rate-clients", po::value(&f.rateClients)->default_value(s.service.rate.maxClients)->value_name("ANZAHL"),
+     "so viele Client-Adressen merkt sich die Ratenbegrenzung")
+    ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
+     "Benutzer, zu dem er wechselt, wenn er als root startet");
+  // clang-format on
+  return options;
+}
+
+void Require(bool condition, const std::string& message) {
+  if (!condition) throw std::invalid_argument(message);
+}
+
+std::chrono::milliseconds Milliseconds(double seconds, const char* flag) {
+  Require(std::isfinite(seconds) && seconds > 0 && seconds <= 86'400,
+          std::string("--") + flag + " muss zwischen 0 und 86400 Sekunden liegen");
+  return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const argv[]) {
+  Flags f;
+  const po::options_description options = Options(f);
+  po::variables_map values;
+  try {
+    po::store(po::command_line_parser(argc, argv).options(options).run(), values);
+    po::notify(values);
+  } catch (const po::error& e) {
+    throw std::invalid_argument(e.what());
+  }
+
+  CommandLine line;
+  line.help = values.count("help") > 0;
+  if (line.help) return line;
+
+  boost::system::error_code ec;
+  boost::asio::ip::make_address(f.listen, ec);
+  Require(!ec, "--listen ist keine IP-Adresse: " + f.listen);
+  line.listenAddress = f.listen;
+  Require(f.port <= 65535, "--port muss zwischen 0 und 65535 liegen");
+  line.port = static_cast<std::uint16_t>(f.port);
+  Require(!f.user.empty(), "--user darf nicht leer sein");
+  line.user = f.user;
+
+  Settings& s = line.settings;
+  s.service.upstreamBase = UpstreamBase(f.upstream);
+  s.upstream.timeout = Milliseconds(f.upstreamTimeout, "upstream-timeout");
+  Require(f.upstreamMaxBytes >= 256, "--upstream-max-bytes muss mindestens 256 sein");
+  s.upstream.maxBodyBytes = f.upstreamMaxBytes;
+  Require(std::isfinite(f.cacheTime) && f.cacheTime >= 0 && f.cacheTime <= 86'400,
+          "--cache-time muss zwischen 0 und 86400 Sekunden liegen");
+  s.service.cache.lifetime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(f.cacheTime));
+  s.service.cache.maxEntries = f.cacheEntries;
+  Require(f.maxFetches >= 1, "--max-fetches muss mindestens 1 sein");
+  s.service.cache.maxFetches = f.maxFetches;
+  Require(f.headerLimit >= 256 && f.headerLimit <= 1'048'576,
+          "--header-limit muss zwischen 256 und 1048576 liegen");
+  s.server.headerLimit = f.headerLimit;
+  Require(f.maxConnections >= 1, "--max-connections muss mindestens 1 sein");
+  s.server.maxConnections = f.maxConnections;
+  Require(f.maxConnectionsPerClient >= 1, "--max-connections-per-client muss mindestens 1 sein");
+  s.server.maxConnectionsPerClient = f.maxConnectionsPerClient;
+  s.server.idleTimeout = Milliseconds(f.idleTimeout, "idle-timeout");
+  s.server.requestTimeout = Milliseconds(f.requestTimeout, "request-timeout");
+  s.server.writeTimeout = Milliseconds(f.writeTimeout, "write-timeout");
+  Require(std::isfinite(f.rate) && f.rate >= 0, "--rate darf nicht negativ sein");
+  s.service.rate.perSecond = f.rate;
+  Require(std::isfinite(f.burst) && f.burst >= 1, "--burst muss mindestens 1 sein");
+  s.service.rate.burst = f.burst;
+  Require(f.rateClients >= 1, "--rate-clients muss mindestens 1 sein");
+  s.service.rate.maxClients = f.rateClients;
+  return line;
+}
+
+std::string HelpText() {
+  Flags f;
+  std::ostringstream text;
+  text << kUsage << "\n" << Options(f);
+  return text.str();
+}
+
+}  // namespace gw::wetterdienst

@@ -1,0 +1,67 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wetterdienst/forecast_url.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace gw::wetterdienst {
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+using Text = std::unique_ptr<char, TextDeleter>;
+
+// The part of a parsed URL, or nothing when it is absent.
+Text Part(const Url& url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url.get(), part, &text, 0) != CURLUE_OK) return nullptr;
+  return Text(text);
+}
+
+}  // namespace
+
+std::string UpstreamBase(std::string_view url) {
+  const std::string given(url);
+  const Url parsed(curl_url());
+  if (!parsed) throw std::bad_alloc();
+  if (given.find_first_of(" \t\r\n") != std::string::npos ||
+      curl_url_set(parsed.get(), CURLUPART_URL, given.c_str(), 0) != CURLUE_OK) {
+    throw std::invalid_argument("Upstream-URL ist keine gültige URL: " + given);
+  }
+  const Text scheme = Part(parsed, CURLUPART_SCHEME);
+  if (!scheme ||
+      (std::string_view(scheme.get()) != "http" && std::string_view(scheme.get()) != "https")) {
+    throw std::invalid_argument("Upstream-URL muss mit http:// oder https:// beginnen: " + given);
+  }
+  if (Part(parsed, CURLUPART_QUERY) || Part(parsed, CURLUPART_FRAGMENT)) {
+    throw std::invalid_argument("Upstream-URL darf keine Abfrage und kein Fragment haben: " +
+                                given);
+  }
+  const Text normalised = Part(parsed, CURLUPART_URL);
+  if (!normalised) throw std::invalid_argument("Upstream-URL ist unvollständig: " + given);
+  std::string base = normalised.get();
+  while (base.ends_with('/')) base.pop_back();
+  return base;
+}
+
+std::string ForecastUrl(std::string_view base, PositionKey position) {
+  std::string url(base);
+  url += "/v1/forecast?latitude=";
+  url += FormatHundredths(position.latitudeHundredths);
+  url += "&longitude=";
+  url += FormatHundredths(position.longitudeHundredths);
+  url += "&current=temperature_2m";
+  return url;
+}
+
+}  // namespace gw::wetterdienst

@@ -1,0 +1,26 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The upstream request: Open-Meteo's forecast API asked for the current air temperature at one
+// position, built only from the service's own formatting of the position.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "wetterdienst/position_query.h"
+
+namespace gw::wetterdienst {
+
+inline constexpr std::string_view kOpenMeteoBase = "https://api.open-meteo.com";
+
+// The base URL of an Open-Meteo server ("https://api.open-meteo.com", or a self-hosted one with a
+// path prefix) checked with libcurl's URL parser and given back without a trailing "/". Only
+// http and https, no query, no fragment. Throws std::invalid_argument with a German reason.
+std::string UpstreamBase(std::string_view url);
+
+// base "/v1/forecast?latitude=50.83&longitude=12.85&current=temperature_2m"
+std::string ForecastUrl(std::string_view base, PositionKey position);
+
+}  // namespace gw::wetterdienst

@@ -1,0 +1,66 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The service's HTTP/1.1 server on Boost.Beast: accepts on its listening sockets (its own, or
+// ones systemd hands over), reads each request's header within its limits and time-outs, asks
+// the WeatherService for the answer and writes it back, keeping connections alive between
+// requests. Runs on the one thread that runs its io_context.
+//
+// Limits against abuse: the header's size; connections in all (accepting pauses at the limit
+// and resumes when one closes) and per client address (more are closed at once); the wait for
+// a request (idle), for the rest of its header once it has begun (a slow client), and for
+// writing the answer (a client that does not read). A request body is never read: a request
+// that announces one gets its answer and the connection closes.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "wetterdienst/settings.h"
+#include "wetterdienst/weather_service.h"
+
+namespace gw::wetterdienst {
+
+class HttpServer {
+ public:
+  HttpServer(boost::asio::io_context& io, ServerSettings settings, WeatherService& service);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Opens a listening socket (port 0: one the system picks). Throws boost::system::system_error.
+  void Listen(const boost::asio::ip::tcp::endpoint& endpoint);
+  // Takes over a listening TCP socket, such as one systemd passes on socket activation.
+  void Adopt(int fd);
+  [[nodiscard]] std::vector<boost::asio::ip::tcp::endpoint> Endpoints() const;
+
+  // Begins accepting on every listening socket.
+  void Start();
+  // Stops accepting and closes every connection; answers still due are not sent. On the
+  // io_context's thread.
+  void Stop();
+
+ private:
+  class Session;
+  struct Listener;
+
+  void Accept(Listener& listener);
+  void OnAccept(Listener& listener, boost::asio::ip::tcp::socket socket);
+  void Closed(Session* session, const std::string& client);
+
+  boost::asio::io_context& io_;
+  ServerSettings settings_;
+  WeatherService& service_;
+  std::vector<std::unique_ptr<Listener>> listeners_;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+  std::unordered_map<std::string, std::size_t> perClient_;
+  bool stopped_ = false;
+};
+
+}  // namespace gw::wetterdienst

@@ -1,0 +1,110 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wetterdienst/metrics.h"
+
+#include <charconv>
+
+namespace gw::wetterdienst {
+namespace {
+
+// Prometheus reads Go's float syntax; the shortest round-trip form is that, whatever the locale.
+std::string Number(double value) {
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return {buffer.data(), result.ptr};
+}
+
+void Family(std::string& out, const char* name, const char* type, const char* help) {
+  out += "# HELP ";
+  out += name;
+  out += ' ';
+  out += help;
+  out += "\n# TYPE ";
+  out += name;
+  out += ' ';
+  out += type;
+  out += '\n';
+}
+
+void Sample(std::string& out, const std::string& nameAndLabels, const std::string& value) {
+  out += nameAndLabels;
+  out += ' ';
+  out += value;
+  out += '\n';
+}
+
+}  // namespace
+
+void Metrics::CountLookup(TemperatureCache::Source source) {
+  ++lookups_.at(static_cast<std::size_t>(source));
+}
+
+void Metrics::CountUpstream(Upstream outcome, double seconds) {
+  ++upstream_.at(static_cast<std::size_t>(outcome));
+  for (std::size_t i = 0; i < kLatencyBuckets.size(); ++i) {
+    if (seconds <= kLatencyBuckets[i]) {
+      ++latencyBuckets_[i];
+      break;
+    }
+  }
+  ++latencyCount_;
+  latencySum_ += seconds;
+}
+
+std::string Metrics::PrometheusText(Gauges gauges) const {
+  std::string out;
+  Family(out, "wetterdienst_http_replies_total", "counter", "HTTP replies sent, by status code.");
+  for (const auto& [status, count] : replies_) {
+    Sample(out, "wetterdienst_http_replies_total{code=\"" + std::to_string(status) + "\"}",
+           std::to_string(count));
+  }
+
+  Family(out, "wetterdienst_cache_lookups_total", "counter",
+         "Weather lookups, by how they were served: from the cache (hit), by a new upstream "
+         "call (fetch), or by joining a call already running for the same position (shared).");
+  constexpr std::array kSources{"hit", "fetch", "shared"};
+  for (std::size_t i = 0; i < kSources.size(); ++i) {
+    Sample(out, std::string("wetterdienst_cache_lookups_total{source=\"") + kSources.at(i) + "\"}",
+           std::to_string(lookups_.at(i)));
+  }
+  Family(out, "wetterdienst_cache_entries", "gauge", "Positions held in the cache.");
+  Sample(out, "wetterdienst_cache_entries", std::to_string(gauges.cacheEntries));
+  Family(out, "wetterdienst_upstream_in_flight", "gauge", "Upstream calls running now.");
+  Sample(out, "wetterdienst_upstream_in_flight", std::to_string(gauges.fetching));
+
+  Family(out, "wetterdienst_upstream_requests_total", "counter",
+         "Upstream calls, by outcome: ok, timeout, failed (network or HTTP status), unusable "
+         "(no valid temperature in the reply).");
+  constexpr std::array kOutcomes{"ok", "timeout", "failed", "unusable"};
+  for (std::size_t i = 0; i < kOutcomes.size(); ++i) {
+    Sample(out,
+           std::string("wetterdienst_upstream_requests_total{outcome=\"") + kOutcomes.at(i) + "\"}",
+           std::to_string(upstream_.at(i)));
+  }
+
+  Family(out, "wetterdienst_upstream_duration_seconds", "histogram",
+         "Time from starting an upstream call to its end, whatever the outcome.");
+  std::uint64_t cumulative = 0;
+  for (std::size_t i = 0; i < kLatencyBuckets.size(); ++i) {
+    cumulative += latencyBuckets_.at(i);
+    Sample(out,
+           "wetterdienst_upstream_duration_seconds_bucket{le=\"" + Number(kLatencyBuckets.at(i)) +
+               "\"}",
+           std::to_string(cumulative));
+  }
+  Sample(out, "wetterdienst_upstream_duration_seconds_bucket{le=\"+Inf\"}",
+         std::to_string(latencyCount_));
+  Sample(out, "wetterdienst_upstream_duration_seconds_sum", Number(latencySum_));
+  Sample(out, "wetterdienst_upstream_duration_seconds_count", std::to_string(latencyCount_));
+
+  Family(out, "wetterdienst_connections_open", "gauge", "Client connections open now.");
+  Sample(out, "wetterdienst_connections_open", std::to_string(openConnections_));
+  Family(out, "wetterdienst_connections_refused_total", "counter",
+         "Client connections closed at once because their address had too many open.");
+  Sample(out, "wetterdienst_connections_refused_total", std::to_string(refusedConnections_));
+  return out;
+}
+
+}  // namespace gw::wetterdienst

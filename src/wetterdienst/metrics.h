@@ -1,0 +1,52 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The service's counters, written in Prometheus' text exposition format (version 0.0.4) for
+// GET /metrics. No Prometheus client library is packaged in Debian; the format is a few lines
+// of text. Not thread-safe: one thread drives it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "wetterdienst/temperature_cache.h"
+
+namespace gw::wetterdienst {
+
+class Metrics {
+ public:
+  enum class Upstream { kOk, kTimeout, kFailed, kUnusable };
+
+  // Upper bounds of the upstream latency histogram's buckets, in seconds.
+  static constexpr std::array<double, 10> kLatencyBuckets{0.01, 0.025, 0.05, 0.1, 0.25,
+                                                          0.5,  1.0,   2.5,  5.0, 10.0};
+
+  void CountReply(unsigned status) { ++replies_[status]; }
+  void CountLookup(TemperatureCache::Source source);
+  void CountUpstream(Upstream outcome, double seconds);
+  void ConnectionOpened() { ++openConnections_; }
+  void ConnectionClosed() { --openConnections_; }
+  void CountRefusedConnection() { ++refusedConnections_; }
+
+  struct Gauges {
+    std::size_t cacheEntries = 0;
+    std::size_t fetching = 0;
+  };
+  [[nodiscard]] std::string PrometheusText(Gauges gauges) const;
+
+ private:
+  std::map<unsigned, std::uint64_t> replies_;
+  std::array<std::uint64_t, 3> lookups_{};   // by TemperatureCache::Source
+  std::array<std::uint64_t, 4> upstream_{};  // by Upstream
+  std::array<std::uint64_t, kLatencyBuckets.size()> latencyBuckets_{};  // not cumulative
+  std::uint64_t latencyCount_ = 0;
+  double latencySum_ = 0.0;
+  std::int64_t openConnections_ = 0;
+  std::uint64_t refusedConnections_ = 0;
+};
+
+}  // namespace gw::wetterdienst

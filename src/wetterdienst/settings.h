@@ -1,0 +1,33 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Every setting of the service, grouped by the part that reads it; the command line fills them,
+// tests shorten their time-outs.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+#include "wetterdienst/upstream_client.h"
+#include "wetterdienst/weather_service.h"
+
+namespace gw::wetterdienst {
+
+// Limits of the HTTP server against abuse.
+struct ServerSettings {
+  std::size_t headerLimit = std::size_t{8} * 1024;  // bytes of request line and header fields
+  std::size_t maxConnections = 256;
+  std::size_t maxConnectionsPerClient = 16;
+  std::chrono::milliseconds idleTimeout{30'000};     // waiting for a request to begin
+  std::chrono::milliseconds requestTimeout{10'000};  // from its first byte to its header's end
+  std::chrono::milliseconds writeTimeout{10'000};    // writing one answer
+};
+
+struct Settings {
+  ServerSettings server;
+  WeatherService::Settings service;  // service.upstreamBase as UpstreamBase() gives it
+  UpstreamClient::Settings upstream;
+};
+
+}  // namespace gw::wetterdienst

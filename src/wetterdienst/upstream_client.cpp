@@ -1,0 +1,178 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wetterdienst/upstream_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace gw::wetterdienst {
+namespace {
+
+constexpr char kUserAgent[] = "gradwandler-wetterdienst/0.1";
+
+// One call in progress. Owns its easy handle and header list, and takes the handle out of the
+// multi handle when it goes.
+struct Transfer {
+  Transfer(CURLM* multi, CURL* easy) : multi(multi), easy(easy) {}
+  ~Transfer() {
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  CURLM* multi;
+  CURL* easy;
+  std::string url;
+  UpstreamClient::Done done;
+  std::string body;
+  std::size_t maxBodyBytes = 0;
+  bool overCap = false;
+  curl_slist* headers = nullptr;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::array<char, CURL_ERROR_SIZE> error{};
+};
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t bytes = size * count;
+  if (transfer->body.size() + bytes > transfer->maxBodyBytes) {
+    transfer->overCap = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
+  transfer->body.append(data, bytes);
+  return bytes;
+}
+
+CURLM* Multi(void* multi) {
+  return static_cast<CURLM*>(multi);
+}
+
+}  // namespace
+
+UpstreamClient::UpstreamClient(Settings settings) : settings_(settings) {
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    throw std::runtime_error("libcurl lässt sich nicht initialisieren");
+  }
+  multi_ = curl_multi_init();
+  if (multi_ == nullptr) {
+    curl_global_cleanup();
+    throw std::bad_alloc();
+  }
+  thread_ = std::thread([this] { Run(); });
+}
+
+UpstreamClient::~UpstreamClient() {
+  Stop();
+  curl_multi_cleanup(Multi(multi_));
+  curl_global_cleanup();
+}
+
+void UpstreamClient::Fetch(std::string url, Done done) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    queued_.push_back({std::move(url), std::move(done)});
+  }
+  curl_multi_wakeup(Multi(multi_));
+}
+
+void UpstreamClient::Stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  curl_multi_wakeup(Multi(multi_));
+  if (thread_.joinable()) thread_.join();
+}
+
+void UpstreamClient::Run() {
+  CURLM* multi = Multi(multi_);
+  std::vector<std::unique_ptr<Transfer>> running;
+
+  const auto start = [&](Job job) {
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+      job.done({UpstreamResponse::Outcome::kFailed, 0, {}, "curl_easy_init", {}});
+      return;
+    }
+    curl_multi_add_handle(multi, easy);
+    auto transfer = std::make_unique<Transfer>(multi, easy);
+    transfer->url = std::move(job.url);
+    transfer->done = std::move(job.done);
+    transfer->maxBodyBytes = settings_.maxBodyBytes;
+    transfer->headers = curl_slist_append(nullptr, "Accept: application/json");
+    curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every coding curl can undo
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(settings_.maxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error.data());
+    running.push_back(std::move(transfer));
+  };
+
+  const auto finish = [&](CURL* easy, CURLcode code) {
+    const auto found = std::find_if(running.begin(), running.end(),
+                                    [easy](const auto& t) { return t->easy == easy; });
+    if (found == running.end()) return;
+    const std::unique_ptr<Transfer> transfer = std::move(*found);
+    running.erase(found);
+    UpstreamResponse response;
+    response.elapsed = std::chrono::steady_clock::now() - transfer->started;
+    if (code == CURLE_OK) {
+      response.outcome = UpstreamResponse::Outcome::kReply;
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+      response.body = std::move(transfer->body);
+    } else {
+      response.outcome = code == CURLE_OPERATION_TIMEDOUT ? UpstreamResponse::Outcome::kTimeout
+                                                          : UpstreamResponse::Outcome::kFailed;
+      if (transfer->overCap || code == CURLE_FILESIZE_EXCEEDED) {
+        response.error = "Antwort größer als " + std::to_string(settings_.maxBodyBytes) + " Bytes";
+      } else if (transfer->error[0] != '\0') {
+        response.error = transfer->error.data();
+      } else {
+        response.error = curl_easy_strerror(code);
+      }
+    }
+    transfer->done(std::move(response));
+  };
+
+  while (true) {
+    std::deque<Job> jobs;
+    {
+      const std::lock_guard lock(mutex_);
+      if (stopping_) break;
+      jobs.swap(queued_);
+    }
+    for (Job& job : jobs) start(std::move(job));
+
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+    }
+    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+
+  // Stopping: the calls still running end here, unanswered, when `running` goes.
+}
+
+}  // namespace gw::wetterdienst

@@ -1,0 +1,30 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What a lookup of one position ends in: the upstream's current temperature, or the reason
+// there is none. A temperature is only ever one that the upstream reported.
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace gw::wetterdienst {
+
+struct Observation {
+  double celsius = 0.0;  // finite, as the upstream wrote it
+  std::string time;      // the upstream's time of the value, "2024-01-31T14:15" (UTC), or empty
+};
+
+struct Fault {
+  enum class Kind {
+    kTimeout,     // the upstream did not answer in time: 504
+    kBadGateway,  // the upstream failed, refused or sent nothing usable: 502
+    kOverloaded,  // too many different positions are being fetched at once: 503
+  } kind;
+  std::string detail;  // for the service's log, not for clients
+};
+
+using WeatherResult = std::variant<Observation, Fault>;
+
+}  // namespace gw::wetterdienst

@@ -1,0 +1,148 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wetterdienst/weather_service.h"
+
+#include <cmath>
+#include <iostream>
+#include <variant>
+
+#include "wetterdienst/forecast_reply.h"
+#include "wetterdienst/forecast_url.h"
+#include "wetterdienst/position_query.h"
+#include "wetterdienst/weather_xml.h"
+
+namespace gw::wetterdienst {
+namespace {
+
+constexpr char kXml[] = "application/xml; charset=utf-8";
+constexpr char kPlainText[] = "text/plain; charset=utf-8";
+constexpr char kPrometheusText[] = "text/plain; version=0.0.4; charset=utf-8";
+
+Answer Ok(std::string contentType, std::string body) {
+  return {200, "OK", std::move(contentType), std::move(body), {}};
+}
+
+Answer ForResult(PositionKey position, const WeatherResult& result) {
+  if (const auto* observation = std::get_if<Observation>(&result)) {
+    return Ok(kXml, WeatherXml(position, *observation));
+  }
+  switch (std::get<Fault>(result).kind) {
+    case Fault::Kind::kTimeout:
+      return Refusal(504, "Open-Meteo antwortet nicht rechtzeitig");
+    case Fault::Kind::kBadGateway:
+      return Refusal(502, "Keine Temperatur von Open-Meteo erhalten");
+    case Fault::Kind::kOverloaded: {
+      Answer answer = Refusal(503, "Wetterdienst ist ausgelastet");
+      answer.headers.emplace_back("Retry-After", "1");
+      return answer;
+    }
+  }
+  return Refusal(500, "Interner Fehler");
+}
+
+}  // namespace
+
+Answer Refusal(unsigned status, std::string reason) {
+  std::string body = reason + "\n";
+  return {status, std::move(reason), kPlainText, std::move(body), {}};
+}
+
+WeatherService::WeatherService(Settings settings, UpstreamGet get,
+                               std::function<Clock::time_point()> now)
+    : settings_(std::move(settings)),
+      get_(std::move(get)),
+      now_(std::move(now)),
+      limiter_(settings_.rate),
+      cache_(
+          settings_.cache,
+          [this](PositionKey position, std::function<void(WeatherResult)> done) {
+            Fetch(position, std::move(done));
+          },
+          now_) {}
+
+void WeatherService::Handle(Method method, std::string_view target, std::string_view client,
+                            std::function<void(Answer)> reply) {
+  if (!limiter_.Allow(client, now_())) {
+    Answer answer = Refusal(429, "Zu viele Anfragen");
+    const double perSecond = settings_.rate.perSecond;
+    answer.headers.emplace_back("Retry-After",
+                                std::to_string(static_cast<long>(std::ceil(1.0 / perSecond))));
+    reply(std::move(answer));
+    return;
+  }
+  const std::size_t question = target.find('?');
+  const std::string_view path = target.substr(0, question);
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+  if (path != kWeatherPath && path != kHealthPath && path != kMetricsPath) {
+    reply(Refusal(404, "Nicht gefunden"));
+    return;
+  }
+  if (method == Method::kOther) {
+    Answer answer = Refusal(405, "Methode nicht erlaubt");
+    answer.headers.emplace_back("Allow", "GET, HEAD");
+    reply(std::move(answer));
+    return;
+  }
+  if (path == kHealthPath) {
+    reply(Ok(kPlainText, "ok\n"));
+    return;
+  }
+  if (path == kMetricsPath) {
+    reply(Ok(kPrometheusText, metrics_.PrometheusText({cache_.Entries(), cache_.Fetching()})));
+    return;
+  }
+
+  const ParsedQuery parsed = ParseWeatherQuery(query);
+  if (const auto* bad = std::get_if<BadQuery>(&parsed)) {
+    reply(Refusal(400, bad->reason));
+    return;
+  }
+  const PositionKey position = std::get<PositionKey>(parsed);
+  cache_.Lookup(position, [this, position, reply = std::move(reply)](
+                              const WeatherResult& result, TemperatureCache::Source source) {
+    metrics_.CountLookup(source);
+    reply(ForResult(position, result));
+  });
+}
+
+void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResult)> done) {
+  get_(ForecastUrl(settings_.upstreamBase, position),
+       [this, position, done = std::move(done)](const UpstreamResponse& response) {
+         const WeatherResult result = Interpret(response);
+         if (const auto* fault = std::get_if<Fault>(&result)) {
+           std::clog << "wetterdienst: Open-Meteo für "
+                     << FormatHundredths(position.latitudeHundredths) << ","
+                     << FormatHundredths(position.longitudeHundredths) << ": " << fault->detail
+                     << std::endl;
+         }
+         done(result);
+       });
+}
+
+WeatherResult WeatherService::Interpret(const UpstreamResponse& response) {
+  const double seconds = response.elapsed.count();
+  switch (response.outcome) {
+    case UpstreamResponse::Outcome::kTimeout:
+      metrics_.CountUpstream(Metrics::Upstream::kTimeout, seconds);
+      return Fault{Fault::Kind::kTimeout, response.error};
+    case UpstreamResponse::Outcome::kFailed:
+      metrics_.CountUpstream(Metrics::Upstream::kFailed, seconds);
+      return Fault{Fault::Kind::kBadGateway, response.error};
+    case UpstreamResponse::Outcome::kReply:
+      break;
+  }
+  if (response.status != 200) {
+    metrics_.CountUpstream(Metrics::Upstream::kFailed, seconds);
+    return Fault{Fault::Kind::kBadGateway, "Status " + std::to_string(response.status)};
+  }
+  WeatherResult result = ReadForecast(response.body);
+  metrics_.CountUpstream(std::holds_alternative<Observation>(result) ? Metrics::Upstream::kOk
+                                                                     : Metrics::Upstream::kUnusable,
+                         seconds);
+  return result;
+}
+
+}  // namespace gw::wetterdienst

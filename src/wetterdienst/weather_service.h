@@ -1,0 +1,80 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What the service answers, apart from the network: the routes (/data/2.5/weather, /healthz,
+// /metrics), the per-client rate, the cache and the reading of the upstream's replies. The HTTP
+// server hands it each request's method, target and client address and writes back the Answer.
+// Not thread-safe: the server's one network thread drives it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "wetterdienst/metrics.h"
+#include "wetterdienst/rate_limiter.h"
+#include "wetterdienst/temperature_cache.h"
+#include "wetterdienst/upstream_client.h"
+
+namespace gw::wetterdienst {
+
+inline constexpr std::string_view kWeatherPath = "/data/2.5/weather";
+inline constexpr std::string_view kHealthPath = "/healthz";
+inline constexpr std::string_view kMetricsPath = "/metrics";
+
+struct Answer {
+  unsigned status = 200;
+  std::string reason;  // ASCII: the program shows the status line to its user as it is
+  std::string contentType;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // beyond the usual ones
+};
+
+// The answer for a request the server refuses by itself, with this status.
+Answer Refusal(unsigned status, std::string reason);
+
+class WeatherService {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Method { kGet, kHead, kOther };
+
+  struct Settings {
+    std::string upstreamBase;  // as UpstreamBase() gives it
+    TemperatureCache::Settings cache;
+    RateLimiter::Settings rate;
+  };
+
+  // Starts one upstream GET; `done` must run on the service's thread.
+  using UpstreamGet =
+      std::function<void(std::string url, std::function<void(UpstreamResponse)> done)>;
+
+  WeatherService(
+      Settings settings, UpstreamGet get,
+      std::function<Clock::time_point()> now = [] { return Clock::now(); });
+
+  // Calls `reply` exactly once, at once or when the upstream has answered.
+  void Handle(Method method, std::string_view target, std::string_view client,
+              std::function<void(Answer)> reply);
+
+  // Lookups still waiting are dropped unanswered (the service is going down).
+  void Abandon() { cache_.Abandon(); }
+
+  [[nodiscard]] Metrics& Counters() { return metrics_; }
+
+ private:
+  void Fetch(PositionKey position, std::function<void(WeatherResult)> done);
+  [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response);
+
+  Settings settings_;
+  UpstreamGet get_;
+  std::function<Clock::time_point()> now_;
+  Metrics metrics_;
+  RateLimiter limiter_;
+  TemperatureCache cache_;
+};
+
+}  // namespace gw::wetterdienst

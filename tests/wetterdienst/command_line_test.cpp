@@ -1,0 +1,141 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The service's flags: each setting reaches its place in the settings, in its unit, and a bad
+// value is refused with a message naming the flag.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "wetterdienst/command_line.h"
+
+namespace gw::wetterdienst {
+namespace {
+
+using namespace std::chrono_literals;
+
+CommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "gradwandler-wetterdienst");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, DefaultsServeOpenMeteoOnTheLocalPort8080) {
+  const CommandLine line = Parse({});
+  EXPECT_FALSE(line.help);
+  EXPECT_EQ(line.listenAddress, "127.0.0.1");
+  EXPECT_EQ(line.port, 8080);
+  EXPECT_EQ(line.settings.service.upstreamBase, "https://api.open-meteo.com");
+  EXPECT_EQ(line.settings.upstream.timeout, 5s);
+  EXPECT_EQ(line.settings.service.cache.lifetime, 10min);
+}
+
+TEST(CommandLine, EverySettingReachesItsPlace) {
+  const CommandLine line = Parse({"--listen",
+                                  "::",
+                                  "--port",
+                                  "80",
+                                  "--upstream",
+                                  "http://meteo.internal:8080/om/",
+                                  "--upstream-timeout",
+                                  "0.25",
+                                  "--upstream-max-bytes",
+                                  "1000",
+                                  "--cache-time",
+                                  "30",
+                                  "--cache-entries",
+                                  "7",
+                                  "--max-fetches",
+                                  "3",
+                                  "--header-limit",
+                                  "4096",
+                                  "--max-connections",
+                                  "9",
+                                  "--max-connections-per-client",
+                                  "2",
+                                  "--idle-timeout",
+                                  "1.5",
+                                  "--request-timeout",
+                                  "2",
+                                  "--write-timeout",
+                                  "3",
+                                  "--rate",
+                                  "0.5",
+                                  "--burst",
+                                  "4",
+                                  "--rate-clients",
+                                  "11",
+                                  "--user",
+                                  "daemon"});
+  const Settings& s = line.settings;
+  EXPECT_EQ(line.listenAddress, "::");
+  EXPECT_EQ(line.port, 80);
+  EXPECT_EQ(s.service.upstreamBase, "http://meteo.internal:8080/om");
+  EXPECT_EQ(s.upstream.timeout, 250ms);
+  EXPECT_EQ(s.upstream.maxBodyBytes, 1000U);
+  EXPECT_EQ(s.service.cache.lifetime, 30s);
+  EXPECT_EQ(s.service.cache.maxEntries, 7U);
+  EXPECT_EQ(s.service.cache.maxFetches, 3U);
+  EXPECT_EQ(s.server.headerLimit, 4096U);
+  EXPECT_EQ(s.server.maxConnections, 9U);
+  EXPECT_EQ(s.server.maxConnectionsPerClient, 2U);
+  EXPECT_EQ(s.server.idleTimeout, 1500ms);
+  EXPECT_EQ(s.server.requestTimeout, 2s);
+  EXPECT_EQ(s.server.writeTimeout, 3s);
+  EXPECT_EQ(s.service.rate.perSecond, 0.5);
+  EXPECT_EQ(s.service.rate.burst, 4);
+  EXPECT_EQ(s.service.rate.maxClients, 11U);
+  EXPECT_EQ(line.user, "daemon");
+}
+
+TEST(CommandLine, HelpNamesEveryFlag) {
+  EXPECT_TRUE(Parse({"--help"}).help);
+  const std::string help = HelpText();
+  for (const char* flag : {"--listen", "--port", "--upstream ", "--upstream-timeout",
+                           "--cache-time", "--max-connections", "--idle-timeout",
+                           "--request-timeout", "--rate", "--header-limit", "--user"}) {
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+  }
+}
+
+struct BadFlag {
+  std::string name;
+  std::vector<const char*> args;
+  std::string messagePart;
+  friend void PrintTo(const BadFlag& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLineRefuses : public ::testing::TestWithParam<BadFlag> {};
+
+TEST_P(CommandLineRefuses, WithAMessageNamingTheFlag) {
+  try {
+    Parse(GetParam().args);
+    FAIL() << "accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().messagePart), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, CommandLineRefuses,
+    ::testing::Values(
+        BadFlag{"Unknown", {"--colour"}, "colour"}, BadFlag{"MissingValue", {"--port"}, "port"},
+        BadFlag{"NotANumber", {"--port", "achtzig"}, "port"},
+        BadFlag{"PortTooLarge", {"--port", "65536"}, "--port"},
+        BadFlag{"ListenNotAnAddress", {"--listen", "localhost"}, "--listen"},
+        BadFlag{"UpstreamWithoutScheme", {"--upstream", "api.open-meteo.com"}, "Upstream-URL"},
+        BadFlag{"UpstreamFtp", {"--upstream", "ftp://example.org"}, "http://"},
+        BadFlag{"UpstreamWithQuery", {"--upstream", "http://example.org/?a=1"}, "Abfrage"},
+        BadFlag{"ZeroTimeout", {"--upstream-timeout", "0"}, "--upstream-timeout"},
+        BadFlag{"InfiniteTimeout", {"--idle-timeout", "inf"}, "--idle-timeout"},
+        BadFlag{"NegativeRate", {"--rate", "-1"}, "--rate"},
+        BadFlag{"NoConnections", {"--max-connections", "0"}, "--max-connections"},
+        BadFlag{"TinyHeaderLimit", {"--header-limit", "10"}, "--header-limit"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace gw::wetterdienst

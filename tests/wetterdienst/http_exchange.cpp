@@ -1,0 +1,100 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "http_exchange.h"
+
+#include <array>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <functional>
+
+namespace gw::wetterdienst::testing {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+std::string ProgramRequest(std::string_view host, std::string_view query) {
+  return "GET /data/2.5/weather?" + std::string(query) + " HTTP/1.1\r\nHost: " + std::string(host) +
+         "\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+         "Accept-Encoding: identity\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
+}
+
+std::string Get(std::string_view target) {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: test\r\n\r\n";
+}
+
+Connection::Connection(std::uint16_t port) : socket_(io_) {
+  socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+}
+
+void Connection::Send(std::string_view bytes) {
+  asio::write(socket_, asio::buffer(bytes.data(), bytes.size()));
+}
+
+std::optional<HttpReply> Connection::Read(std::chrono::milliseconds wait, bool head) {
+  http::response_parser<http::string_body> parser;
+  parser.skip(head);
+  parser.body_limit(1 << 20);
+  beast::error_code result = asio::error::would_block;
+  http::async_read(socket_, buffer_, parser,
+                   [&result](beast::error_code ec, std::size_t) { result = ec; });
+  io_.restart();
+  io_.run_for(wait);
+  if (result == asio::error::would_block) {
+    socket_.cancel();
+    io_.restart();
+    io_.run();
+    return std::nullopt;
+  }
+  if (result) return std::nullopt;
+  const auto& message = parser.get();
+  HttpReply reply;
+  reply.status = message.result_int();
+  reply.reason = std::string(message.reason());
+  for (const auto& field : message) {
+    std::string name(field.name_string());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    reply.fields[name] = std::string(field.value());
+  }
+  reply.body = message.body();
+  reply.keepAlive = message.keep_alive();
+  return reply;
+}
+
+bool Connection::ClosedWithin(std::chrono::milliseconds wait) {
+  std::array<char, 256> scratch{};
+  bool closed = false;
+  std::function<void()> readOn;
+  readOn = [&] {
+    socket_.async_read_some(asio::buffer(scratch), [&](beast::error_code ec, std::size_t) {
+      if (ec) {
+        closed = ec != asio::error::operation_aborted;
+        return;
+      }
+      readOn();
+    });
+  };
+  readOn();
+  io_.restart();
+  io_.run_for(wait);
+  if (!closed) {
+    socket_.cancel();
+    io_.restart();
+    io_.run();
+  }
+  return closed;
+}
+
+std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request) {
+  Connection connection(port);
+  connection.Send(request);
+  return connection.Read();
+}
+
+}  // namespace gw::wetterdienst::testing

@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// A plain HTTP client for the service's tests: sends raw request bytes over a fresh loopback
+// connection (or one kept open) and reads one reply with Beast's parser, so that requests the
+// program would never send can be sent as well.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gw::wetterdienst::testing {
+
+struct HttpReply {
+  unsigned status = 0;
+  std::string reason;
+  std::map<std::string, std::string> fields;  // names in lower case
+  std::string body;
+  bool keepAlive = false;
+
+  // A field's value, empty when the reply has none.
+  [[nodiscard]] std::string Field(const std::string& lowerCaseName) const {
+    const auto found = fields.find(lowerCaseName);
+    return found == fields.end() ? std::string() : found->second;
+  }
+};
+
+// The request the program sends for a query part, byte for byte.
+std::string ProgramRequest(std::string_view host, std::string_view query);
+// GET of `target` with a Host line and nothing else.
+std::string Get(std::string_view target);
+
+class Connection {
+ public:
+  explicit Connection(std::uint16_t port);
+  void Send(std::string_view bytes);
+  // One reply, or nullopt when the connection ended (or `wait` passed) before a whole one.
+  std::optional<HttpReply> Read(std::chrono::milliseconds wait = std::chrono::seconds(3),
+                                bool head = false);
+  // True when the service closes the connection within `wait`, false when it stays open.
+  bool ClosedWithin(std::chrono::milliseconds wait);
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::beast::flat_buffer buffer_;  // what arrived beyond the last reply
+};
+
+// One request on a fresh connection.
+std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request);
+
+}  // namespace gw::wetterdienst::testing

@@ -1,0 +1,196 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Requests as the program and others send them, each against the service with a fake upstream
+// on loopback: the status and reason phrase it answers, and exactly what (if anything) it asks
+// the upstream. Only two numbers, formatted by the service, may ever reach the upstream.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fake_http_server.h"
+#include "forecast_body.h"
+#include "http_exchange.h"
+#include "running_service.h"
+
+namespace gw::wetterdienst {
+namespace {
+
+using weather::testing::FakeHttpServer;
+using weather::testing::Reply;
+using namespace testing;
+
+constexpr char kProgramItems[] = "&mode=xml&units=metric&lang=de";
+
+struct RequestCase {
+  std::string name;
+  std::string request;  // raw bytes; {host} stands for the service's host and port
+  unsigned status;
+  std::string reason;
+  std::string upstreamPosition;  // "latitude=..&longitude=..", empty: the upstream is not asked
+  friend void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+RequestCase Program(std::string name, const std::string& query, unsigned status, std::string reason,
+                    std::string upstream = {}) {
+  return {std::move(name), ProgramRequest("{host}", query), status, std::move(reason),
+          std::move(upstream)};
+}
+
+RequestCase Valid(std::string name, const std::string& query, std::string upstream) {
+  return Program(std::move(name), query, 200, "OK", std::move(upstream));
+}
+
+RequestCase Refused(std::string name, const std::string& query, std::string reason) {
+  return Program(std::move(name), query, 400, std::move(reason));
+}
+
+RequestCase Raw(std::string name, std::string request, unsigned status, std::string reason) {
+  return {std::move(name), std::move(request), status, std::move(reason), {}};
+}
+
+std::string WithHost(std::string request, const std::string& host) {
+  const std::string placeholder = "{host}";
+  if (const auto at = request.find(placeholder); at != std::string::npos) {
+    request.replace(at, placeholder.size(), host);
+  }
+  return request;
+}
+
+class RequestTable : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(RequestTable, AnswersWithItsStatusAndAsksTheUpstreamOnlyForTwoNumbers) {
+  const RequestCase& c = GetParam();
+  FakeHttpServer upstream({Reply::Whole(ForecastReply("7.5"))}, std::chrono::seconds(3));
+  std::optional<HttpReply> reply;
+  {
+    const RunningService service(FastSettings(upstream.HostAndPort()));
+    reply = Exchange(service.Port(), WithHost(c.request, service.HostAndPort()));
+  }
+  ASSERT_TRUE(reply.has_value()) << "no reply";
+  EXPECT_EQ(reply->status, c.status);
+  EXPECT_EQ(reply->reason, c.reason);
+  if (!c.upstreamPosition.empty()) {
+    EXPECT_EQ(reply->Field("content-type"), "application/xml; charset=utf-8");
+    EXPECT_NE(reply->body.find("<temperature value=\"7.5\""), std::string::npos) << reply->body;
+  }
+
+  const std::vector<std::string> asked = upstream.Requests();
+  if (c.upstreamPosition.empty()) {
+    EXPECT_TRUE(asked.empty()) << asked.front();
+  } else {
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_TRUE(asked[0].starts_with("GET /v1/forecast?" + c.upstreamPosition +
+                                     "&current=temperature_2m HTTP/1.1\r\n"))
+        << asked[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Valid, RequestTable,
+    ::testing::Values(
+        Valid("AsTheProgramSendsIt", std::string("lat=50.833&lon=12.85") + kProgramItems,
+              "latitude=50.83&longitude=12.85"),
+        Valid("DecimalComma", std::string("lat=50,833&lon=12,85") + kProgramItems,
+              "latitude=50.83&longitude=12.85"),
+        Valid("PositionOnly", "lat=50.833&lon=12.85", "latitude=50.83&longitude=12.85"),
+        Valid("ItemsInAnyOrder", "lang=de&lon=12.85&units=metric&lat=50.833&mode=xml",
+              "latitude=50.83&longitude=12.85"),
+        Valid("SouthWest", "lat=-33.8688&lon=-151.2093", "latitude=-33.87&longitude=-151.21"),
+        Valid("RangeEnds", "lat=-90&lon=180", "latitude=-90.00&longitude=180.00"),
+        Valid("PlusSign", "lat=+50.833&lon=+12.85", "latitude=50.83&longitude=12.85"),
+        Valid("HalfAHundredthRoundsAway", "lat=50.835&lon=-12.845",
+              "latitude=50.84&longitude=-12.85"),
+        Valid("NegativeZero", "lat=-0&lon=-0,004", "latitude=0.00&longitude=0.00"),
+        Valid("PercentEncodedSeparators", "lat=50%2E833&lon=12%2c85",
+              "latitude=50.83&longitude=12.85"),
+        Valid("PercentEncodedKey", "l%61t=50.833&lon=12.85", "latitude=50.83&longitude=12.85")),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, RequestTable,
+    ::testing::Values(
+        Refused("LatitudeAbove", "lat=90.01&lon=0", "lat liegt nicht zwischen -90 und 90"),
+        Refused("LatitudeAboveByLessThanAHundredth", "lat=90.0001&lon=0",
+                "lat liegt nicht zwischen -90 und 90"),
+        Refused("LongitudeBelow", "lat=0&lon=-180.5", "lon liegt nicht zwischen -180 und 180"),
+        Refused("TwentyDigits", "lat=10&lon=99999999999999999999",
+                "lon liegt nicht zwischen -180 und 180")),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingOrRepeated, RequestTable,
+    ::testing::Values(
+        Raw("NoQuery", Get("/data/2.5/weather"), 400, "lat fehlt"),
+        Refused("NoLongitude", std::string("lat=50.833") + kProgramItems, "lon fehlt"),
+        Refused("EmptyLatitude", "lat=&lon=12.85", "lat ist keine Dezimalzahl"),
+        Refused("KeyWithoutValue", "lat=1&lon", "lon ist keine Dezimalzahl"),
+        Refused("LatitudeTwice", "lat=1&lat=1&lon=2", "lat ist mehrfach angegeben"),
+        Refused("ModeTwice", "lat=1&lon=2&mode=xml&mode=xml", "mode ist mehrfach angegeben")),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlong, RequestTable,
+    ::testing::Values(Refused("NumberOf33Characters", "lat=1." + std::string(31, '0') + "&lon=2",
+                              "lat ist zu lang"),
+                      Raw("TargetOverTheHeaderLimit",
+                          Get("/data/2.5/weather?lat=1&lon=2&x=" + std::string(9000, 'a')), 431,
+                          "Anfragekopf zu lang"),
+                      Raw("HeaderFieldOverTheLimit",
+                          "GET /healthz HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(9000, 'c') +
+                              "\r\n\r\n",
+                          431, "Anfragekopf zu lang")),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    OddEncodings, RequestTable,
+    ::testing::Values(
+        Refused("Exponent", "lat=5e1&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("Hexadecimal", "lat=0x10&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("Infinity", "lat=1&lon=inf", "lon ist keine Dezimalzahl"),
+        Refused("NotANumber", "lat=NaN&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("EncodedSpace", "lat=%2050.833&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("PlusIsNotASpace", "lat=50.833+&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("TwoSeparators", "lat=1,000.5&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("NothingAfterThePoint", "lat=50.&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("NothingBeforeThePoint", "lat=.5&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("EncodedNul", "lat=50%00&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("FullwidthDigits", "lat=%EF%BC%95%EF%BC%90&lon=2", "lat ist keine Dezimalzahl"),
+        Refused("EncodedAmpersand", "lat=50%26lon%3D2", "lat ist keine Dezimalzahl"),
+        Refused("PercentWithOneDigit", "lat=50%2&lon=2",
+                "Fehlerhafte Prozent-Kodierung in der Anfrage"),
+        Refused("PercentWithoutHex", "lat=%G0&lon=2",
+                "Fehlerhafte Prozent-Kodierung in der Anfrage"),
+        Refused("UnknownItem", "lat=1&lon=2&appid=0123", "Unbekannter Parameter in der Anfrage"),
+        Refused("KeyInCapitals", "LAT=1&lon=2", "Unbekannter Parameter in der Anfrage"),
+        Refused("EmptyItem", "lat=1&&lon=2", "Unbekannter Parameter in der Anfrage"),
+        Refused("OtherUnits", "lat=1&lon=2&units=imperial", "units kann nur metric sein"),
+        Refused("OtherMode", "lat=1&lon=2&mode=json", "mode kann nur xml sein"),
+        Refused("OtherLanguage", "lat=1&lon=2&lang=en", "lang kann nur de sein")),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    PathsAndMethods, RequestTable,
+    ::testing::Values(
+        Raw("OtherPath", Get("/data/2.5/forecast?lat=1&lon=2"), 404, "Nicht gefunden"),
+        Raw("TrailingSlash", Get("/data/2.5/weather/?lat=1&lon=2"), 404, "Nicht gefunden"),
+        Raw("AbsoluteForm", Get("http://example.org/data/2.5/weather?lat=1&lon=2"), 404,
+            "Nicht gefunden"),
+        Raw("Post", "POST /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n", 405,
+            "Methode nicht erlaubt"),
+        Raw("DeleteWithABody",
+            "DELETE /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd", 405,
+            "Methode nicht erlaubt"),
+        Raw("SpaceInTheTarget", "GET /data/2.5/weather?lat=1 2&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n",
+            400, "Fehlerhafte HTTP-Anfrage"),
+        Raw("NotHttp", std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 17), 400,
+            "Fehlerhafte HTTP-Anfrage"),
+        Raw("Health", Get("/healthz"), 200, "OK")),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace gw::wetterdienst

@@ -1,0 +1,61 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The service on its own thread, listening on 127.0.0.1 at a port the system picks, with
+// settings that keep every wait in a test short. Stops and joins when it goes.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "wetterdienst/wetterdienst.h"
+
+namespace gw::wetterdienst::testing {
+
+// Short time-outs and generous abuse limits; a test that checks a limit tightens it.
+inline Settings FastSettings(const std::string& upstreamHostAndPort) {
+  using namespace std::chrono_literals;
+  Settings settings;
+  settings.service.upstreamBase = "http://" + upstreamHostAndPort;
+  settings.upstream.timeout = 300ms;
+  settings.upstream.maxBodyBytes = 4096;
+  settings.server.idleTimeout = 2s;
+  settings.server.requestTimeout = 2s;
+  settings.server.writeTimeout = 2s;
+  settings.service.rate.perSecond = 0;  // off
+  return settings;
+}
+
+class RunningService {
+ public:
+  explicit RunningService(Settings settings)
+      : service_(std::make_unique<Wetterdienst>(io_, std::move(settings))) {
+    service_->Server().Listen({boost::asio::ip::make_address("127.0.0.1"), 0});
+    port_ = service_->Server().Endpoints().front().port();
+    service_->Start();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~RunningService() {
+    service_->Stop();
+    thread_.join();
+    service_.reset();
+  }
+  RunningService(const RunningService&) = delete;
+  RunningService& operator=(const RunningService&) = delete;
+
+  [[nodiscard]] std::uint16_t Port() const { return port_; }
+  [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  boost::asio::io_context io_;
+  std::unique_ptr<Wetterdienst> service_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace gw::wetterdienst::testing

@@ -1,0 +1,279 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The service's behaviour across requests and connections, over loopback: the cache and the
+// sharing of upstream calls, the limits against abuse, HEAD, keep-alive, health and metrics.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_http_server.h"
+#include "forecast_body.h"
+#include "http_exchange.h"
+#include "running_service.h"
+
+namespace gw::wetterdienst {
+namespace {
+
+using namespace std::chrono_literals;
+using weather::testing::FakeHttpServer;
+using weather::testing::Reply;
+using namespace testing;
+
+std::string Weather(const std::string& query) {
+  return ProgramRequest("127.0.0.1", query + "&mode=xml&units=metric&lang=de");
+}
+
+std::string ValueIn(const std::optional<HttpReply>& reply) {
+  if (!reply || reply->status != 200) return "no value";
+  const std::string key = "<temperature value=\"";
+  const auto at = reply->body.find(key);
+  return reply->body.substr(at + key.size(),
+                            reply->body.find('"', at + key.size()) - at - key.size());
+}
+
+// An upstream reply whose body follows its header after `delay`.
+Reply Delayed(const std::string& temperature, std::chrono::milliseconds delay) {
+  const std::string whole = ForecastReply(temperature);
+  const auto split = whole.find("\r\n\r\n") + 4;
+  return Reply::Pieces({whole.substr(0, split), whole.substr(split)}, delay);
+}
+
+TEST(Cache, AnswersAPositionAgainWithoutAskingTheUpstream) {
+  FakeHttpServer upstream({Reply::Whole(ForecastReply("12.5")), Reply::Whole(ForecastReply("99"))},
+                          3s);
+  const RunningService service(FastSettings(upstream.HostAndPort()));
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=50.833&lon=12.85"))), "12.5");
+  // Another spelling of a position within the same hundredth of a degree.
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=50,8349&lon=12.8451"))), "12.5");
+  const auto metrics = Exchange(service.Port(), Get("/metrics"));
+  ASSERT_TRUE(metrics);
+  EXPECT_NE(metrics->body.find("wetterdienst_cache_lookups_total{source=\"hit\"} 1\n"),
+            std::string::npos)
+      << metrics->body;
+  EXPECT_EQ(upstream.Requests().size(), 1U);
+}
+
+TEST(Cache, FetchesAgainOnceTheEntryHasExpired) {
+  FakeHttpServer upstream({Reply::Whole(ForecastReply("1.5")), Reply::Whole(ForecastReply("2.5"))},
+                          3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.service.cache.lifetime = 100ms;
+  const RunningService service(settings);
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=1&lon=2"))), "1.5");
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=1&lon=2"))), "2.5");
+}
+
+TEST(Cache, KeepsNoFailure) {
+  FakeHttpServer upstream({Reply::Whole(JsonReply("{}", "503 Service Unavailable")),
+                           Reply::Whole(ForecastReply("4.5"))},
+                          3s);
+  const RunningService service(FastSettings(upstream.HostAndPort()));
+  const auto failed = Exchange(service.Port(), Weather("lat=1&lon=2"));
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 502U);
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=1&lon=2"))), "4.5");
+}
+
+// Five clients ask for one position while its upstream call runs: one call serves them all. A
+// second scripted reply would show a second call.
+TEST(Cache, SimultaneousRequestsShareOneUpstreamCall) {
+  FakeHttpServer upstream({Delayed("8.5", 300ms), Reply::Whole(ForecastReply("99"))}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.upstream.timeout = 2s;
+  const RunningService service(settings);
+  std::vector<std::unique_ptr<Connection>> clients;
+  for (int i = 0; i < 5; ++i) {
+    clients.push_back(std::make_unique<Connection>(service.Port()));
+    clients.back()->Send(Weather("lat=10&lon=20"));
+  }
+  for (auto& client : clients) EXPECT_EQ(ValueIn(client->Read()), "8.5");
+  const auto metrics = Exchange(service.Port(), Get("/metrics"));
+  ASSERT_TRUE(metrics);
+  EXPECT_NE(metrics->body.find("wetterdienst_cache_lookups_total{source=\"shared\"} 4\n"),
+            std::string::npos)
+      << metrics->body;
+  EXPECT_EQ(upstream.Requests().size(), 1U);
+}
+
+TEST(Cache, RefusesMorePositionsInFlightThanAllowed) {
+  FakeHttpServer upstream({Delayed("1", 300ms)}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.upstream.timeout = 2s;
+  settings.service.cache.maxFetches = 1;
+  const RunningService service(settings);
+  Connection first(service.Port());
+  first.Send(Weather("lat=1&lon=1"));
+  std::this_thread::sleep_for(50ms);  // the first call is running
+  const auto second = Exchange(service.Port(), Weather("lat=2&lon=2"));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 503U);
+  EXPECT_EQ(second->Field("retry-after"), "1");
+  EXPECT_EQ(ValueIn(first.Read()), "1");
+}
+
+class Protocol : public ::testing::Test {
+ protected:
+  FakeHttpServer upstream_{{Reply::Whole(ForecastReply("3.25"))}, std::chrono::seconds(3)};
+};
+
+TEST_F(Protocol, HeadAnswersTheHeaderOfAGet) {
+  const RunningService service(FastSettings(upstream_.HostAndPort()));
+  const auto get = Exchange(service.Port(), Weather("lat=1&lon=2"));
+  Connection connection(service.Port());
+  connection.Send("HEAD /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n");
+  const auto head = connection.Read(3s, /*head=*/true);
+  ASSERT_TRUE(get && head);
+  EXPECT_EQ(head->status, 200U);
+  EXPECT_EQ(head->Field("content-length"), std::to_string(get->body.size()));
+  EXPECT_TRUE(head->body.empty());
+  EXPECT_TRUE(connection.Read(300ms) == std::nullopt) << "bytes after the header of a HEAD";
+}
+
+TEST_F(Protocol, KeepsAConnectionForFurtherAndPipelinedRequests) {
+  const RunningService service(FastSettings(upstream_.HostAndPort()));
+  Connection connection(service.Port());
+  connection.Send(Weather("lat=1&lon=2"));
+  EXPECT_EQ(ValueIn(connection.Read()), "3.25");
+  connection.Send(Get("/healthz") + Weather("lat=1.001&lon=2"));
+  const auto health = connection.Read();
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->body, "ok\n");
+  EXPECT_EQ(ValueIn(connection.Read()), "3.25");
+  connection.Send("GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(connection.Read());
+  EXPECT_TRUE(connection.ClosedWithin(1s));
+}
+
+TEST_F(Protocol, ClosesAConnectionThatSendsNothing) {
+  Settings settings = FastSettings(upstream_.HostAndPort());
+  settings.server.idleTimeout = 200ms;
+  const RunningService service(settings);
+  Connection connection(service.Port());
+  EXPECT_TRUE(connection.ClosedWithin(2s));
+}
+
+TEST_F(Protocol, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
+  Settings settings = FastSettings(upstream_.HostAndPort());
+  settings.server.requestTimeout = 200ms;
+  const RunningService service(settings);
+  Connection connection(service.Port());
+  connection.Send("GET /healthz HTTP/1.1\r\nHo");
+  EXPECT_TRUE(connection.ClosedWithin(2s));
+}
+
+TEST_F(Protocol, ClosesConnectionsOfOneClientBeyondItsLimit) {
+  Settings settings = FastSettings(upstream_.HostAndPort());
+  settings.server.maxConnectionsPerClient = 2;
+  const RunningService service(settings);
+  Connection first(service.Port());
+  Connection second(service.Port());
+  first.Send(Get("/healthz"));
+  ASSERT_TRUE(first.Read());  // both are accepted by now
+  Connection third(service.Port());
+  EXPECT_TRUE(third.ClosedWithin(1s));
+  second.Send(Get("/healthz"));
+  EXPECT_TRUE(second.Read());
+}
+
+TEST_F(Protocol, HoldsBackNewConnectionsAtTheLimitAndTakesThemWhenOneCloses) {
+  Settings settings = FastSettings(upstream_.HostAndPort());
+  settings.server.maxConnections = 1;
+  const RunningService service(settings);
+  auto first = std::make_unique<Connection>(service.Port());
+  first->Send(Get("/healthz"));
+  ASSERT_TRUE(first->Read());
+  Connection second(service.Port());
+  second.Send(Get("/healthz"));
+  EXPECT_FALSE(second.Read(300ms)) << "served beyond the limit";
+  first.reset();
+  const auto late = second.Read();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->status, 200U);
+}
+
+TEST_F(Protocol, LimitsTheRequestRateOfOneClient) {
+  Settings settings = FastSettings(upstream_.HostAndPort());
+  settings.service.rate = {.perSecond = 0.5, .burst = 3, .maxClients = 10};
+  const RunningService service(settings);
+  Connection connection(service.Port());
+  for (int i = 0; i < 3; ++i) {
+    connection.Send(Get("/healthz"));
+    const auto reply = connection.Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200U);
+  }
+  connection.Send(Get("/healthz"));
+  const auto limited = connection.Read();
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->status, 429U);
+  EXPECT_EQ(limited->reason, "Zu viele Anfragen");
+  EXPECT_EQ(limited->Field("retry-after"), "2");
+}
+
+TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
+  const RunningService service(FastSettings(upstream_.HostAndPort()));
+  Connection connection(service.Port());
+  connection.Send("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+  const auto reply = connection.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200U);
+  EXPECT_FALSE(reply->keepAlive);
+  EXPECT_TRUE(connection.ClosedWithin(3s));
+}
+
+TEST_F(Protocol, RefusedMethodNamesTheAllowedOnes) {
+  const RunningService service(FastSettings(upstream_.HostAndPort()));
+  const auto reply = Exchange(service.Port(), "PUT /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 405U);
+  EXPECT_EQ(reply->Field("allow"), "GET, HEAD");
+}
+
+TEST_F(Protocol, ReplyCreditsOpenMeteoAfterTheTemperature) {
+  const RunningService service(FastSettings(upstream_.HostAndPort()));
+  const auto reply = Exchange(service.Port(), Weather("lat=50.833&lon=12.85"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<current>\n"
+            "  <position lat=\"50.83\" lon=\"12.85\"/>\n"
+            "  <temperature value=\"3.25\" unit=\"celsius\"/>\n"
+            "  <lastupdate value=\"2024-01-31T14:15Z\"/>\n"
+            "  <credit href=\"https://open-meteo.com/\" license=\"CC BY 4.0\">"
+            "Weather data by Open-Meteo.com</credit>\n</current>\n");
+  EXPECT_EQ(reply->Field("server"), "gradwandler-wetterdienst");
+  EXPECT_TRUE(reply->Field("date").ends_with(" GMT")) << reply->Field("date");
+}
+
+TEST_F(Protocol, MetricsCountRepliesAndUpstreamCalls) {
+  const RunningService service(FastSettings(upstream_.HostAndPort()));
+  ASSERT_TRUE(Exchange(service.Port(), Weather("lat=1&lon=2")));
+  ASSERT_TRUE(Exchange(service.Port(), Weather("lat=100&lon=2")));
+  const auto metrics = Exchange(service.Port(), Get("/metrics"));
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->Field("content-type"), "text/plain; version=0.0.4; charset=utf-8");
+  for (const char* line : {
+           "wetterdienst_http_replies_total{code=\"200\"} 1\n",
+           "wetterdienst_http_replies_total{code=\"400\"} 1\n",
+           "wetterdienst_cache_lookups_total{source=\"fetch\"} 1\n",
+           "wetterdienst_cache_entries 1\n",
+           "wetterdienst_upstream_requests_total{outcome=\"ok\"} 1\n",
+           "wetterdienst_upstream_duration_seconds_bucket{le=\"+Inf\"} 1\n",
+           "wetterdienst_upstream_duration_seconds_count 1\n",
+           "wetterdienst_connections_open 1\n",
+           "# TYPE wetterdienst_upstream_duration_seconds histogram\n",
+       }) {
+    EXPECT_NE(metrics->body.find(line), std::string::npos) << line << " in\n" << metrics->body;
+  }
+}
+
+}  // namespace
+}  // namespace gw::wetterdienst
