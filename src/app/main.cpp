@@ -9,7 +9,8 @@
 #include "ttgradix.h"
 #include "window_placement.h"
 
-int main() {
+// The parameters stay unused; Qt's Windows entry point calls main with them.
+int main(int /*argc*/, char* /*argv*/[]) {
   gw::app::DisableDpiScaling();
   // The program reads no command line: Qt is given the program's name alone, so none of its
   // own options (-reverse, -stylesheet, -qwindowgeometry, ...) can change the window.

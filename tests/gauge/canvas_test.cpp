@@ -7,6 +7,7 @@
 #include "gauge/canvas.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -294,7 +295,7 @@ QRect InkBox(const QImage& image) {
 }
 
 // The cell's top-left corner is the point given: text moves with it pixel for pixel, its ink
-// lies below and right of it within one character height, and nothing but ink is painted.
+// lies below and right of it within the character cell, and nothing but ink is painted.
 TEST(CanvasTest, TextOutPutsTheCellsTopLeftCornerAtThePoint) {
   constexpr QRgb kCard = qRgb(214, 255, 189);
   for (const int points : {10, 20, 24}) {
@@ -311,7 +312,8 @@ TEST(CanvasTest, TextOutPutsTheCellsTopLeftCornerAtThePoint) {
     EXPECT_EQ(InkBox(second), ink.translated(7, 16)) << points << " pt";
     EXPECT_GE(ink.top(), 5);
     EXPECT_GE(ink.left(), 10);
-    EXPECT_LE(ink.bottom(), 5 + FontPixelHeight(points));
+    // Within the character cell, whose height the typeface decides (at least the pixel size).
+    EXPECT_LE(ink.bottom(), 5 + QFontMetrics(a.Font()).height());
     // No background box: around the glyphs and their smoothed edges the card shows.
     const QRect smoothed = ink.adjusted(-2, -2, 2, 2);
     for (int y = 0; y < first.height(); ++y) {
