@@ -7,8 +7,10 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/program_options.hpp>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "wetterdienst/forecast_url.h"
 
@@ -26,25 +28,26 @@ constexpr char kUsage[] =
     "Als root gestartet, wechselt er nach dem Binden zum Benutzer --user.\n"
     "Zeiten in Sekunden (auch mit Nachkommastellen).\n";
 
-// Everything the service reads from its command line, in flag units.
+// Everything the service reads from its command line, in flag units. Whole numbers are read
+// signed and their range checked afterwards: read as unsigned, "-1" would wrap to a huge bound.
 struct Flags {
   std::string listen;
-  unsigned port = 0;
+  std::int64_t port = 0;
   std::string upstream;
   double upstreamTimeout = 0;
-  std::size_t upstreamMaxBytes = 0;
+  std::int64_t upstreamMaxBytes = 0;
   double cacheTime = 0;
-  std::size_t cacheEntries = 0;
-  std::size_t maxFetches = 0;
-  std::size_t headerLimit = 0;
-  std::size_t maxConnections = 0;
-  std::size_t maxConnectionsPerClient = 0;
+  std::int64_t cacheEntries = 0;
+  std::int64_t maxFetches = 0;
+  std::int64_t headerLimit = 0;
+  std::int64_t maxConnections = 0;
+  std::int64_t maxConnectionsPerClient = 0;
   double idleTimeout = 0;
   double requestTimeout = 0;
   double writeTimeout = 0;
   double rate = 0;
   double burst = 0;
-  std::size_t rateClients = 0;
+  std::int64_t rateClients = 0;
   std::string user;
 };
 
@@ -102,6 +105,15 @@ void Require(bool condition, const std::string& message) {
   if (!condition) throw std::invalid_argument(message);
 }
 
+// A count of at least `least` (and at most `most`), or the refusal naming the flag.
+std::size_t Count(std::int64_t value, std::int64_t least, const char* flag,
+                  std::int64_t most = std::int64_t{1} << 40) {
+  Require(value >= least && value <= most, std::string("--") + flag + " muss zwischen " +
+                                               std::to_string(least) + " und " +
+                                               std::to_string(most) + " liegen");
+  return static_cast<std::size_t>(value);
+}
+
 std::chrono::milliseconds Milliseconds(double seconds, const char* flag) {
   Require(std::isfinite(seconds) && seconds > 0 && seconds <= 86'400,
           std::string("--") + flag + " muss zwischen 0 und 86400 Sekunden liegen");
@@ -129,30 +141,24 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   boost::asio::ip::make_address(f.listen, ec);
   Require(!ec, "--listen ist keine IP-Adresse: " + f.listen);
   line.listenAddress = f.listen;
-  Require(f.port <= 65535, "--port muss zwischen 0 und 65535 liegen");
-  line.port = static_cast<std::uint16_t>(f.port);
+  line.port = static_cast<std::uint16_t>(Count(f.port, 0, "port", 65535));
   Require(!f.user.empty(), "--user darf nicht leer sein");
   line.user = f.user;
 
   Settings& s = line.settings;
   s.service.upstreamBase = UpstreamBase(f.upstream);
   s.upstream.timeout = Milliseconds(f.upstreamTimeout, "upstream-timeout");
-  Require(f.upstreamMaxBytes >= 256, "--upstream-max-bytes muss mindestens 256 sein");
-  s.upstream.maxBodyBytes = f.upstreamMaxBytes;
+  s.upstream.maxBodyBytes = Count(f.upstreamMaxBytes, 256, "upstream-max-bytes");
   Require(std::isfinite(f.cacheTime) && f.cacheTime >= 0 && f.cacheTime <= 86'400,
           "--cache-time muss zwischen 0 und 86400 Sekunden liegen");
   s.service.cache.lifetime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(f.cacheTime));
-  s.service.cache.maxEntries = f.cacheEntries;
-  Require(f.maxFetches >= 1, "--max-fetches muss mindestens 1 sein");
-  s.service.cache.maxFetches = f.maxFetches;
-  Require(f.headerLimit >= 256 && f.headerLimit <= 1'048'576,
-          "--header-limit muss zwischen 256 und 1048576 liegen");
-  s.server.headerLimit = f.headerLimit;
-  Require(f.maxConnections >= 1, "--max-connections muss mindestens 1 sein");
-  s.server.maxConnections = f.maxConnections;
-  Require(f.maxConnectionsPerClient >= 1, "--max-connections-per-client muss mindestens 1 sein");
-  s.server.maxConnectionsPerClient = f.maxConnectionsPerClient;
+  s.service.cache.maxEntries = Count(f.cacheEntries, 0, "cache-entries");
+  s.service.cache.maxFetches = Count(f.maxFetches, 1, "max-fetches");
+  s.server.headerLimit = Count(f.headerLimit, 256, "header-limit", 1'048'576);
+  s.server.maxConnections = Count(f.maxConnections, 1, "max-connections");
+  s.server.maxConnectionsPerClient =
+      Count(f.maxConnectionsPerClient, 1, "max-connections-per-client");
   s.server.idleTimeout = Milliseconds(f.idleTimeout, "idle-timeout");
   s.server.requestTimeout = Milliseconds(f.requestTimeout, "request-timeout");
   s.server.writeTimeout = Milliseconds(f.writeTimeout, "write-timeout");
@@ -160,8 +166,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.service.rate.perSecond = f.rate;
   Require(std::isfinite(f.burst) && f.burst >= 1, "--burst muss mindestens 1 sein");
   s.service.rate.burst = f.burst;
-  Require(f.rateClients >= 1, "--rate-clients muss mindestens 1 sein");
-  s.service.rate.maxClients = f.rateClients;
+  s.service.rate.maxClients = Count(f.rateClients, 1, "rate-clients");
   return line;
 }
 

@@ -133,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"ZeroTimeout", {"--upstream-timeout", "0"}, "--upstream-timeout"},
         BadFlag{"InfiniteTimeout", {"--idle-timeout", "inf"}, "--idle-timeout"},
         BadFlag{"NegativeRate", {"--rate", "-1"}, "--rate"},
+        BadFlag{"NegativePort", {"--port", "-1"}, "--port"},
+        BadFlag{"NegativeCacheEntries", {"--cache-entries", "-1"}, "--cache-entries"},
+        BadFlag{"NegativeRateClients", {"--rate-clients", "-5"}, "--rate-clients"},
         BadFlag{"NoConnections", {"--max-connections", "0"}, "--max-connections"},
         BadFlag{"TinyHeaderLimit", {"--header-limit", "10"}, "--header-limit"}),
     [](const auto& info) { return info.param.name; });
