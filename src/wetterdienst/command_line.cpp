@@ -57,6 +57,8 @@ po::options_description Options(Flags& f) {
   const auto seconds = [](auto duration) {
     return std::chrono::duration<double>(duration).count();
   };
+  // Every default bound is far below 2^63, so it shows unchanged as a signed flag.
+  const auto whole = [](std::size_t bound) { return static_cast<std::int64_t>(bound); };
   po::options_description options("Optionen");
   // clang-format off
   options.add_options()
@@ -68,20 +70,20 @@ po::options_description Options(Flags& f) {
      "Basis-URL von Open-Meteo (auch ein eigener Server)")
     ("upstream-timeout", po::value(&f.upstreamTimeout)->default_value(seconds(s.upstream.timeout))->value_name("SEKUNDEN"),
      "Höchstdauer eines Abrufs bei Open-Meteo; danach 504")
-    ("upstream-max-bytes", po::value(&f.upstreamMaxBytes)->default_value(s.upstream.maxBodyBytes)->value_name("BYTES"),
+    ("upstream-max-bytes", po::value(&f.upstreamMaxBytes)->default_value(whole(s.upstream.maxBodyBytes))->value_name("BYTES"),
      "größte angenommene Antwort von Open-Meteo")
     ("cache-time", po::value(&f.cacheTime)->default_value(seconds(s.service.cache.lifetime))->value_name("SEKUNDEN"),
      "so lange gilt eine abgerufene Temperatur je Position (0,01 Grad)")
-    ("cache-entries", po::value(&f.cacheEntries)->default_value(s.service.cache.maxEntries)->value_name("ANZAHL"),
+    ("cache-entries", po::value(&f.cacheEntries)->default_value(whole(s.service.cache.maxEntries))->value_name("ANZAHL"),
      "höchstens so viele Positionen im Cache")
-    ("max-fetches", po::value(&f.maxFetches)->default_value(s.service.cache.maxFetches)->value_name("ANZAHL"),
+    ("max-fetches", po::value(&f.maxFetches)->default_value(whole(s.service.cache.maxFetches))->value_name("ANZAHL"),
      "höchstens so viele Abrufe bei Open-Meteo zugleich; darüber 503")
-    ("header-limit", po::value(&f.headerLimit)->default_value(s.server.headerLimit)->value_name("BYTES"),
+    ("header-limit", po::value(&f.headerLimit)->default_value(whole(s.server.headerLimit))->value_name("BYTES"),
      "größter Anfragekopf in Bytes; darüber 431")
-    ("max-connections", po::value(&f.maxConnections)->default_value(s.server.maxConnections)->value_name("ANZAHL"),
+    ("max-connections", po::value(&f.maxConnections)->default_value(whole(s.server.maxConnections))->value_name("ANZAHL"),
      "höchstens so viele offene Verbindungen")
     ("max-connections-per-client",
-     po::value(&f.maxConnectionsPerClient)->default_value(s.server.maxConnectionsPerClient)->value_name("ANZAHL"),
+     po::value(&f.maxConnectionsPerClient)->default_value(whole(s.server.maxConnectionsPerClient))->value_name("ANZAHL"),
      "höchstens so viele offene Verbindungen je Client-Adresse")
     ("idle-timeout", po::value(&f.idleTimeout)->default_value(seconds(s.server.idleTimeout))->value_name("SEKUNDEN"),
      "Verbindung ohne Anfrage wird nach dieser Zeit geschlossen")
@@ -93,7 +95,7 @@ po::options_description Options(Flags& f) {
      "Anfragen je Sekunde und Client-Adresse auf Dauer; 0 schaltet die Grenze ab; darüber 429")
     ("burst", po::value(&f.burst)->default_value(s.service.rate.burst)->value_name("ANZAHL"),
      "so viele Anfragen darf ein Client nach einer Pause auf einmal stellen")
-    ("rate-clients", po::value(&f.rateClients)->default_value(s.service.rate.maxClients)->value_name("ANZAHL"),
+    ("rate-clients", po::value(&f.rateClients)->default_value(whole(s.service.rate.maxClients))->value_name("ANZAHL"),
      "so viele Client-Adressen merkt sich die Ratenbegrenzung")
     ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
      "Benutzer, zu dem er wechselt, wenn er als root startet");
