@@ -4,9 +4,10 @@
 
 #include "scale_list.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
+
+#include "key_events.h"
 
 namespace gw::app {
 
@@ -37,7 +38,7 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
 void ScaleList::keyPressEvent(QKeyEvent* event) {
   // Up and Down (and the page keys, which Qt treats alike) without Alt or Ctrl, which open the
   // list or complete the text.
-  const bool plain = (event->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier;
+  const bool plain = Unmodified(*event);
   int step = 0;
   if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp)) step = -1;
   if (plain && (event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown)) step = 1;

@@ -4,12 +4,13 @@
 
 #include "spin_control.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
 #include <charconv>
+
+#include "key_events.h"
 
 namespace gw::app {
 namespace {
@@ -104,9 +105,7 @@ std::optional<std::int16_t> SpinButtons::Step(std::string_view fieldText, StepDi
 bool SpinButtons::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    // Keypad keys count as plain keys: Up on the number pad steps like Up.
-    const bool plain = (key->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier;
-    if (plain && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+    if (Unmodified(*key) && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
       emit stepRequested(key->key() == Qt::Key_Up ? StepDirection::Up : StepDirection::Down);
       return true;
     }

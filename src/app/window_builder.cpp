@@ -5,7 +5,6 @@
 #include "window_builder.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "control_table.h"
+#include "key_events.h"
 #include "model/scales.h"
 #include "paint_box.h"
 #include "qt_text.h"
@@ -33,8 +33,7 @@ class PushButton final : public QPushButton {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    const bool plain = (event->modifiers() | Qt::KeypadModifier) == Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Unmodified(*event)) {
       click();
       return;
     }
