@@ -20,15 +20,9 @@
 namespace gw::weather {
 namespace {
 
-// The header the service has always been sent, in this order. Giving Host and Accept ourselves
-// also keeps libcurl from writing its own (which would put the port of a "host:80" away and
-// send "Accept: */*").
+// Host and then kRequestFields. Giving Host and Accept ourselves also keeps libcurl from
+// writing its own (which would put the port of a "host:80" away and send "Accept: */*").
 constexpr std::string_view kHostField = "Host: ";
-constexpr const char* kFixedFields[] = {
-    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8",
-    "Accept-Encoding: identity",
-    "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
-};
 
 struct EasyDeleter {
   void operator()(CURL* handle) const noexcept { Curl().easy_cleanup(handle); }
@@ -258,7 +252,7 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   const std::string url(WithoutFragment(request.url));
   HeaderList fields;
   Append(fields, (std::string(kHostField) + std::string(request.host)).c_str());
-  for (const char* field : kFixedFields) Append(fields, field);
+  for (const char* field : kRequestFields) Append(fields, field);
 
   EasyHandle handle(curl.easy_init());
   if (!handle) throw QueryError("Die Netzwerkbibliothek ließ sich nicht starten");

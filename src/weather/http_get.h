@@ -27,6 +27,14 @@ struct HttpReply {
   std::string body;
 };
 
+// The header lines that follow "Host: <host>" in every request, in this order: the header the
+// service has always been sent. The weather service's tests send the same lines.
+inline constexpr const char* kRequestFields[] = {
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8",
+    "Accept-Encoding: identity",
+    "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
+};
+
 // The request line "GET <path and query> HTTP/1.1" and the header lines Host, Accept,
 // Accept-Encoding and User-Agent in this order, and nothing else. A 100 reply is skipped;
 // redirections are never followed.

@@ -12,6 +12,8 @@
 #include <cctype>
 #include <functional>
 
+#include "weather/http_get.h"
+
 namespace gw::wetterdienst::testing {
 
 namespace asio = boost::asio;
@@ -20,9 +22,10 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 std::string ProgramRequest(std::string_view host, std::string_view query) {
-  return "GET /data/2.5/weather?" + std::string(query) + " HTTP/1.1\r\nHost: " + std::string(host) +
-         "\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-         "Accept-Encoding: identity\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
+  std::string request = "GET /data/2.5/weather?" + std::string(query) +
+                        " HTTP/1.1\r\nHost: " + std::string(host) + "\r\n";
+  for (const char* field : weather::kRequestFields) request += std::string(field) + "\r\n";
+  return request + "\r\n";
 }
 
 std::string Get(std::string_view target) {
