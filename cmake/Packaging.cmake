@@ -45,8 +45,6 @@ if(UNIX AND NOT APPLE)
           RENAME ${GRADWANDLER_APP_ID}.svg)
 endif()
 
-# What Debian wants beside the program: the machine-readable copyright file, the changelog
-# (gzip -n, so the package is the same from every build) and the German manual page.
 # What Debian wants beside a program: the machine-readable copyright file, the changelog and
 # the manual pages, gzip -n so that every build makes the same package.
 #   gradwandler_package_docs(COMPONENT PACKAGE COPYRIGHT MANPAGE...)
