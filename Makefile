@@ -26,10 +26,15 @@ build: configure
 run: build
 	@scripts/run
 
-# The weather service on 127.0.0.1:8080 in the foreground, asking Open-Meteo; WETTERDIENST_FLAGS
-# adds flags (see build/gradwandler-wetterdienst --help).
+# The weather service in the foreground on this machine's port 80, where the program's button
+# asks, in front of Open-Meteo. A port below 1024 needs root: started through sudo, the service
+# binds and then runs as nobody. WETTERDIENST_PORT picks another port, WETTERDIENST_FLAGS adds
+# flags (see build/gradwandler-wetterdienst --help).
+WETTERDIENST_PORT ?= 80
 wetterdienst: build
-	@build/gradwandler-wetterdienst $(WETTERDIENST_FLAGS)
+	@set -- build/gradwandler-wetterdienst --listen 127.0.0.1 --port $(WETTERDIENST_PORT) $(WETTERDIENST_FLAGS); \
+	if [ "$(WETTERDIENST_PORT)" -lt 1024 ] && [ "$$(id -u)" -ne 0 ]; then set -- sudo "$$@"; fi; \
+	exec "$$@"
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
