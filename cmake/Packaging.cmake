@@ -106,8 +106,9 @@ Gradwandler shows one temperature in degrees Celsius, in kelvin and in a
 second scale of your choice (Fahrenheit, Reaumur, Delisle, Romer or a scale
 you define yourself), and when you change one of the three numbers the other
 two follow at once. Three drawn thermometers show the same temperature on one
-shared scale. A button fetches the current air temperature for a place from a
-weather service. The user interface is in German.")
+shared scale. A button fetches the current air temperature for a place from the
+weather service on this machine, gradwandler-wetterdienst, which this package
+recommends. The user interface is in German.")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${GRADWANDLER_DESCRIPTION}")
 set(CPACK_DEBIAN_GRADWANDLER_DESCRIPTION "${GRADWANDLER_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -126,14 +127,18 @@ if(TARGET gradwandler-wetterdienst)
   set(CPACK_COMPONENTS_ALL gradwandler wetterdienst)
   set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_NAME gradwandler)
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_NAME gradwandler-wetterdienst)
+  # The button asks localhost: installing the program brings the service that answers there,
+  # unless recommendations are switched off.
+  set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_RECOMMENDS gradwandler-wetterdienst)
   set(CPACK_DEBIAN_WETTERDIENST_DESCRIPTION
       "weather service for Gradwandler's current-temperature button
 gradwandler-wetterdienst answers the weather query of the Gradwandler
 temperature converter with the current air temperature at the position it
 is asked for, fetched from Open-Meteo (weather data by Open-Meteo.com,
-CC BY 4.0), which needs no key. systemd listens on port 80 and starts the
-service on the first connection; it runs without privileges, keeps answers
-for a while and limits how much each client may ask.")
+CC BY 4.0), which needs no key. systemd listens on port 80 of the loopback
+addresses and starts the service on the first connection; it runs without
+privileges, ends again when idle, keeps answers for a while and limits how
+much each client may ask.")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SECTION net)
   # https to Open-Meteo needs the CA certificates; the string form of the protocol option needs
   # libcurl 7.85. shlibdeps adds the libraries the binary links.
