@@ -2,8 +2,9 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The service on its own thread, listening on 127.0.0.1 at a port the system picks, with
-// settings that keep every wait in a test short. Stops and joins when it goes.
+// The service on its own thread, listening on 127.0.0.1 at a port the system picks (or on the
+// endpoints given), with settings that keep every wait in a test short. Stops and joins when it
+// goes.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "wetterdienst/wetterdienst.h"
 
@@ -33,9 +35,11 @@ inline Settings FastSettings(const std::string& upstreamHostAndPort) {
 
 class RunningService {
  public:
-  explicit RunningService(Settings settings)
+  explicit RunningService(Settings settings,
+                          const std::vector<boost::asio::ip::tcp::endpoint>& endpoints =
+                              {{boost::asio::ip::make_address("127.0.0.1"), 0}})
       : service_(std::make_unique<Wetterdienst>(io_, std::move(settings))) {
-    service_->Server().Listen({boost::asio::ip::make_address("127.0.0.1"), 0});
+    for (const auto& endpoint : endpoints) service_->Server().Listen(endpoint);
     port_ = service_->Server().Endpoints().front().port();
     service_->Start();
     thread_ = std::thread([this] { io_.run(); });
