@@ -48,8 +48,11 @@ struct Flags {
   double rate = 0;
   double burst = 0;
   std::int64_t rateClients = 0;
+  double staleIfError = 0;
   std::string user;
 };
+
+constexpr double kDay = 86'400;
 
 po::options_description Options(Flags& f) {
   const CommandLine defaults;
@@ -97,6 +100,8 @@ po::options_description Options(Flags& f) {
      "so viele Anfragen darf ein Client nach einer Pause auf einmal stellen")
     ("rate-clients", po::value(&f.rateClients)->default_value(whole(s.service.rate.maxClients))->value_name("ANZAHL"),
      "so viele Client-Adressen merkt sich die Ratenbegrenzung")
+    ("stale-if-error", po::value(&f.staleIfError)->default_value(seconds(s.service.cache.staleIfError))->value_name("SEKUNDEN"),
+     "scheitert Open-Meteo, antwortet der letzte Wert der Position, solange er höchstens so alt ist; 0 schaltet das ab")
     ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
      "Benutzer, zu dem er wechselt, wenn er als root startet");
   // clang-format on
@@ -120,6 +125,14 @@ std::chrono::milliseconds Milliseconds(double seconds, const char* flag) {
   Require(std::isfinite(seconds) && seconds > 0 && seconds <= 86'400,
           std::string("--") + flag + " muss zwischen 0 und 86400 Sekunden liegen");
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+// A time of at most a day where 0 switches something off. NaN fails every comparison.
+std::chrono::steady_clock::duration SecondsOrNever(double seconds, const char* flag) {
+  Require(seconds >= 0 && seconds <= kDay,
+          std::string("--") + flag + " muss zwischen 0 und 86400 Sekunden liegen");
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
@@ -151,10 +164,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.service.upstreamBase = UpstreamBase(f.upstream);
   s.upstream.timeout = Milliseconds(f.upstreamTimeout, "upstream-timeout");
   s.upstream.maxBodyBytes = Count(f.upstreamMaxBytes, 256, "upstream-max-bytes");
-  Require(std::isfinite(f.cacheTime) && f.cacheTime >= 0 && f.cacheTime <= 86'400,
-          "--cache-time muss zwischen 0 und 86400 Sekunden liegen");
-  s.service.cache.lifetime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(f.cacheTime));
+  s.service.cache.lifetime = SecondsOrNever(f.cacheTime, "cache-time");
   s.service.cache.maxEntries = Count(f.cacheEntries, 0, "cache-entries");
   s.service.cache.maxFetches = Count(f.maxFetches, 1, "max-fetches");
   s.server.headerLimit = Count(f.headerLimit, 256, "header-limit", 1'048'576);
@@ -169,6 +179,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   Require(std::isfinite(f.burst) && f.burst >= 1, "--burst muss mindestens 1 sein");
   s.service.rate.burst = f.burst;
   s.service.rate.maxClients = Count(f.rateClients, 1, "rate-clients");
+  s.service.cache.staleIfError = SecondsOrNever(f.staleIfError, "stale-if-error");
   return line;
 }
 

@@ -63,8 +63,9 @@ std::string Metrics::PrometheusText(Gauges gauges) const {
 
   Family(out, "wetterdienst_cache_lookups_total", "counter",
          "Weather lookups, by how they were served: from the cache (hit), by a new upstream "
-         "call (fetch), or by joining a call already running for the same position (shared).");
-  constexpr std::array kSources{"hit", "fetch", "shared"};
+         "call (fetch), by joining a call already running for the same position (shared), or, "
+         "the upstream failing, by the last value fetched for the position (stale).");
+  constexpr std::array kSources{"hit", "fetch", "shared", "stale"};
   for (std::size_t i = 0; i < kSources.size(); ++i) {
     Sample(out, std::string("wetterdienst_cache_lookups_total{source=\"") + kSources.at(i) + "\"}",
            std::to_string(lookups_.at(i)));

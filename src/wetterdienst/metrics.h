@@ -40,7 +40,7 @@ class Metrics {
 
  private:
   std::map<unsigned, std::uint64_t> replies_;
-  std::array<std::uint64_t, 3> lookups_{};   // by TemperatureCache::Source
+  std::array<std::uint64_t, 4> lookups_{};   // by TemperatureCache::Source
   std::array<std::uint64_t, 4> upstream_{};  // by Upstream
   std::array<std::uint64_t, kLatencyBuckets.size()> latencyBuckets_{};  // not cumulative
   std::uint64_t latencyCount_ = 0;

@@ -32,6 +32,7 @@ TEST(CommandLine, DefaultsServeOpenMeteoOnTheLocalPort8080) {
   EXPECT_EQ(line.settings.service.upstreamBase, "https://api.open-meteo.com");
   EXPECT_EQ(line.settings.upstream.timeout, 5s);
   EXPECT_EQ(line.settings.service.cache.lifetime, 10min);
+  EXPECT_EQ(line.settings.service.cache.staleIfError, 1h);
 }
 
 TEST(CommandLine, EverySettingReachesItsPlace) {
@@ -69,6 +70,8 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
                                   "4",
                                   "--rate-clients",
                                   "11",
+                                  "--stale-if-error",
+                                  "120",
                                   "--user",
                                   "daemon"});
   const Settings& s = line.settings;
@@ -89,15 +92,17 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
   EXPECT_EQ(s.service.rate.perSecond, 0.5);
   EXPECT_EQ(s.service.rate.burst, 4);
   EXPECT_EQ(s.service.rate.maxClients, 11U);
+  EXPECT_EQ(s.service.cache.staleIfError, 2min);
   EXPECT_EQ(line.user, "daemon");
 }
 
 TEST(CommandLine, HelpNamesEveryFlag) {
   EXPECT_TRUE(Parse({"--help"}).help);
   const std::string help = HelpText();
-  for (const char* flag : {"--listen", "--port", "--upstream ", "--upstream-timeout",
-                           "--cache-time", "--max-connections", "--idle-timeout",
-                           "--request-timeout", "--rate", "--header-limit", "--user"}) {
+  for (const char* flag :
+       {"--listen", "--port", "--upstream ", "--upstream-timeout", "--cache-time",
+        "--max-connections", "--idle-timeout", "--request-timeout", "--rate", "--header-limit",
+        "--user", "--stale-if-error"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
@@ -137,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"NegativeCacheEntries", {"--cache-entries", "-1"}, "--cache-entries"},
         BadFlag{"NegativeRateClients", {"--rate-clients", "-5"}, "--rate-clients"},
         BadFlag{"NoConnections", {"--max-connections", "0"}, "--max-connections"},
+        BadFlag{"NegativeStaleIfError", {"--stale-if-error", "-1"}, "--stale-if-error"},
         BadFlag{"TinyHeaderLimit", {"--header-limit", "10"}, "--header-limit"}),
     [](const auto& info) { return info.param.name; });
 
