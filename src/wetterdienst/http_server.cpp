@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -14,7 +15,10 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace gw::wetterdienst {
 
@@ -73,6 +77,69 @@ WeatherService::Method MethodOf(http::verb verb) {
     default:
       return WeatherService::Method::kOther;
   }
+}
+
+// What a request header says about a body after it (RFC 9112, 6.1 and 6.3).
+struct Framing {
+  enum class Kind {
+    kNone,           // no body: the connection may carry the next request
+    kBody,           // a body of known length; it is not read, so the connection closes
+    kUnclear,        // 400: where the body ends cannot be told for sure
+    kUnknownCoding,  // 501: a transfer coding other than chunked
+  } kind = Kind::kNone;
+};
+
+std::string_view Trimmed(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The names of the transfer codings in the request's Transfer-Encoding fields, in order; a
+// coding's parameters (after ";") and empty list elements left out.
+std::vector<std::string_view> TransferCodings(const http::request_header<>& header) {
+  std::vector<std::string_view> codings;
+  const auto [first, last] = header.equal_range(http::field::transfer_encoding);
+  for (auto field = first; field != last; ++field) {
+    std::string_view list(field->value().data(), field->value().size());
+    while (!list.empty()) {
+      const std::size_t comma = std::min(list.find(','), list.size());
+      const std::string_view element = list.substr(0, comma);
+      list.remove_prefix(std::min(comma + 1, list.size()));
+      const std::string_view name = Trimmed(element.substr(0, element.find(';')));
+      if (!name.empty()) codings.push_back(name);
+    }
+  }
+  return codings;
+}
+
+bool IsChunked(std::string_view coding) {
+  return beast::iequals(beast::string_view(coding.data(), coding.size()), "chunked");
+}
+
+Framing FramingOf(const http::request_parser<http::empty_body>& parser) {
+  using Kind = Framing::Kind;
+  const auto& header = parser.get().base();
+  if (header.count(http::field::transfer_encoding) > 0) {
+    const std::vector<std::string_view> codings = TransferCodings(header);
+    if (header.version() < 11) {
+      return {Kind::kUnclear};
+    }
+    if (codings.empty() || !IsChunked(codings.back())) {
+      return {Kind::kUnclear};
+    }
+    if (header.count(http::field::content_length) > 0) {
+      return {Kind::kUnclear};
+    }
+    if (std::count_if(codings.begin(), codings.end(), IsChunked) > 1) {
+      return {Kind::kUnclear};
+    }
+    if (codings.size() > 1) return {Kind::kUnknownCoding};
+    return {Kind::kBody};
+  }
+  if (parser.content_length().value_or(0) > 0) return {Kind::kBody};
+  return {Kind::kNone};
 }
 
 }  // namespace
@@ -137,8 +204,21 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     if (ec) return;  // the client left, or the time ran out
 
     const auto& request = parser_->get();
-    const bool hasBody = parser_->chunked() || parser_->content_length().value_or(0) > 0;
-    keepAlive_ = request.keep_alive() && !hasBody;
+    const Framing framing = FramingOf(*parser_);
+    switch (framing.kind) {
+      case Framing::Kind::kUnclear:
+        Refuse(400, "Fehlerhafte HTTP-Anfrage");
+        return;
+      case Framing::Kind::kUnknownCoding:
+        Refuse(501, "Unbekannte Transfer-Kodierung");
+        return;
+      case Framing::Kind::kBody:
+        keepAlive_ = false;
+        break;
+      case Framing::Kind::kNone:
+        keepAlive_ = request.keep_alive();
+        break;
+    }
     head_ = request.method() == http::verb::head;
     const auto target = request.target();
     server_.service_.Handle(

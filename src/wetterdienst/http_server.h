@@ -11,7 +11,9 @@
 // and resumes when one closes) and per client address (more are closed at once); the wait for
 // a request (idle), for the rest of its header once it has begun (a slow client), and for
 // writing the answer (a client that does not read). A request body is never read: a request
-// that announces one gets its answer and the connection closes.
+// that announces one gets its answer and the connection closes; one whose body length is
+// unclear (RFC 9112, 6.3) gets 400 and the connection closes, so that a body can never pass for
+// a request of its own.
 #pragma once
 
 #include <boost/asio/io_context.hpp>

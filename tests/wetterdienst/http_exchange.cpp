@@ -55,7 +55,10 @@ std::optional<HttpReply> Connection::Read(std::chrono::milliseconds wait, bool h
     io_.run();
     return std::nullopt;
   }
-  if (result) return std::nullopt;
+  if (result) {
+    closed_ = true;
+    return std::nullopt;
+  }
   const auto& message = parser.get();
   HttpReply reply;
   reply.status = message.result_int();
@@ -71,6 +74,7 @@ std::optional<HttpReply> Connection::Read(std::chrono::milliseconds wait, bool h
 }
 
 bool Connection::ClosedWithin(std::chrono::milliseconds wait) {
+  if (closed_) return true;
   std::array<char, 256> scratch{};
   bool closed = false;
   std::function<void()> readOn;
@@ -91,6 +95,7 @@ bool Connection::ClosedWithin(std::chrono::milliseconds wait) {
     io_.restart();
     io_.run();
   }
+  closed_ = closed;
   return closed;
 }
 

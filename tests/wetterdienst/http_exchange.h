@@ -52,6 +52,9 @@ class Connection {
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
   boost::beast::flat_buffer buffer_;  // what arrived beyond the last reply
+  // The service has closed: seen by a read already, after which asio would wait for an edge
+  // that has passed.
+  bool closed_ = false;
 };
 
 // One request on a fresh connection.
