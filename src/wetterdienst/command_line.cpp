@@ -49,9 +49,15 @@ struct Flags {
   double burst = 0;
   std::int64_t rateClients = 0;
   double staleIfError = 0;
+  bool metricsFromAnywhere = false;
   std::string user;
 };
 
+// Bounds of the rate flags. Below the least rate a refused client would wait days for its
+// next request; beyond the greatest, the limit means nothing on any machine.
+constexpr double kLeastRate = 0.001;
+constexpr double kGreatestRate = 1'000'000;
+constexpr double kGreatestBurst = 1'000'000;
 constexpr double kDay = 86'400;
 
 po::options_description Options(Flags& f) {
@@ -95,13 +101,16 @@ po::options_description Options(Flags& f) {
     ("write-timeout", po::value(&f.writeTimeout)->default_value(seconds(s.server.writeTimeout))->value_name("SEKUNDEN"),
      "Zeit zum Senden einer Antwort")
     ("rate", po::value(&f.rate)->default_value(s.service.rate.perSecond)->value_name("PRO_SEKUNDE"),
-     "Anfragen je Sekunde und Client-Adresse auf Dauer; 0 schaltet die Grenze ab; darüber 429")
+     "Anfragen je Sekunde und Client auf Dauer (0.001 bis 1000000); 0 schaltet die Grenze ab; "
+     "darüber 429")
     ("burst", po::value(&f.burst)->default_value(s.service.rate.burst)->value_name("ANZAHL"),
      "so viele Anfragen darf ein Client nach einer Pause auf einmal stellen")
     ("rate-clients", po::value(&f.rateClients)->default_value(whole(s.service.rate.maxClients))->value_name("ANZAHL"),
-     "so viele Client-Adressen merkt sich die Ratenbegrenzung")
+     "so viele Clients merkt sich die Ratenbegrenzung")
     ("stale-if-error", po::value(&f.staleIfError)->default_value(seconds(s.service.cache.staleIfError))->value_name("SEKUNDEN"),
      "scheitert Open-Meteo, antwortet der letzte Wert der Position, solange er höchstens so alt ist; 0 schaltet das ab")
+    ("metrics-from-anywhere", po::bool_switch(&f.metricsFromAnywhere),
+     "/healthz und /metrics für jeden Client; sonst nur über Loopback (andere bekommen 404)")
     ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
      "Benutzer, zu dem er wechselt, wenn er als root startet");
   // clang-format on
@@ -174,12 +183,14 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.server.idleTimeout = Milliseconds(f.idleTimeout, "idle-timeout");
   s.server.requestTimeout = Milliseconds(f.requestTimeout, "request-timeout");
   s.server.writeTimeout = Milliseconds(f.writeTimeout, "write-timeout");
-  Require(std::isfinite(f.rate) && f.rate >= 0, "--rate darf nicht negativ sein");
+  Require(f.rate == 0 || (f.rate >= kLeastRate && f.rate <= kGreatestRate),
+          "--rate muss 0 (keine Grenze) sein oder zwischen 0.001 und 1000000 liegen");
   s.service.rate.perSecond = f.rate;
-  Require(std::isfinite(f.burst) && f.burst >= 1, "--burst muss mindestens 1 sein");
+  Require(f.burst >= 1 && f.burst <= kGreatestBurst, "--burst muss zwischen 1 und 1000000 liegen");
   s.service.rate.burst = f.burst;
   s.service.rate.maxClients = Count(f.rateClients, 1, "rate-clients");
   s.service.cache.staleIfError = SecondsOrNever(f.staleIfError, "stale-if-error");
+  s.service.metricsFromAnywhere = f.metricsFromAnywhere;
   return line;
 }
 

@@ -37,15 +37,6 @@ constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kLingerBytes = std::size_t{64} * 1024;
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
-// An IPv4 client reaching a dual-stack socket counts as its IPv4 address.
-std::string ClientAddress(const tcp::endpoint& endpoint) {
-  asio::ip::address address = endpoint.address();
-  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-  }
-  return address.to_string();
-}
-
 // The Date field, "Sun, 06 Nov 1994 08:49:37 GMT", without the locale's day and month names.
 std::string HttpDate() {
   static constexpr std::array kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -153,9 +144,9 @@ struct HttpServer::Listener {
 
 class HttpServer::Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, HttpServer& server, std::string client)
-      : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
-  ~Session() { server_.Closed(this, client_); }
+  Session(tcp::socket socket, HttpServer& server, Client client)
+      : stream_(std::move(socket)), server_(server), client_(client) {}
+  ~Session() { server_.Closed(this, client_.key); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -277,7 +268,7 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
 
   beast::tcp_stream stream_;
   HttpServer& server_;
-  std::string client_;
+  Client client_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
   http::response<http::string_body> response_;
@@ -359,11 +350,11 @@ void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
   const tcp::endpoint peer = socket.remote_endpoint(ec);
   if (!ec) {
     socket.set_option(tcp::no_delay(true), ec);
-    const std::string client = ClientAddress(peer);
-    std::size_t& count = perClient_[client];
+    const Client client = ClientOf(peer.address());
+    std::size_t& count = perClient_[client.key];
     if (count >= settings_.maxConnectionsPerClient) {
       service_.Counters().CountRefusedConnection();
-      if (count == 0) perClient_.erase(client);
+      if (count == 0) perClient_.erase(client.key);
       socket.close(ec);
     } else {
       ++count;
@@ -380,7 +371,7 @@ void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
   }
 }
 
-void HttpServer::Closed(Session* session, const std::string& client) {
+void HttpServer::Closed(Session* session, const ClientKey& client) {
   sessions_.erase(session);
   if (const auto found = perClient_.find(client);
       found != perClient_.end() && --found->second == 0) {

@@ -8,7 +8,8 @@
 // requests. Runs on the one thread that runs its io_context.
 //
 // Limits against abuse: the header's size; connections in all (accepting pauses at the limit
-// and resumes when one closes) and per client address (more are closed at once); the wait for
+// and resumes when one closes) and per client (client.h: an address, an IPv6 /64; more are
+// closed at once); the wait for
 // a request (idle), for the rest of its header once it has begun (a slow client), and for
 // writing the answer (a client that does not read). A request body is never read: a request
 // that announces one gets its answer and the connection closes; one whose body length is
@@ -20,10 +21,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "wetterdienst/client.h"
 #include "wetterdienst/settings.h"
 #include "wetterdienst/weather_service.h"
 
@@ -54,14 +55,14 @@ class HttpServer {
 
   void Accept(Listener& listener);
   void OnAccept(Listener& listener, boost::asio::ip::tcp::socket socket);
-  void Closed(Session* session, const std::string& client);
+  void Closed(Session* session, const ClientKey& client);
 
   boost::asio::io_context& io_;
   ServerSettings settings_;
   WeatherService& service_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
-  std::unordered_map<std::string, std::size_t> perClient_;
+  std::unordered_map<ClientKey, std::size_t, ClientKeyHash> perClient_;
   bool stopped_ = false;
 };
 

@@ -4,7 +4,6 @@
 
 #include "wetterdienst/weather_service.h"
 
-#include <cmath>
 #include <iostream>
 #include <variant>
 
@@ -62,21 +61,22 @@ WeatherService::WeatherService(Settings settings, UpstreamGet get,
           },
           now_) {}
 
-void WeatherService::Handle(Method method, std::string_view target, std::string_view client,
+void WeatherService::Handle(Method method, std::string_view target, const Client& client,
                             std::function<void(Answer)> reply) {
-  if (!limiter_.Allow(client, now_())) {
-    Answer answer = Refusal(429, "Zu viele Anfragen");
-    const double perSecond = settings_.rate.perSecond;
-    answer.headers.emplace_back("Retry-After",
-                                std::to_string(static_cast<long>(std::ceil(1.0 / perSecond))));
-    reply(std::move(answer));
-    return;
-  }
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query =
       question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
-  if (path != kWeatherPath && path != kHealthPath && path != kMetricsPath) {
+  const bool monitoring = (path == kHealthPath || path == kMetricsPath) &&
+                          (client.loopback || settings_.metricsFromAnywhere);
+  if (!monitoring && !limiter_.Allow(client.key, now_())) {
+    Answer answer = Refusal(429, "Zu viele Anfragen");
+    answer.headers.emplace_back("Retry-After",
+                                std::to_string(RetryAfterSeconds(settings_.rate.perSecond)));
+    reply(std::move(answer));
+    return;
+  }
+  if (path != kWeatherPath && !monitoring) {
     reply(Refusal(404, "Nicht gefunden"));
     return;
   }

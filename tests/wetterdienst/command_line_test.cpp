@@ -33,6 +33,7 @@ TEST(CommandLine, DefaultsServeOpenMeteoOnTheLocalPort8080) {
   EXPECT_EQ(line.settings.upstream.timeout, 5s);
   EXPECT_EQ(line.settings.service.cache.lifetime, 10min);
   EXPECT_EQ(line.settings.service.cache.staleIfError, 1h);
+  EXPECT_FALSE(line.settings.service.metricsFromAnywhere);
 }
 
 TEST(CommandLine, EverySettingReachesItsPlace) {
@@ -72,6 +73,7 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
                                   "11",
                                   "--stale-if-error",
                                   "120",
+                                  "--metrics-from-anywhere",
                                   "--user",
                                   "daemon"});
   const Settings& s = line.settings;
@@ -93,6 +95,7 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
   EXPECT_EQ(s.service.rate.burst, 4);
   EXPECT_EQ(s.service.rate.maxClients, 11U);
   EXPECT_EQ(s.service.cache.staleIfError, 2min);
+  EXPECT_TRUE(s.service.metricsFromAnywhere);
   EXPECT_EQ(line.user, "daemon");
 }
 
@@ -102,7 +105,7 @@ TEST(CommandLine, HelpNamesEveryFlag) {
   for (const char* flag :
        {"--listen", "--port", "--upstream ", "--upstream-timeout", "--cache-time",
         "--max-connections", "--idle-timeout", "--request-timeout", "--rate", "--header-limit",
-        "--user", "--stale-if-error"}) {
+        "--user", "--stale-if-error", "--metrics-from-anywhere"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
@@ -138,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"ZeroTimeout", {"--upstream-timeout", "0"}, "--upstream-timeout"},
         BadFlag{"InfiniteTimeout", {"--idle-timeout", "inf"}, "--idle-timeout"},
         BadFlag{"NegativeRate", {"--rate", "-1"}, "--rate"},
+        BadFlag{"VanishingRate", {"--rate", "1e-30"}, "--rate"},
+        BadFlag{"AbsurdRate", {"--rate", "1e300"}, "--rate"},
+        BadFlag{"RateNotANumber", {"--rate", "nan"}, "--rate"},
+        BadFlag{"AbsurdBurst", {"--burst", "1e300"}, "--burst"},
         BadFlag{"NegativePort", {"--port", "-1"}, "--port"},
         BadFlag{"NegativeCacheEntries", {"--cache-entries", "-1"}, "--cache-entries"},
         BadFlag{"NegativeRateClients", {"--rate-clients", "-5"}, "--rate-clients"},

@@ -200,23 +200,27 @@ TEST_F(Protocol, HoldsBackNewConnectionsAtTheLimitAndTakesThemWhenOneCloses) {
   EXPECT_EQ(late->status, 200U);
 }
 
-TEST_F(Protocol, LimitsTheRequestRateOfOneClient) {
+TEST_F(Protocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
   Settings settings = FastSettings(upstream_.HostAndPort());
   settings.service.rate = {.perSecond = 0.5, .burst = 3, .maxClients = 10};
   const RunningService service(settings);
   Connection connection(service.Port());
   for (int i = 0; i < 3; ++i) {
-    connection.Send(Get("/healthz"));
+    connection.Send(Weather("lat=1&lon=2"));
     const auto reply = connection.Read();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200U);
   }
-  connection.Send(Get("/healthz"));
+  connection.Send(Weather("lat=1&lon=2"));
   const auto limited = connection.Read();
   ASSERT_TRUE(limited);
   EXPECT_EQ(limited->status, 429U);
   EXPECT_EQ(limited->reason, "Zu viele Anfragen");
   EXPECT_EQ(limited->Field("retry-after"), "2");
+  connection.Send(Get("/healthz"));
+  const auto health = connection.Read();
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200U);
 }
 
 TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
