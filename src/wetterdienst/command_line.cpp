@@ -4,6 +4,7 @@
 
 #include "wetterdienst/command_line.h"
 
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <boost/program_options.hpp>
 #include <cmath>
@@ -91,9 +92,9 @@ po::options_description Options(Flags& f) {
      "größter Anfragekopf in Bytes; darüber 431")
     ("max-connections", po::value(&f.maxConnections)->default_value(whole(s.server.maxConnections))->value_name("ANZAHL"),
      "höchstens so viele offene Verbindungen")
-    ("max-connections-per-client",
-     po::value(&f.maxConnectionsPerClient)->default_value(whole(s.server.maxConnectionsPerClient))->value_name("ANZAHL"),
-     "höchstens so viele offene Verbindungen je Client-Adresse")
+    ("max-connections-per-client", po::value(&f.maxConnectionsPerClient)->value_name("ANZAHL"),
+     "höchstens so viele offene Verbindungen je Client (IPv4-Adresse, IPv6-/64-Netz); Vorgabe: "
+     "ein 32stel von --max-connections, mindestens 1")
     ("idle-timeout", po::value(&f.idleTimeout)->default_value(seconds(s.server.idleTimeout))->value_name("SEKUNDEN"),
      "Verbindung ohne Anfrage wird nach dieser Zeit geschlossen")
     ("request-timeout", po::value(&f.requestTimeout)->default_value(seconds(s.server.requestTimeout))->value_name("SEKUNDEN"),
@@ -179,7 +180,10 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.server.headerLimit = Count(f.headerLimit, 256, "header-limit", 1'048'576);
   s.server.maxConnections = Count(f.maxConnections, 1, "max-connections");
   s.server.maxConnectionsPerClient =
-      Count(f.maxConnectionsPerClient, 1, "max-connections-per-client");
+      values.count("max-connections-per-client") > 0
+          ? Count(f.maxConnectionsPerClient, 1, "max-connections-per-client",
+                  static_cast<std::int64_t>(s.server.maxConnections))
+          : std::max<std::size_t>(1, s.server.maxConnections / ServerSettings::kClientShare);
   s.server.idleTimeout = Milliseconds(f.idleTimeout, "idle-timeout");
   s.server.requestTimeout = Milliseconds(f.requestTimeout, "request-timeout");
   s.server.writeTimeout = Milliseconds(f.writeTimeout, "write-timeout");

@@ -140,13 +140,21 @@ struct HttpServer::Listener {
   tcp::acceptor acceptor;
   asio::steady_timer retry;
   bool paused = false;
+  std::optional<tcp::socket> held;  // accepted while every connection was busy answering
 };
 
 class HttpServer::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer& server, Client client)
       : stream_(std::move(socket)), server_(server), client_(client) {}
-  ~Session() { server_.Closed(this, client_.key); }
+  ~Session() {
+    try {
+      server_.Closed(this, client_.key);
+    } catch (...) {
+      // Only running out of memory gets here (resuming an accept), after the bookkeeping is
+      // done; the connection is gone either way.
+    }
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -158,10 +166,15 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     stream_.close();
   }
 
+  // The session's place in the server's list of those waiting for their client.
+  std::list<Session*>::iterator waitingAt;
+  bool waiting = false;
+
  private:
   void ReadRequest() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.settings_.headerLimit));
+    server_.BeginWaiting(this);
     if (buffer_.size() > 0) {
       ReadHeader();  // the next request has begun already
       return;
@@ -183,6 +196,7 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnHeader(beast::error_code ec) {
+    server_.EndWaiting(this);
     // A time-out has closed the stream already: a slow client gets no answer, only the end.
     if (ec == http::error::header_limit) {
       Refuse(431, "Anfragekopf zu lang");
@@ -254,6 +268,7 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(kLingerTime);
     buffer_.clear();
+    server_.BeginWaiting(this);  // the answer is out: nothing is lost by closing at once
     DropInput();
   }
 
@@ -321,6 +336,7 @@ void HttpServer::Stop() {
     beast::error_code ignored;
     listener->acceptor.close(ignored);
     listener->retry.cancel();
+    listener->held.reset();
   }
   std::vector<std::weak_ptr<Session>> open;
   open.reserve(sessions_.size());
@@ -346,45 +362,86 @@ void HttpServer::Accept(Listener& listener) {
 }
 
 void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
-  beast::error_code ec;
-  const tcp::endpoint peer = socket.remote_endpoint(ec);
-  if (!ec) {
-    socket.set_option(tcp::no_delay(true), ec);
-    const Client client = ClientOf(peer.address());
-    std::size_t& count = perClient_[client.key];
-    if (count >= settings_.maxConnectionsPerClient) {
-      service_.Counters().CountRefusedConnection();
-      if (count == 0) perClient_.erase(client.key);
-      socket.close(ec);
-    } else {
-      ++count;
-      service_.Counters().ConnectionOpened();
-      auto session = std::make_shared<Session>(std::move(socket), *this, client);
-      sessions_.emplace(session.get(), session);
-      session->Start();
-    }
+  if (Room()) {
+    Admit(std::move(socket));
+  } else {
+    listener.held = std::move(socket);
   }
-  if (sessions_.size() >= settings_.maxConnections) {
-    listener.paused = true;
+  if (listener.held || !Room()) {
+    listener.paused = true;  // further connections wait in the socket's backlog
   } else {
     Accept(listener);
   }
 }
 
+void HttpServer::Admit(tcp::socket socket) {
+  beast::error_code ec;
+  const tcp::endpoint peer = socket.remote_endpoint(ec);
+  if (ec) return;  // gone already
+  socket.set_option(tcp::no_delay(true), ec);
+  const Client client = ClientOf(peer.address());
+  std::size_t& count = perClient_[client.key];
+  if (count >= settings_.maxConnectionsPerClient) {
+    service_.Counters().CountRefusedConnection();
+    if (count == 0) perClient_.erase(client.key);
+    socket.close(ec);
+    return;
+  }
+  if (Full()) {
+    Session* oldest = waiting_.front();
+    EndWaiting(oldest);
+    service_.Counters().CountEvictedConnection();
+    oldest->Close();  // its place is free once its pending read has ended
+  }
+  ++count;
+  service_.Counters().ConnectionOpened();
+  auto session = std::make_shared<Session>(std::move(socket), *this, client);
+  sessions_.emplace(session.get(), session);
+  session->Start();
+}
+
+void HttpServer::ResumeAccepting() {
+  // Admitting a held connection starts its session, which comes back here: once is enough.
+  if (stopped_ || resuming_) return;
+  resuming_ = true;
+  for (const auto& listener : listeners_) {
+    if (!listener->paused) continue;
+    if (listener->held) {
+      if (!Room()) continue;
+      tcp::socket socket = std::move(*listener->held);
+      listener->held.reset();
+      Admit(std::move(socket));
+    }
+    if (Room()) {
+      listener->paused = false;
+      Accept(*listener);
+    }
+  }
+  resuming_ = false;
+}
+
+void HttpServer::BeginWaiting(Session* session) {
+  if (session->waiting) return;
+  session->waitingAt = waiting_.insert(waiting_.end(), session);
+  session->waiting = true;
+  ResumeAccepting();  // there is one to make room with now
+}
+
+void HttpServer::EndWaiting(Session* session) {
+  if (!session->waiting) return;
+  waiting_.erase(session->waitingAt);
+  session->waiting = false;
+}
+
 void HttpServer::Closed(Session* session, const ClientKey& client) {
+  EndWaiting(session);
   sessions_.erase(session);
   if (const auto found = perClient_.find(client);
       found != perClient_.end() && --found->second == 0) {
     perClient_.erase(found);
   }
   service_.Counters().ConnectionClosed();
-  if (stopped_ || sessions_.size() >= settings_.maxConnections) return;
-  for (const auto& listener : listeners_) {
-    if (listener->paused) {
-      listener->paused = false;
-      Accept(*listener);
-    }
-  }
+  ResumeAccepting();
 }
 
 }  // namespace gw::wetterdienst

@@ -7,12 +7,14 @@
 // the WeatherService for the answer and writes it back, keeping connections alive between
 // requests. Runs on the one thread that runs its io_context.
 //
-// Limits against abuse: the header's size; connections in all (accepting pauses at the limit
-// and resumes when one closes) and per client (client.h: an address, an IPv6 /64; more are
-// closed at once); the wait for
-// a request (idle), for the rest of its header once it has begun (a slow client), and for
-// writing the answer (a client that does not read). A request body is never read: a request
-// that announces one gets its answer and the connection closes; one whose body length is
+// Limits against abuse: the header's size; connections per client (client.h: an address, an
+// IPv6 /64; more are closed at once) and in all. At the total, the connection that has waited
+// longest for its client (idle between requests, a header still arriving, or a last answer
+// being drained) is closed to make room; only when every connection is busy with an answer does
+// a new one wait (accepting pauses) until one finishes or waits for its client. Time limits on
+// the wait for a request (idle), for the rest of its header once it has begun (a slow client),
+// and for writing the answer (a client that does not read). A request body is never read: a
+// request that announces one gets its answer and the connection closes; one whose body length is
 // unclear (RFC 9112, 6.3) gets 400 and the connection closes, so that a body can never pass for
 // a request of its own.
 #pragma once
@@ -20,6 +22,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +58,14 @@ class HttpServer {
 
   void Accept(Listener& listener);
   void OnAccept(Listener& listener, boost::asio::ip::tcp::socket socket);
+  void Admit(boost::asio::ip::tcp::socket socket);
+  [[nodiscard]] bool Full() const { return sessions_.size() >= settings_.maxConnections; }
+  // Below the total, or a connection can be closed to make room.
+  [[nodiscard]] bool Room() const { return !Full() || !waiting_.empty(); }
+  void ResumeAccepting();
+  // A session waiting for its client may be closed to make room; the oldest goes first.
+  void BeginWaiting(Session* session);
+  void EndWaiting(Session* session);
   void Closed(Session* session, const ClientKey& client);
 
   boost::asio::io_context& io_;
@@ -63,6 +74,8 @@ class HttpServer {
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
   std::unordered_map<ClientKey, std::size_t, ClientKeyHash> perClient_;
+  std::list<Session*> waiting_;  // longest waiting first
+  bool resuming_ = false;
   bool stopped_ = false;
 };
 

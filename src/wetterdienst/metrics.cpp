@@ -103,8 +103,12 @@ std::string Metrics::PrometheusText(Gauges gauges) const {
   Family(out, "wetterdienst_connections_open", "gauge", "Client connections open now.");
   Sample(out, "wetterdienst_connections_open", std::to_string(openConnections_));
   Family(out, "wetterdienst_connections_refused_total", "counter",
-         "Client connections closed at once because their address had too many open.");
+         "Client connections closed at once because their client had too many open.");
   Sample(out, "wetterdienst_connections_refused_total", std::to_string(refusedConnections_));
+  Family(out, "wetterdienst_connections_evicted_total", "counter",
+         "Connections waiting for their client (idle, or a header still arriving) closed to "
+         "make room for a new one when all were open.");
+  Sample(out, "wetterdienst_connections_evicted_total", std::to_string(evictedConnections_));
   return out;
 }
 

@@ -31,6 +31,7 @@ class Metrics {
   void ConnectionOpened() { ++openConnections_; }
   void ConnectionClosed() { --openConnections_; }
   void CountRefusedConnection() { ++refusedConnections_; }
+  void CountEvictedConnection() { ++evictedConnections_; }
 
   struct Gauges {
     std::size_t cacheEntries = 0;
@@ -47,6 +48,7 @@ class Metrics {
   double latencySum_ = 0.0;
   std::int64_t openConnections_ = 0;
   std::uint64_t refusedConnections_ = 0;
+  std::uint64_t evictedConnections_ = 0;
 };
 
 }  // namespace gw::wetterdienst

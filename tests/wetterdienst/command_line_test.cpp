@@ -36,6 +36,15 @@ TEST(CommandLine, DefaultsServeOpenMeteoOnTheLocalPort8080) {
   EXPECT_FALSE(line.settings.service.metricsFromAnywhere);
 }
 
+// No few clients may hold every connection: each gets a share of the total unless told.
+TEST(CommandLine, ConnectionsPerClientAreAShareOfTheTotal) {
+  EXPECT_EQ(Parse({}).settings.server.maxConnectionsPerClient, 8U);
+  EXPECT_EQ(Parse({"--max-connections", "1000"}).settings.server.maxConnectionsPerClient, 31U);
+  EXPECT_EQ(Parse({"--max-connections", "10"}).settings.server.maxConnectionsPerClient, 1U);
+  EXPECT_EQ(Parse({"--max-connections-per-client", "3"}).settings.server.maxConnectionsPerClient,
+            3U);
+}
+
 TEST(CommandLine, EverySettingReachesItsPlace) {
   const CommandLine line = Parse({"--listen",
                                   "::",
@@ -145,11 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"AbsurdRate", {"--rate", "1e300"}, "--rate"},
         BadFlag{"RateNotANumber", {"--rate", "nan"}, "--rate"},
         BadFlag{"AbsurdBurst", {"--burst", "1e300"}, "--burst"},
+        BadFlag{"MoreConnectionsPerClientThanInAll",
+                {"--max-connections", "10", "--max-connections-per-client", "11"},
+                "--max-connections-per-client"},
+        BadFlag{"NegativeStaleIfError", {"--stale-if-error", "-1"}, "--stale-if-error"},
         BadFlag{"NegativePort", {"--port", "-1"}, "--port"},
         BadFlag{"NegativeCacheEntries", {"--cache-entries", "-1"}, "--cache-entries"},
         BadFlag{"NegativeRateClients", {"--rate-clients", "-5"}, "--rate-clients"},
         BadFlag{"NoConnections", {"--max-connections", "0"}, "--max-connections"},
-        BadFlag{"NegativeStaleIfError", {"--stale-if-error", "-1"}, "--stale-if-error"},
         BadFlag{"TinyHeaderLimit", {"--header-limit", "10"}, "--header-limit"}),
     [](const auto& info) { return info.param.name; });
 

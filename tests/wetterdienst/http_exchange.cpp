@@ -32,7 +32,9 @@ std::string Get(std::string_view target) {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: test\r\n\r\n";
 }
 
-Connection::Connection(std::uint16_t port) : socket_(io_) {
+Connection::Connection(std::uint16_t port, std::string_view from) : socket_(io_) {
+  socket_.open(tcp::v4());
+  socket_.bind({asio::ip::make_address(from), 0});
   socket_.connect({asio::ip::make_address("127.0.0.1"), port});
 }
 

@@ -40,7 +40,8 @@ std::string Get(std::string_view target);
 
 class Connection {
  public:
-  explicit Connection(std::uint16_t port);
+  // From `from`, one of the loopback addresses, so that a test can play several clients.
+  explicit Connection(std::uint16_t port, std::string_view from = "127.0.0.1");
   void Send(std::string_view bytes);
   // One reply, or nullopt when the connection ended (or `wait` passed) before a whole one.
   std::optional<HttpReply> Read(std::chrono::milliseconds wait = std::chrono::seconds(3),

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "wetterdienst/wetterdienst.h"
 
@@ -27,6 +29,7 @@ inline Settings FastSettings(const std::string& upstreamHostAndPort) {
   settings.server.idleTimeout = 2s;
   settings.server.requestTimeout = 2s;
   settings.server.writeTimeout = 2s;
+  settings.server.maxConnectionsPerClient = settings.server.maxConnections;
   settings.service.rate.perSecond = 0;  // off
   return settings;
 }
