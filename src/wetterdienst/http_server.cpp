@@ -59,6 +59,13 @@ bool IsMalformed(const beast::error_code& ec) {
          ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+// Ends of a read that are no failure: the client closed between requests, or the server
+// closed the connection itself (stopping, or making room).
+bool IsOrdinaryEnd(const beast::error_code& ec) {
+  return ec == asio::error::eof || ec == http::error::end_of_stream ||
+         ec == asio::error::operation_aborted;
+}
+
 WeatherService::Method MethodOf(http::verb verb) {
   switch (verb) {
     case http::verb::get:
@@ -78,6 +85,7 @@ struct Framing {
     kUnclear,        // 400: where the body ends cannot be told for sure
     kUnknownCoding,  // 501: a transfer coding other than chunked
   } kind = Kind::kNone;
+  const char* detail = "";  // for the log
 };
 
 std::string_view Trimmed(std::string_view text) {
@@ -115,22 +123,22 @@ Framing FramingOf(const http::request_parser<http::empty_body>& parser) {
   if (header.count(http::field::transfer_encoding) > 0) {
     const std::vector<std::string_view> codings = TransferCodings(header);
     if (header.version() < 11) {
-      return {Kind::kUnclear};
+      return {Kind::kUnclear, "Transfer-Encoding in einer HTTP/1.0-Anfrage"};
     }
     if (codings.empty() || !IsChunked(codings.back())) {
-      return {Kind::kUnclear};
+      return {Kind::kUnclear, "letzte Transfer-Kodierung ist nicht chunked"};
     }
     if (header.count(http::field::content_length) > 0) {
-      return {Kind::kUnclear};
+      return {Kind::kUnclear, "Transfer-Encoding und Content-Length zugleich"};
     }
     if (std::count_if(codings.begin(), codings.end(), IsChunked) > 1) {
-      return {Kind::kUnclear};
+      return {Kind::kUnclear, "chunked mehr als einmal"};
     }
-    if (codings.size() > 1) return {Kind::kUnknownCoding};
-    return {Kind::kBody};
+    if (codings.size() > 1) return {Kind::kUnknownCoding, "Transfer-Kodierung außer chunked"};
+    return {Kind::kBody, ""};
   }
-  if (parser.content_length().value_or(0) > 0) return {Kind::kBody};
-  return {Kind::kNone};
+  if (parser.content_length().value_or(0) > 0) return {Kind::kBody, ""};
+  return {Kind::kNone, ""};
 }
 
 }  // namespace
@@ -182,7 +190,13 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     stream_.expires_after(server_.settings_.idleTimeout);
     stream_.async_read_some(buffer_.prepare(kFirstRead),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                              if (ec) return;  // idle too long, gone, or the server stops
+                              // Idle too long is the ordinary end of a kept-alive connection.
+                              if (ec) {
+                                if (!IsOrdinaryEnd(ec) && ec != beast::error::timeout) {
+                                  self->Fail("lesen", ec);
+                                }
+                                return;
+                              }
                               self->buffer_.commit(n);
                               self->ReadHeader();
                             });
@@ -199,23 +213,30 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     server_.EndWaiting(this);
     // A time-out has closed the stream already: a slow client gets no answer, only the end.
     if (ec == http::error::header_limit) {
-      Refuse(431, "Anfragekopf zu lang");
+      Refuse(431, "Anfragekopf zu lang", ec.message());
       return;
     }
     if (IsMalformed(ec)) {
-      Refuse(400, "Fehlerhafte HTTP-Anfrage");
+      Refuse(400, "Fehlerhafte HTTP-Anfrage", ec.message());
       return;
     }
-    if (ec) return;  // the client left, or the time ran out
+    if (ec == beast::error::timeout) {
+      server_.log_("Anfragekopf nicht rechtzeitig vollständig, Verbindung geschlossen");
+      return;
+    }
+    if (ec) {
+      if (!IsOrdinaryEnd(ec)) Fail("lesen", ec);
+      return;
+    }
 
     const auto& request = parser_->get();
     const Framing framing = FramingOf(*parser_);
     switch (framing.kind) {
       case Framing::Kind::kUnclear:
-        Refuse(400, "Fehlerhafte HTTP-Anfrage");
+        Refuse(400, "Fehlerhafte HTTP-Anfrage", framing.detail);
         return;
       case Framing::Kind::kUnknownCoding:
-        Refuse(501, "Unbekannte Transfer-Kodierung");
+        Refuse(501, "Unbekannte Transfer-Kodierung", framing.detail);
         return;
       case Framing::Kind::kBody:
         keepAlive_ = false;
@@ -231,10 +252,16 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
         [self = shared_from_this()](Answer answer) { self->Write(std::move(answer)); });
   }
 
-  void Refuse(unsigned status, std::string reason) {
+  // Answers a request the server refuses by itself and closes; `detail` goes to the log.
+  void Refuse(unsigned status, std::string reason, const std::string& detail) {
+    server_.log_("Anfrage abgewiesen mit " + std::to_string(status) + " " + reason + ": " + detail);
     keepAlive_ = false;
     head_ = false;
     Write(Refusal(status, std::move(reason)));
+  }
+
+  void Fail(const char* what, const beast::error_code& ec) {
+    server_.log_(std::string(what) + ": " + ec.message());
   }
 
   void Write(Answer answer) {
@@ -254,7 +281,10 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     stream_.expires_after(server_.settings_.writeTimeout);
     http::async_write(stream_, response_,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        if (ec) return;
+                        if (ec) {
+                          if (ec != asio::error::operation_aborted) self->Fail("schreiben", ec);
+                          return;
+                        }
                         if (self->keepAlive_) {
                           self->ReadRequest();
                         } else {
@@ -292,8 +322,9 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
   std::size_t dropped_ = 0;
 };
 
-HttpServer::HttpServer(asio::io_context& io, ServerSettings settings, WeatherService& service)
-    : io_(io), settings_(settings), service_(service) {}
+HttpServer::HttpServer(asio::io_context& io, ServerSettings settings, WeatherService& service,
+                       FailureLog log)
+    : io_(io), settings_(settings), service_(service), log_(std::move(log)) {}
 
 HttpServer::~HttpServer() = default;
 
@@ -351,17 +382,26 @@ void HttpServer::Accept(Listener& listener) {
     if (stopped_ || ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of file descriptors or a connection that died in the queue: try again soon.
+      if (!acceptFailing_) log_("annehmen: " + ec.message() + "; neuer Versuch alle 100 ms");
+      acceptFailing_ = true;
       listener.retry.expires_after(kAcceptRetry);
       listener.retry.async_wait([this, &listener](beast::error_code waited) {
         if (!waited && !stopped_) Accept(listener);
       });
       return;
     }
+    acceptFailing_ = false;
     OnAccept(listener, std::move(socket));
   });
 }
 
 void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
+  if (Full() && !fullReported_) {
+    log_("alle " + std::to_string(settings_.maxConnections) +
+         " Verbindungen offen: für jede neue wird die am längsten auf ihren Client wartende "
+         "geschlossen; sind alle mit einer Antwort beschäftigt, wartet die neue");
+    fullReported_ = true;
+  }
   if (Room()) {
     Admit(std::move(socket));
   } else {
@@ -441,6 +481,7 @@ void HttpServer::Closed(Session* session, const ClientKey& client) {
     perClient_.erase(found);
   }
   service_.Counters().ConnectionClosed();
+  if (!Full()) fullReported_ = false;
   ResumeAccepting();
 }
 

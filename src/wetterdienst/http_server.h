@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "wetterdienst/client.h"
+#include "wetterdienst/failure_log.h"
 #include "wetterdienst/settings.h"
 #include "wetterdienst/weather_service.h"
 
@@ -35,7 +36,8 @@ namespace gw::wetterdienst {
 
 class HttpServer {
  public:
-  HttpServer(boost::asio::io_context& io, ServerSettings settings, WeatherService& service);
+  HttpServer(boost::asio::io_context& io, ServerSettings settings, WeatherService& service,
+             FailureLog log);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -71,12 +73,15 @@ class HttpServer {
   boost::asio::io_context& io_;
   ServerSettings settings_;
   WeatherService& service_;
+  FailureLog log_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
   std::unordered_map<ClientKey, std::size_t, ClientKeyHash> perClient_;
   std::list<Session*> waiting_;  // longest waiting first
   bool resuming_ = false;
   bool stopped_ = false;
+  bool acceptFailing_ = false;  // reported once until accepting works again
+  bool fullReported_ = false;   // reported once until a connection is free again
 };
 
 }  // namespace gw::wetterdienst

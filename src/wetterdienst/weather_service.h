@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "wetterdienst/client.h"
+#include "wetterdienst/failure_log.h"
 #include "wetterdienst/metrics.h"
 #include "wetterdienst/rate_limiter.h"
 #include "wetterdienst/temperature_cache.h"
@@ -58,7 +59,7 @@ class WeatherService {
       std::function<void(std::string url, std::function<void(UpstreamResponse)> done)>;
 
   WeatherService(
-      Settings settings, UpstreamGet get,
+      Settings settings, UpstreamGet get, FailureLog log,
       std::function<Clock::time_point()> now = [] { return Clock::now(); });
 
   // Calls `reply` exactly once, at once or when the upstream has answered.
@@ -73,13 +74,16 @@ class WeatherService {
  private:
   void Fetch(PositionKey position, std::function<void(WeatherResult)> done);
   [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response);
+  [[nodiscard]] Answer ForResult(PositionKey position, const WeatherResult& result);
 
   Settings settings_;
   UpstreamGet get_;
+  FailureLog log_;
   std::function<Clock::time_point()> now_;
   Metrics metrics_;
   RateLimiter limiter_;
   TemperatureCache cache_;
+  bool overloadReported_ = false;  // reported once until a fetch ends
 };
 
 }  // namespace gw::wetterdienst

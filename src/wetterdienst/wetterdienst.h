@@ -10,6 +10,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_server.h"
 #include "wetterdienst/settings.h"
 #include "wetterdienst/upstream_client.h"
@@ -19,7 +20,7 @@ namespace gw::wetterdienst {
 
 class Wetterdienst {
  public:
-  Wetterdienst(boost::asio::io_context& io, Settings settings);
+  Wetterdienst(boost::asio::io_context& io, Settings settings, FailureLog log = StandardErrorLog());
   ~Wetterdienst();
   Wetterdienst(const Wetterdienst&) = delete;
   Wetterdienst& operator=(const Wetterdienst&) = delete;
@@ -34,6 +35,7 @@ class Wetterdienst {
  private:
   boost::asio::io_context& io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+  FailureLog log_;
   UpstreamClient upstream_;
   WeatherService service_;
   HttpServer server_;

@@ -41,7 +41,8 @@ class RequestFraming : public ::testing::TestWithParam<FramingCase> {};
 TEST_P(RequestFraming, AnswersOnceAndCloses) {
   const FramingCase& c = GetParam();
   FakeHttpServer upstream({}, 3s);
-  const RunningService service(FastSettings(upstream.HostAndPort()));
+  LogLines log;
+  const RunningService service(FastSettings(upstream.HostAndPort()), log.Log());
   Connection connection(service.Port());
   connection.Send("GET /healthz " + c.version + "\r\nHost: x\r\n" + c.fields + "\r\n" + kSmuggled);
   const auto reply = connection.Read();
@@ -51,6 +52,12 @@ TEST_P(RequestFraming, AnswersOnceAndCloses) {
   EXPECT_FALSE(reply->keepAlive);
   EXPECT_FALSE(connection.Read(300ms)) << "the body was answered as a request";
   EXPECT_TRUE(connection.ClosedWithin(3s));
+  if (c.status != 200) {
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(std::to_string(c.status)), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("127.0.0.1"), std::string::npos) << lines[0];
+  }
 }
 
 const std::string kBody = std::to_string(sizeof kSmuggled - 1);

@@ -3,13 +3,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The service on its own thread, listening on 127.0.0.1 at a port the system picks, with
-// settings that keep every wait in a test short. Stops and joins when it goes.
+// settings that keep every wait in a test short. Stops and joins when it goes. What it logs can
+// be collected (LogLines).
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,10 +36,39 @@ inline Settings FastSettings(const std::string& upstreamHostAndPort) {
   return settings;
 }
 
+// The lines the service logs, collected from its thread.
+class LogLines {
+ public:
+  FailureLog Log() {
+    return [this](const std::string& line) {
+      const std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    };
+  }
+  [[nodiscard]] std::vector<std::string> Lines() const {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // The lines once there are `count`, or after `wait` those there are: a connection may end
+  // at the client a moment before the service has written why.
+  [[nodiscard]] std::vector<std::string> AtLeast(std::size_t count,
+                                                 std::chrono::milliseconds wait) const {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (Lines().size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Lines();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 class RunningService {
  public:
-  explicit RunningService(Settings settings)
-      : service_(std::make_unique<Wetterdienst>(io_, std::move(settings))) {
+  explicit RunningService(Settings settings, FailureLog log = StandardErrorLog())
+      : service_(std::make_unique<Wetterdienst>(io_, std::move(settings), std::move(log))) {
     service_->Server().Listen({boost::asio::ip::make_address("127.0.0.1"), 0});
     port_ = service_->Server().Endpoints().front().port();
     service_->Start();

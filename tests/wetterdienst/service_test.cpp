@@ -353,5 +353,30 @@ TEST(ConnectionLimit, SeventeenClientsWithIdleConnectionsLockNobodyOut) {
   EXPECT_EQ(reply->status, 400U);
 }
 
+// What goes wrong on a connection is logged once; a client's address never is, and the
+// normal path writes nothing.
+TEST(FailureLog, ReportsEachFailedRequestOnceWithoutTheClient) {
+  FakeHttpServer upstream({Reply::Whole(ForecastReply("2"))}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.server.requestTimeout = 200ms;
+  LogLines log;
+  const RunningService service(settings, log.Log());
+  ASSERT_TRUE(Exchange(service.Port(), Weather("lat=1&lon=2")));
+  ASSERT_TRUE(Exchange(service.Port(), Get("/healthz")));
+  EXPECT_TRUE(log.Lines().empty());
+
+  const auto bad = Exchange(service.Port(), "GET / HTTP/1.1\r\nHost x\r\n\r\n");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400U);
+  Connection slow(service.Port());
+  slow.Send("GET /healthz HTTP/1.1\r\nHo");
+  EXPECT_TRUE(slow.ClosedWithin(2s));
+  const auto lines = log.AtLeast(2, 1s);
+  ASSERT_EQ(lines.size(), 2U) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("400"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("nicht rechtzeitig"), std::string::npos) << lines[1];
+  for (const auto& line : lines) EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace gw::wetterdienst

@@ -4,7 +4,7 @@
 
 // The service's answers without a network, with a clock and an upstream the test moves by hand:
 // who may see /healthz and /metrics, that they never meet the rate limit, the Retry-After of
-// a refusal, and the last value standing in for a failed upstream call.
+// a refusal, the last value standing in for a failed upstream call, and what goes to the log.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,7 +59,7 @@ class ServiceTest : public ::testing::Test {
           urls_.push_back(std::move(url));
           calls_.push_back(std::move(done));
         },
-        [this] { return now_; });
+        [this](const std::string& line) { log_.push_back(line); }, [this] { return now_; });
     return *service_;
   }
 
@@ -87,6 +87,7 @@ class ServiceTest : public ::testing::Test {
   std::optional<UpstreamResponse> upstream_;  // what the next upstream call ends in
   std::vector<std::string> urls_;
   std::vector<std::function<void(UpstreamResponse)>> calls_;
+  std::vector<std::string> log_;
 };
 
 TEST_F(ServiceTest, ShowsHealthAndMetricsToLoopbackClientsOnly) {
@@ -174,6 +175,29 @@ TEST_F(ServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) 
     now_ += row.age;
     upstream_ = row.failure;
     EXPECT_EQ(Ask(kChemnitz).status, row.status);
+  }
+}
+
+// One line per failed upstream call, with its reason and the status it led to; the position
+// (personal data) stays out. A request that goes well writes nothing.
+TEST_F(ServiceTest, LogsAFailedUpstreamCallOnceWithoutThePosition) {
+  Service();
+  upstream_ = Forecast("7");
+  Ask(kChemnitz);
+  EXPECT_TRUE(log_.empty());
+  now_ += 11min;
+  upstream_ = Status(503);
+  Ask(kChemnitz);  // answered with the last value
+  Ask("/data/2.5/weather?lat=-33.87&lon=151.21");
+  ASSERT_EQ(log_.size(), 2U);
+  EXPECT_NE(log_[0].find("Status 503"), std::string::npos) << log_[0];
+  EXPECT_NE(log_[0].find("Wert von vor 660 s"), std::string::npos) << log_[0];
+  EXPECT_NE(log_[1].find("Status 503"), std::string::npos) << log_[1];
+  EXPECT_NE(log_[1].find("beantwortet mit 502"), std::string::npos) << log_[1];
+  for (const std::string& line : log_) {
+    for (const char* part : {"50.8", "12.8", "33.8", "151.2", "latitude"}) {
+      EXPECT_EQ(line.find(part), std::string::npos) << part << " in " << line;
+    }
   }
 }
 
