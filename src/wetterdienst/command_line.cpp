@@ -25,7 +25,8 @@ constexpr char kUsage[] =
     "\n"
     "Beantwortet die Wetterabfrage von Gradwandler (GET /data/2.5/weather?lat=..&lon=..) mit der\n"
     "aktuellen Lufttemperatur von Open-Meteo (Weather data by Open-Meteo.com, CC BY 4.0).\n"
-    "Von systemd per Socket-Aktivierung gestartet, nimmt er dessen Sockets statt --listen/--port.\n"
+    "Von systemd per Socket-Aktivierung gestartet, nimmt er dessen Sockets statt --listen/--port\n"
+    "und beendet sich nach --idle-exit Sekunden ohne Verbindung (Vorgabe dann 300).\n"
     "Als root gestartet, wechselt er nach dem Binden zum Benutzer --user.\n"
     "Zeiten in Sekunden (auch mit Nachkommastellen).\n";
 
@@ -50,6 +51,7 @@ struct Flags {
   double burst = 0;
   std::int64_t rateClients = 0;
   double staleIfError = 0;
+  double idleExit = 0;
   bool metricsFromAnywhere = false;
   std::string user;
 };
@@ -110,6 +112,9 @@ po::options_description Options(Flags& f) {
      "so viele Clients merkt sich die Ratenbegrenzung")
     ("stale-if-error", po::value(&f.staleIfError)->default_value(seconds(s.service.cache.staleIfError))->value_name("SEKUNDEN"),
      "scheitert Open-Meteo, antwortet der letzte Wert der Position, solange er höchstens so alt ist; 0 schaltet das ab")
+    ("idle-exit", po::value(&f.idleExit)->value_name("SEKUNDEN"),
+     "beendet sich nach so langer Zeit ohne Verbindung und ohne Abruf; 0: nie; Vorgabe: 300 bei "
+     "Socket-Aktivierung, sonst nie")
     ("metrics-from-anywhere", po::bool_switch(&f.metricsFromAnywhere),
      "/healthz und /metrics für jeden Client; sonst nur über Loopback (andere bekommen 404)")
     ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
@@ -195,7 +200,17 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.service.rate.maxClients = Count(f.rateClients, 1, "rate-clients");
   s.service.cache.staleIfError = SecondsOrNever(f.staleIfError, "stale-if-error");
   s.service.metricsFromAnywhere = f.metricsFromAnywhere;
+  if (values.count("idle-exit") > 0) {
+    line.idleExit = std::chrono::duration_cast<std::chrono::milliseconds>(
+        SecondsOrNever(f.idleExit, "idle-exit"));
+  }
   return line;
+}
+
+std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActivated) {
+  if (line.idleExit) return *line.idleExit;
+  return socketActivated ? std::chrono::milliseconds(kSocketActivatedIdleExit)
+                         : std::chrono::milliseconds::zero();
 }
 
 std::string HelpText() {

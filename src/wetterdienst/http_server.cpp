@@ -159,8 +159,8 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     try {
       server_.Closed(this, client_.key);
     } catch (...) {
-      // Only running out of memory gets here (resuming an accept), after the bookkeeping is
-      // done; the connection is gone either way.
+      // Only running out of memory gets here (resuming an accept, watching idleness), after
+      // the bookkeeping is done; the connection is gone either way.
     }
   }
   Session(const Session&) = delete;
@@ -361,14 +361,19 @@ void HttpServer::Start() {
   for (const auto& listener : listeners_) Accept(*listener);
 }
 
-void HttpServer::Stop() {
-  stopped_ = true;
+void HttpServer::StopAccepting() {
+  accepting_ = false;
   for (const auto& listener : listeners_) {
     beast::error_code ignored;
     listener->acceptor.close(ignored);
     listener->retry.cancel();
     listener->held.reset();
   }
+}
+
+void HttpServer::Stop() {
+  stopped_ = true;
+  StopAccepting();
   std::vector<std::weak_ptr<Session>> open;
   open.reserve(sessions_.size());
   for (const auto& [pointer, session] : sessions_) open.push_back(session);
@@ -379,14 +384,16 @@ void HttpServer::Stop() {
 
 void HttpServer::Accept(Listener& listener) {
   listener.acceptor.async_accept([this, &listener](beast::error_code ec, tcp::socket socket) {
+    // A connection accepted just before the listening socket closed is still served.
     if (stopped_ || ec == asio::error::operation_aborted) return;
     if (ec) {
+      if (!accepting_) return;
       // Out of file descriptors or a connection that died in the queue: try again soon.
       if (!acceptFailing_) log_("annehmen: " + ec.message() + "; neuer Versuch alle 100 ms");
       acceptFailing_ = true;
       listener.retry.expires_after(kAcceptRetry);
       listener.retry.async_wait([this, &listener](beast::error_code waited) {
-        if (!waited && !stopped_) Accept(listener);
+        if (!waited && accepting_) Accept(listener);
       });
       return;
     }
@@ -407,6 +414,7 @@ void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
   } else {
     listener.held = std::move(socket);
   }
+  if (!accepting_) return;
   if (listener.held || !Room()) {
     listener.paused = true;  // further connections wait in the socket's backlog
   } else {
@@ -438,11 +446,12 @@ void HttpServer::Admit(tcp::socket socket) {
   auto session = std::make_shared<Session>(std::move(socket), *this, client);
   sessions_.emplace(session.get(), session);
   session->Start();
+  if (changed_) changed_();
 }
 
 void HttpServer::ResumeAccepting() {
   // Admitting a held connection starts its session, which comes back here: once is enough.
-  if (stopped_ || resuming_) return;
+  if (!accepting_ || resuming_) return;
   resuming_ = true;
   for (const auto& listener : listeners_) {
     if (!listener->paused) continue;
@@ -483,6 +492,7 @@ void HttpServer::Closed(Session* session, const ClientKey& client) {
   service_.Counters().ConnectionClosed();
   if (!Full()) fullReported_ = false;
   ResumeAccepting();
+  if (changed_ && !stopped_) changed_();
 }
 
 }  // namespace gw::wetterdienst

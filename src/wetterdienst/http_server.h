@@ -22,6 +22,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -50,9 +51,16 @@ class HttpServer {
 
   // Begins accepting on every listening socket.
   void Start();
+  // Closes the listening sockets; the connections go on until they end. A connection accepted
+  // by now is still served. On the io_context's thread.
+  void StopAccepting();
   // Stops accepting and closes every connection; answers still due are not sent. On the
   // io_context's thread.
   void Stop();
+
+  [[nodiscard]] std::size_t Connections() const { return sessions_.size(); }
+  // Called on the io_context's thread whenever a connection opens or ends.
+  void OnConnectionsChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
   class Session;
@@ -74,10 +82,12 @@ class HttpServer {
   ServerSettings settings_;
   WeatherService& service_;
   FailureLog log_;
+  std::function<void()> changed_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
   std::unordered_map<ClientKey, std::size_t, ClientKeyHash> perClient_;
   std::list<Session*> waiting_;  // longest waiting first
+  bool accepting_ = true;
   bool resuming_ = false;
   bool stopped_ = false;
   bool acceptFailing_ = false;  // reported once until accepting works again

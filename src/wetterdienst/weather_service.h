@@ -69,6 +69,9 @@ class WeatherService {
   // Lookups still waiting are dropped unanswered (the service is going down).
   void Abandon() { cache_.Abandon(); }
 
+  // Positions being fetched from the upstream now, whether anyone still waits for them or not.
+  [[nodiscard]] std::size_t Fetching() const { return cache_.Fetching(); }
+
   [[nodiscard]] Metrics& Counters() { return metrics_; }
 
  private:

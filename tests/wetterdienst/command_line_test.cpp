@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,7 @@ TEST(CommandLine, DefaultsServeOpenMeteoOnTheLocalPort8080) {
   EXPECT_EQ(line.settings.service.cache.lifetime, 10min);
   EXPECT_EQ(line.settings.service.cache.staleIfError, 1h);
   EXPECT_FALSE(line.settings.service.metricsFromAnywhere);
+  EXPECT_EQ(line.idleExit, std::nullopt);
 }
 
 // No few clients may hold every connection: each gets a share of the total unless told.
@@ -43,6 +45,26 @@ TEST(CommandLine, ConnectionsPerClientAreAShareOfTheTotal) {
   EXPECT_EQ(Parse({"--max-connections", "10"}).settings.server.maxConnectionsPerClient, 1U);
   EXPECT_EQ(Parse({"--max-connections-per-client", "3"}).settings.server.maxConnectionsPerClient,
             3U);
+}
+
+// Under socket activation the service ends when idle, as systemd starts it again; started by
+// hand, nobody would, so it stays unless told otherwise.
+TEST(CommandLine, EndsWhenIdleOnlyUnderSocketActivationUnlessTold) {
+  struct Row {
+    std::vector<const char*> args;
+    bool socketActivated;
+    std::chrono::milliseconds idleExit;
+  };
+  for (const Row& row : {
+           Row{{}, true, 300s},
+           Row{{}, false, 0s},
+           Row{{"--idle-exit", "0"}, true, 0s},
+           Row{{"--idle-exit", "2.5"}, true, 2500ms},
+           Row{{"--idle-exit", "60"}, false, 60s},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(row.args) + (row.socketActivated ? " passed" : " own"));
+    EXPECT_EQ(IdleExitAfter(Parse(row.args), row.socketActivated), row.idleExit);
+  }
 }
 
 TEST(CommandLine, EverySettingReachesItsPlace) {
@@ -82,6 +104,8 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
                                   "11",
                                   "--stale-if-error",
                                   "120",
+                                  "--idle-exit",
+                                  "30",
                                   "--metrics-from-anywhere",
                                   "--user",
                                   "daemon"});
@@ -104,6 +128,7 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
   EXPECT_EQ(s.service.rate.burst, 4);
   EXPECT_EQ(s.service.rate.maxClients, 11U);
   EXPECT_EQ(s.service.cache.staleIfError, 2min);
+  EXPECT_EQ(line.idleExit, std::optional<std::chrono::milliseconds>(30s));
   EXPECT_TRUE(s.service.metricsFromAnywhere);
   EXPECT_EQ(line.user, "daemon");
 }
@@ -114,7 +139,7 @@ TEST(CommandLine, HelpNamesEveryFlag) {
   for (const char* flag :
        {"--listen", "--port", "--upstream ", "--upstream-timeout", "--cache-time",
         "--max-connections", "--idle-timeout", "--request-timeout", "--rate", "--header-limit",
-        "--user", "--stale-if-error", "--metrics-from-anywhere"}) {
+        "--user", "--stale-if-error", "--idle-exit", "--metrics-from-anywhere"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
@@ -158,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--max-connections", "10", "--max-connections-per-client", "11"},
                 "--max-connections-per-client"},
         BadFlag{"NegativeStaleIfError", {"--stale-if-error", "-1"}, "--stale-if-error"},
+        BadFlag{"IdleExitBeyondADay", {"--idle-exit", "1e9"}, "--idle-exit"},
         BadFlag{"NegativePort", {"--port", "-1"}, "--port"},
         BadFlag{"NegativeCacheEntries", {"--cache-entries", "-1"}, "--cache-entries"},
         BadFlag{"NegativeRateClients", {"--rate-clients", "-5"}, "--rate-clients"},

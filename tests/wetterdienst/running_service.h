@@ -4,12 +4,13 @@
 
 // The service on its own thread, listening on 127.0.0.1 at a port the system picks, with
 // settings that keep every wait in a test short. Stops and joins when it goes. What it logs can
-// be collected (LogLines).
+// be collected (LogLines), and it can be told to end when idle, as under socket activation.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,12 +68,19 @@ class LogLines {
 
 class RunningService {
  public:
-  explicit RunningService(Settings settings, FailureLog log = StandardErrorLog())
+  explicit RunningService(Settings settings, FailureLog log = StandardErrorLog(),
+                          std::chrono::milliseconds exitWhenIdle = {})
       : service_(std::make_unique<Wetterdienst>(io_, std::move(settings), std::move(log))) {
     service_->Server().Listen({boost::asio::ip::make_address("127.0.0.1"), 0});
     port_ = service_->Server().Endpoints().front().port();
+    service_->ExitWhenIdle(exitWhenIdle);
     service_->Start();
-    thread_ = std::thread([this] { io_.run(); });
+    std::promise<void> ended;
+    ended_ = ended.get_future();
+    thread_ = std::thread([this, ended = std::move(ended)]() mutable {
+      io_.run();
+      ended.set_value();
+    });
   }
   ~RunningService() {
     service_->Stop();
@@ -85,10 +93,16 @@ class RunningService {
   [[nodiscard]] std::uint16_t Port() const { return port_; }
   [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
+  // True when the service has ended by itself within `wait`.
+  [[nodiscard]] bool EndedWithin(std::chrono::milliseconds wait) const {
+    return ended_.wait_for(wait) == std::future_status::ready;
+  }
+
  private:
   boost::asio::io_context io_;
   std::unique_ptr<Wetterdienst> service_;
   std::uint16_t port_ = 0;
+  std::future<void> ended_;
   std::thread thread_;
 };
 

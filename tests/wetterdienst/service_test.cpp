@@ -353,6 +353,41 @@ TEST(ConnectionLimit, SeventeenClientsWithIdleConnectionsLockNobodyOut) {
   EXPECT_EQ(reply->status, 400U);
 }
 
+// Under socket activation the service ends after a while without connections and upstream
+// calls; systemd starts it again on the next connection.
+TEST(IdleExit, EndsOnceNothingHasHappenedForItsTime) {
+  FakeHttpServer upstream({}, 3s);
+  const RunningService service(FastSettings(upstream.HostAndPort()), StandardErrorLog(), 200ms);
+  EXPECT_TRUE(service.EndedWithin(3s));
+}
+
+TEST(IdleExit, WaitsForAnOpenConnection) {
+  FakeHttpServer upstream({}, 3s);
+  LogLines log;
+  const RunningService service(FastSettings(upstream.HostAndPort()), log.Log(), 200ms);
+  {
+    Connection connection(service.Port());
+    connection.Send(Get("/healthz"));
+    ASSERT_TRUE(connection.Read());
+    EXPECT_FALSE(service.EndedWithin(600ms));
+  }
+  EXPECT_TRUE(service.EndedWithin(3s));
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("ohne Verbindung"), std::string::npos) << lines[0];
+}
+
+TEST(IdleExit, WaitsForAnUpstreamCallWhoseClientHasGone) {
+  FakeHttpServer upstream({Delayed("1", 800ms)}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.upstream.timeout = 2s;
+  const RunningService service(settings, StandardErrorLog(), 200ms);
+  Connection(service.Port()).Send(Weather("lat=1&lon=2"));  // and gone at once
+  EXPECT_FALSE(service.EndedWithin(500ms));
+  EXPECT_TRUE(service.EndedWithin(3s));
+  EXPECT_EQ(upstream.Requests().size(), 1U);
+}
+
 // What goes wrong on a connection is logged once; a client's address never is, and the
 // normal path writes nothing.
 TEST(FailureLog, ReportsEachFailedRequestOnceWithoutTheClient) {
