@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // gradwandler-wetterdienst: the weather service that answers Gradwandler's weather button.
-// Listens itself, or takes the sockets systemd passes on socket activation; never serves as
-// root; ends cleanly on SIGTERM or SIGINT.
+// Listens itself, or takes the sockets systemd passes on socket activation and then ends after
+// a while without connections (systemd keeps the socket and starts it again on the next one);
+// never serves as root; ends cleanly on SIGTERM or SIGINT.
 #include <grp.h>
 #include <pwd.h>
 #include <systemd/sd-daemon.h>
@@ -46,13 +47,13 @@ void DropRoot(const std::string& user) {
   std::clog << kName << ": läuft als Benutzer " << user << std::endl;
 }
 
-// The listening sockets: those systemd passes, or one of our own.
-void OpenListeners(gw::wetterdienst::HttpServer& server, const CommandLine& line) {
+// The listening sockets: those systemd passes (true), or one of our own (false).
+bool OpenListeners(gw::wetterdienst::HttpServer& server, const CommandLine& line) {
   const int passed = sd_listen_fds(1);
   if (passed < 0) throw std::runtime_error("sd_listen_fds: " + std::string(std::strerror(-passed)));
   if (passed == 0) {
     server.Listen({asio::ip::make_address(line.listenAddress), line.port});
-    return;
+    return false;
   }
   for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + passed; ++fd) {
     if (sd_is_socket(fd, AF_UNSPEC, SOCK_STREAM, 1) <= 0) {
@@ -61,6 +62,7 @@ void OpenListeners(gw::wetterdienst::HttpServer& server, const CommandLine& line
     }
     server.Adopt(fd);
   }
+  return true;
 }
 
 }  // namespace
@@ -81,13 +83,15 @@ int main(int argc, char* argv[]) {
   try {
     asio::io_context io(1);
     gw::wetterdienst::Wetterdienst service(io, line.settings);
-    OpenListeners(service.Server(), line);
+    const bool socketActivated = OpenListeners(service.Server(), line);
+    service.ExitWhenIdle(gw::wetterdienst::IdleExitAfter(line, socketActivated));
     DropRoot(line.user);
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&service](const boost::system::error_code& ec, int) {
       if (!ec) service.Stop();
     });
+    service.WhenStopped([&signals] { signals.cancel(); });
     std::signal(SIGPIPE, SIG_IGN);  // a client gone mid-answer is an error code, not an end
 
     service.Start();
