@@ -33,7 +33,7 @@ constexpr char kUsage[] =
 // Everything the service reads from its command line, in flag units. Whole numbers are read
 // signed and their range checked afterwards: read as unsigned, "-1" would wrap to a huge bound.
 struct Flags {
-  std::string listen;
+  std::vector<std::string> listen;
   std::int64_t port = 0;
   std::string upstream;
   double upstreamTimeout = 0;
@@ -75,8 +75,10 @@ po::options_description Options(Flags& f) {
   // clang-format off
   options.add_options()
     ("help,h", "diese Hilfe zeigen")
-    ("listen", po::value(&f.listen)->default_value(defaults.listenAddress)->value_name("ADRESSE"),
-     "Adresse, auf der er lauscht (0.0.0.0 oder :: für alle)")
+    ("listen", po::value(&f.listen)->composing()
+                   ->default_value(defaults.listenAddresses, defaults.listenAddresses.front())
+                   ->value_name("ADRESSE"),
+     "Adresse, auf der er lauscht (0.0.0.0 oder :: für alle); mehrmals für mehrere Adressen")
     ("port", po::value(&f.port)->default_value(defaults.port)->value_name("PORT"), "TCP-Port")
     ("upstream", po::value(&f.upstream)->default_value(std::string(kOpenMeteoBase))->value_name("URL"),
      "Basis-URL von Open-Meteo (auch ein eigener Server)")
@@ -167,10 +169,12 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   line.help = values.count("help") > 0;
   if (line.help) return line;
 
-  boost::system::error_code ec;
-  boost::asio::ip::make_address(f.listen, ec);
-  Require(!ec, "--listen ist keine IP-Adresse: " + f.listen);
-  line.listenAddress = f.listen;
+  for (const std::string& address : f.listen) {
+    boost::system::error_code ec;
+    boost::asio::ip::make_address(address, ec);
+    Require(!ec, "--listen ist keine IP-Adresse: " + address);
+  }
+  line.listenAddresses = f.listen;
   line.port = static_cast<std::uint16_t>(Count(f.port, 0, "port", 65535));
   Require(!f.user.empty(), "--user darf nicht leer sein");
   line.user = f.user;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "wetterdienst/settings.h"
 
@@ -17,7 +18,7 @@ namespace gw::wetterdienst {
 struct CommandLine {
   bool help = false;
   Settings settings;
-  std::string listenAddress = "127.0.0.1";
+  std::vector<std::string> listenAddresses{"127.0.0.1"};  // each one --listen
   std::uint16_t port = 8080;
   std::string user = "nobody";  // taken on when started as root, after binding the port
   std::optional<std::chrono::milliseconds> idleExit;  // --idle-exit, when given

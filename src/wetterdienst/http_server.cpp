@@ -4,7 +4,9 @@
 
 #include "wetterdienst/http_server.h"
 
+#ifndef _WIN32
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -44,7 +46,11 @@ std::string HttpDate() {
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);  // Windows' thread-safe gmtime, its arguments the other way round
+#else
   gmtime_r(&now, &utc);
+#endif
   std::array<char, 40> text{};
   const int length = std::snprintf(text.data(), text.size(), "%s, %02d %s %04d %02d:%02d:%02d GMT",
                                    kDays.at(static_cast<std::size_t>(utc.tm_wday)), utc.tm_mday,
@@ -340,6 +346,7 @@ void HttpServer::Listen(const tcp::endpoint& endpoint) {
   listeners_.push_back(std::move(listener));
 }
 
+#ifndef _WIN32
 void HttpServer::Adopt(int fd) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
@@ -350,6 +357,7 @@ void HttpServer::Adopt(int fd) {
   listener->acceptor.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd);
   listeners_.push_back(std::move(listener));
 }
+#endif
 
 std::vector<tcp::endpoint> HttpServer::Endpoints() const {
   std::vector<tcp::endpoint> endpoints;

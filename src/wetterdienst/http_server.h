@@ -45,8 +45,11 @@ class HttpServer {
 
   // Opens a listening socket (port 0: one the system picks). Throws boost::system::system_error.
   void Listen(const boost::asio::ip::tcp::endpoint& endpoint);
-  // Takes over a listening TCP socket, such as one systemd passes on socket activation.
+#ifndef _WIN32
+  // Takes over a listening TCP socket, such as one systemd passes on socket activation (POSIX
+  // only: on Windows nothing hands sockets over).
   void Adopt(int fd);
+#endif
   [[nodiscard]] std::vector<boost::asio::ip::tcp::endpoint> Endpoints() const;
 
   // Begins accepting on every listening socket.

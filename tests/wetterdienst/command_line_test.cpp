@@ -4,6 +4,7 @@
 
 // The service's flags: each setting reaches its place in the settings, in its unit, and a bad
 // value is refused with a message naming the flag.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@ namespace gw::wetterdienst {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
 
 CommandLine Parse(std::vector<const char*> args) {
   args.insert(args.begin(), "gradwandler-wetterdienst");
@@ -28,7 +30,7 @@ CommandLine Parse(std::vector<const char*> args) {
 TEST(CommandLine, DefaultsServeOpenMeteoOnTheLocalPort8080) {
   const CommandLine line = Parse({});
   EXPECT_FALSE(line.help);
-  EXPECT_EQ(line.listenAddress, "127.0.0.1");
+  EXPECT_THAT(line.listenAddresses, ElementsAre("127.0.0.1"));
   EXPECT_EQ(line.port, 8080);
   EXPECT_EQ(line.settings.service.upstreamBase, "https://api.open-meteo.com");
   EXPECT_EQ(line.settings.upstream.timeout, 5s);
@@ -110,7 +112,7 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
                                   "--user",
                                   "daemon"});
   const Settings& s = line.settings;
-  EXPECT_EQ(line.listenAddress, "::");
+  EXPECT_THAT(line.listenAddresses, ElementsAre("::"));
   EXPECT_EQ(line.port, 80);
   EXPECT_EQ(s.service.upstreamBase, "http://meteo.internal:8080/om");
   EXPECT_EQ(s.upstream.timeout, 250ms);
@@ -131,6 +133,12 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
   EXPECT_EQ(line.idleExit, std::optional<std::chrono::milliseconds>(30s));
   EXPECT_TRUE(s.service.metricsFromAnywhere);
   EXPECT_EQ(line.user, "daemon");
+}
+
+// Both loopback addresses, as the Windows service listens, without systemd to pass sockets.
+TEST(CommandLine, ListensOnEveryAddressGiven) {
+  EXPECT_THAT(Parse({"--listen", "127.0.0.1", "--listen", "::1"}).listenAddresses,
+              ElementsAre("127.0.0.1", "::1"));
 }
 
 TEST(CommandLine, HelpNamesEveryFlag) {
@@ -169,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"NotANumber", {"--port", "achtzig"}, "port"},
         BadFlag{"PortTooLarge", {"--port", "65536"}, "--port"},
         BadFlag{"ListenNotAnAddress", {"--listen", "localhost"}, "--listen"},
+        BadFlag{"SecondListenNotAnAddress", {"--listen", "::1", "--listen", "x"}, "--listen"},
         BadFlag{"UpstreamWithoutScheme", {"--upstream", "api.open-meteo.com"}, "Upstream-URL"},
         BadFlag{"UpstreamFtp", {"--upstream", "ftp://example.org"}, "http://"},
         BadFlag{"UpstreamWithQuery", {"--upstream", "http://example.org/?a=1"}, "Abfrage"},
