@@ -8,7 +8,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: windows windows-zip windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
+.PHONY: windows windows-zip windows-installer windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
         format tidy wetterdienst
 
 deps:
@@ -85,8 +85,13 @@ windows:
 windows-zip: windows
 	@cd build-windows && cpack -G ZIP
 
-# The Windows tests and the executable under Wine on Xvfb.
-windows-test: windows build
+# build-windows/gradwandler-VERSION-setup.exe: the installer of the program and its weather
+# service (NSIS; /S installs or uninstalls silently).
+windows-installer: windows
+	@cmake --build --preset windows --target installer
+
+# The Windows tests, the executable and the installer's round trip under Wine on Xvfb.
+windows-test: windows-installer build
 	@scripts/windows-test build-windows build
 
 format:

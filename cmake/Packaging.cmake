@@ -12,9 +12,11 @@ set(GRADWANDLER_APP_ID de.gradwandler.Gradwandler)
 
 if(WIN32)
   # The Windows zip: one self-contained executable, the README, and the licence texts of the
-  # program and of everything linked into it (gathered by scripts/windows-sdk).
+  # program and of everything linked into it (gathered by scripts/windows-sdk). The weather
+  # service is installed only by the installer (component wetterdienst, not part of a plain
+  # install or the zip).
   set(GRADWANDLER_WINDOWS_LICENCES "" CACHE PATH
-      "Folder with the licence texts of what is linked into the Windows executable")
+      "Folder with the licence texts of what is linked into the Windows executables")
   install(TARGETS gradwandler RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt DESTINATION licences
@@ -22,6 +24,28 @@ if(WIN32)
   if(GRADWANDLER_WINDOWS_LICENCES)
     install(DIRECTORY ${GRADWANDLER_WINDOWS_LICENCES}/ DESTINATION licences)
   endif()
+
+  # The installer (target `installer`, build-windows/gradwandler-VERSION-setup.exe): both
+  # programs staged by their install rules, then packed by NSIS.
+  find_program(MAKENSIS_EXECUTABLE makensis)
+  if(MAKENSIS_EXECUTABLE AND TARGET gradwandler-wetterdienst)
+    set(stage ${PROJECT_BINARY_DIR}/installer-stage)
+    set(setup ${PROJECT_BINARY_DIR}/gradwandler-${PROJECT_VERSION}-setup.exe)
+    add_custom_command(OUTPUT ${setup}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+      COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${stage} --strip
+      COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${stage} --strip
+              --component wetterdienst
+      COMMAND ${MAKENSIS_EXECUTABLE} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage}
+              -DSOURCE=${PROJECT_SOURCE_DIR} -DOUTFILE=${setup}
+              ${PROJECT_SOURCE_DIR}/packaging/windows/gradwandler.nsi
+      DEPENDS gradwandler gradwandler-wetterdienst
+              ${PROJECT_SOURCE_DIR}/packaging/windows/gradwandler.nsi
+              ${PROJECT_SOURCE_DIR}/README.md
+      VERBATIM)
+    add_custom_target(installer DEPENDS ${setup})
+  endif()
+
   set(CPACK_PACKAGE_NAME gradwandler)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_GENERATOR ZIP)
