@@ -22,13 +22,12 @@
 #include <vector>
 
 #include "gauge/canvas.h"
+#include "gauge/colours.h"
 
 namespace gw::gauge {
 namespace {
 
 constexpr QRgb kCard = qRgb(214, 255, 189);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
 
 QRgb Pixel(const QImage& image, int x, int y) {
   return image.pixel(x, y) | 0xFF000000U;

@@ -23,6 +23,7 @@
 
 #include "exact_rounding.h"
 #include "gauge/canvas.h"
+#include "gauge/colours.h"
 #include "gauge/gauge_picture.h"
 #include "model/extended.h"
 
@@ -31,10 +32,7 @@ namespace {
 
 constexpr QSize kWindow(1018, 629);
 constexpr QRgb kCard = qRgb(214, 255, 189);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
-constexpr QRgb kBlue = qRgb(0, 0, 255);
-constexpr std::array<QRgb, 3> kColumnColours{qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 128, 0)};
+constexpr std::array<QRgb, 3> kColumnColours{kRed, kYellow, kGreen};
 
 QRgb Pixel(const QImage& image, int x, int y) {
   return image.pixel(x, y) | 0xFF000000U;
