@@ -218,18 +218,17 @@ TEST_F(WindowFacts, SpinArrowsAreSmallRepeatingButtonsWithoutFocus) {
     auto* spin = Control<app::SpinButtons>(name);
     ASSERT_NE(spin, nullptr);
     EXPECT_EQ(spin->focusPolicy(), Qt::NoFocus);
-    for (const auto d : {app::StepDirection::Up, app::StepDirection::Down}) {
+    for (const auto d : {StepDirection::Up, StepDirection::Down}) {
       QToolButton* button = spin->Button(d);
       EXPECT_EQ(button->size(), QSize(16, 13)) << name;
       EXPECT_TRUE(button->autoRepeat()) << name;
       EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << name;
     }
   }
-  EXPECT_EQ(Control<app::SpinButtons>("UpDown1")->Button(app::StepDirection::Up)->accessibleName(),
+  EXPECT_EQ(Control<app::SpinButtons>("UpDown1")->Button(StepDirection::Up)->accessibleName(),
             QStringLiteral("Celsius erhöhen"));
-  EXPECT_EQ(
-      Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Down)->accessibleName(),
-      QStringLiteral("Kelvin verringern"));
+  EXPECT_EQ(Control<app::SpinButtons>("UpDown3")->Button(StepDirection::Down)->accessibleName(),
+            QStringLiteral("Kelvin verringern"));
 }
 
 // With the window's events recorded rather than handled.
@@ -250,7 +249,7 @@ TEST_F(QuietKeys, EnterEscapeF1PageKeysAndTheWheelDoNothingInAField) {
                     QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(celsius, &wheel);
   auto* arrows = Control<app::SpinButtons>("UpDown1");
-  QApplication::sendEvent(arrows->Button(app::StepDirection::Up), &wheel);
+  QApplication::sendEvent(arrows->Button(StepDirection::Up), &wheel);
   EXPECT_TRUE(events_.events.empty());
   EXPECT_EQ(window_.Text(Field::Edit5), "30");
 }
@@ -271,7 +270,7 @@ TEST_F(QuietKeys, SpaceTogglesTheCheckBox) {
 }
 
 TEST_F(QuietKeys, APressStepsAtOnceAndAReleaseOffTheArrowAddsNothing) {
-  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Up);
+  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(StepDirection::Up);
   QTest::mousePress(up, Qt::LeftButton);
   EXPECT_EQ(events_.events, Strings{"change Edit7 text=304"});  // before the release
   QTest::mouseMove(up, QPoint(-40, -40));
@@ -293,7 +292,7 @@ TEST_F(QuietKeys, TheWheelOverTheListDoesNothing) {
 }
 
 TEST_F(QuietKeys, HoldingAnArrowRepeatsStepsOfOne) {
-  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Up);
+  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(StepDirection::Up);
   QTest::mousePress(up, Qt::LeftButton);
   const bool repeated = QTest::qWaitFor([&] { return events_.events.size() >= 3; }, 5000);
   QTest::mouseRelease(up, Qt::LeftButton);
@@ -304,7 +303,7 @@ TEST_F(QuietKeys, HoldingAnArrowRepeatsStepsOfOne) {
 }
 
 TEST_F(QuietKeys, HeldArrowsRepeatAtASteadyRate) {
-  QToolButton* down = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Down);
+  QToolButton* down = Control<app::SpinButtons>("UpDown3")->Button(StepDirection::Down);
   QElapsedTimer held;
   held.start();
   QTest::mousePress(down, Qt::LeftButton);

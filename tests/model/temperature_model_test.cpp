@@ -20,7 +20,6 @@ namespace gw {
 namespace {
 
 using testing::InMemoryWindow;
-using testing::SpinDirection;
 using Strings = std::vector<std::string>;
 
 class LinkedFields : public ::testing::Test {
@@ -153,13 +152,13 @@ TEST_F(LinkedFields, EqualTextRaisesNothing) {
 }
 
 TEST_F(LinkedFields, SpinStepOfKelvin) {
-  window.UserSpinClick(Spin::UpDown3, SpinDirection::Up);
+  window.UserSpinClick(Spin::UpDown3, StepDirection::Up);
   ExpectFields("31", "88", "304");
   EXPECT_EQ(Redraws(), 1);
 }
 
 TEST_F(LinkedFields, SpinStepOfTheScaleField) {
-  window.UserSpinKey(Spin::UpDown2, SpinDirection::Up);
+  window.UserSpinKey(Spin::UpDown2, StepDirection::Up);
   ExpectFields("31", "87", "304");
   EXPECT_EQ(State().ScaleValue, 87);
 }
@@ -303,7 +302,7 @@ TEST_F(LinkedFields, DownwardScaleHasAReversedSpinRange) {
   EXPECT_EQ(Text(Field::Edit5), "100");
 
   Type(Field::Edit6, "50");
-  window.UserSpinClick(Spin::UpDown2, SpinDirection::Up);  // toward Max: downward in value
+  window.UserSpinClick(Spin::UpDown2, StepDirection::Up);  // toward Max: downward in value
   ExpectFields("51", "49", "324");
 }
 

@@ -122,27 +122,27 @@ TEST_P(WindowContract, SpinPositionAlwaysWritesTheField) {
 TEST_P(WindowContract, SpinClickStepsByOneFromTheFieldsNumber) {
   window().SetText(Field::Edit5, "50");
   events().clear();
-  user().UserSpinClick(Spin::UpDown1, SpinDirection::Up);
-  user().UserSpinClick(Spin::UpDown1, SpinDirection::Up);
-  user().UserSpinClick(Spin::UpDown1, SpinDirection::Down);
+  user().UserSpinClick(Spin::UpDown1, StepDirection::Up);
+  user().UserSpinClick(Spin::UpDown1, StepDirection::Up);
+  user().UserSpinClick(Spin::UpDown1, StepDirection::Down);
   EXPECT_EQ(events(),
             (Strings{"change Edit5 text=51", "change Edit5 text=52", "change Edit5 text=51"}));
   EXPECT_EQ(user().SpinState(Spin::UpDown1).position, 51);
 }
 
 TEST_P(WindowContract, SpinKeysStepLikeClicks) {
-  user().UserSpinKey(Spin::UpDown3, SpinDirection::Down);
-  user().UserSpinKey(Spin::UpDown3, SpinDirection::Up);
-  user().UserSpinKey(Spin::UpDown3, SpinDirection::Up);
+  user().UserSpinKey(Spin::UpDown3, StepDirection::Down);
+  user().UserSpinKey(Spin::UpDown3, StepDirection::Up);
+  user().UserSpinKey(Spin::UpDown3, StepDirection::Up);
   EXPECT_EQ(events(),
             (Strings{"change Edit7 text=302", "change Edit7 text=303", "change Edit7 text=304"}));
 }
 
 TEST_P(WindowContract, SpinStopsAtTheRangeEndWithoutWrapping) {
   window().SetText(Field::Edit7, "373");
-  user().UserSpinClick(Spin::UpDown3, SpinDirection::Up);  // position 303 -> 373 from the text
+  user().UserSpinClick(Spin::UpDown3, StepDirection::Up);  // position 303 -> 373 from the text
   events().clear();
-  user().UserSpinClick(Spin::UpDown3, SpinDirection::Up);
+  user().UserSpinClick(Spin::UpDown3, StepDirection::Up);
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(window().Text(Field::Edit7), "373");
   EXPECT_EQ(user().SpinState(Spin::UpDown3).position, 373);
@@ -153,7 +153,7 @@ TEST_P(WindowContract, SpinStartsFromThePositionWhenTheFieldHoldsNoNumberInRange
     window().SetSpinPosition(Spin::UpDown2, 86);
     window().SetText(Field::Edit6, text);
     events().clear();
-    user().UserSpinClick(Spin::UpDown2, SpinDirection::Up);
+    user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
     EXPECT_EQ(window().Text(Field::Edit6), "87") << '"' << text << '"';
     EXPECT_EQ(events().size(), 1U) << '"' << text << '"';
   }
@@ -163,17 +163,17 @@ TEST_P(WindowContract, ReversedRangeUpArrowMovesTowardMax) {
   window().SetSpinMin(Spin::UpDown2, 132);
   window().SetSpinMax(Spin::UpDown2, 0);
   window().SetSpinPosition(Spin::UpDown2, 70);
-  user().UserSpinClick(Spin::UpDown2, SpinDirection::Up);
+  user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
   EXPECT_EQ(window().Text(Field::Edit6), "69");
-  user().UserSpinClick(Spin::UpDown2, SpinDirection::Down);
-  user().UserSpinClick(Spin::UpDown2, SpinDirection::Down);
+  user().UserSpinClick(Spin::UpDown2, StepDirection::Down);
+  user().UserSpinClick(Spin::UpDown2, StepDirection::Down);
   EXPECT_EQ(window().Text(Field::Edit6), "71");
 }
 
 TEST_P(WindowContract, SpinWritesPlainDigitsWithoutGrouping) {
   window().SetSpinMax(Spin::UpDown2, 2000);
   window().SetText(Field::Edit6, "999");
-  user().UserSpinClick(Spin::UpDown2, SpinDirection::Up);
+  user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
   EXPECT_EQ(window().Text(Field::Edit6), "1000");
   window().SetSpinMin(Spin::UpDown2, -2000);
   window().SetSpinPosition(Spin::UpDown2, -1500);
