@@ -338,6 +338,7 @@ TEST_F(StartSceneTest, CaptionsAndValueLinesShowAtTheirCells) {
       {{870, 105}, 24, "303 K", kWhite, ValueWindow({870, 105})},
   };
   for (const Text& t : texts) {
+    SCOPED_TRACE(t.text);
     EXPECT_TRUE(ShowsText(Scene(), t.window, t.at, t.points, t.text, t.background));
   }
 }
@@ -587,11 +588,12 @@ TEST(SceneTest, LowPaintBoxDividesTowardZero) {
 TEST(SceneTest, CustomScaleWithoutSpanDrawsNoMiddleScale) {
   for (const CustomScale custom :
        {CustomScale{5, 5}, CustomScale{INT32_MAX, INT32_MIN}, CustomScale{40000, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "B " << custom.boiling << ", M " << custom.melting);
     SceneInput input = StartState();
     input.scaleIndex = kCustomScale;
     input.custom = custom;
     const QImage scene = Render(input);
-    EXPECT_TRUE(TickRows(scene, 477, 15, false).empty()) << custom.boiling << "/" << custom.melting;
+    EXPECT_TRUE(TickRows(scene, 477, 15, false).empty());
     EXPECT_TRUE(ShowsText(scene, CaptionWindow({461, 30}), {461, 30}, 20, "°Q", kCard));
     EXPECT_EQ(TickRows(scene, 795, 15, false).size(), 131U);
   }
@@ -599,12 +601,13 @@ TEST(SceneTest, CustomScaleWithoutSpanDrawsNoMiddleScale) {
 
 TEST(SceneTest, TemperaturesFarOffTheGaugeDrawNoColumn) {
   for (const std::int32_t celsius : {INT32_MAX, INT32_MIN, 1000, -1000}) {
+    SCOPED_TRACE(::testing::Message() << celsius << " °C");
     SceneInput input = StartState();
     input.celsius = celsius;
     const QImage scene = Render(input);
     for (const int axis : {159, 477, 795}) {
-      EXPECT_EQ(Pixel(scene, axis, 15 + 300), kWhite) << celsius;
-      EXPECT_EQ(Pixel(scene, axis - 2, 15 + 515), kWhite) << celsius;
+      EXPECT_EQ(Pixel(scene, axis, 15 + 300), kWhite) << "gauge at " << axis;
+      EXPECT_EQ(Pixel(scene, axis - 2, 15 + 515), kWhite) << "gauge at " << axis;
     }
   }
 }
@@ -629,11 +632,13 @@ TEST(SceneTest, TargetIsReallocatedOnlyWhenItDoesNotFit) {
 
 TEST(SceneTest, EmptyAndTinySizesGiveNoCrash) {
   for (const QSize size : {QSize(0, 629), QSize(1018, 0), QSize(-5, -5)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
     QImage target(4, 4, QImage::Format_RGB32);
     RenderScene(StartState(), size, target);
     EXPECT_TRUE(target.isNull());
   }
   for (const QSize size : {QSize(1, 1), QSize(50, 30), QSize(3000, 40)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
     const QImage scene = Render(StartState(), size);
     EXPECT_EQ(scene.size(), size);
   }
