@@ -12,7 +12,7 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 
 .PHONY: windows windows-zip windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
-        format lint tidy wetterdienst
+        format lint tidy wetterdienst bench
 
 deps:
 	@scripts/install-deps
@@ -89,6 +89,10 @@ windows-test: windows build
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The benchmark executables in build/bench (see the README's figures); they are no tests.
+bench: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
 
 # Style and lint of the sources, apart from the tests: the formatting of every tracked C++ file,
 # then clang-tidy over the program's sources. clang-tidy checks again only the sources that
