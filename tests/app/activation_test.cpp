@@ -23,7 +23,7 @@ class ActivationRecorder final : public WindowEvents {
   explicit ActivationRecorder(app::Ttgradix& window) : window_(window) {}
   std::vector<std::string> events;
 
-  void FieldChanged(Field) override {}
+  void FieldChanged(Field /*f*/) override {}
   void ScaleListChanged() override {}
   void CheckBoxClicked() override {}
   void ButtonClicked() override {}

@@ -113,12 +113,18 @@ TEST(GaugePictureTest, HasItsSizeAndOnlyThreeColours) {
   }
 }
 
+// Where pixel p stands in a row-by-row list of the image's pixels.
+std::size_t Index(const QImage& image, QPoint p) {
+  return static_cast<std::size_t>(p.y()) * static_cast<std::size_t>(image.width()) +
+         static_cast<std::size_t>(p.x());
+}
+
 // Everything a fill seeded in the bore can reach when only exactly black stops it.
 std::vector<QPoint> ReachableFrom(const QImage& image, QPoint seed, bool diagonals) {
   std::vector<bool> seen(static_cast<std::size_t>(image.width() * image.height()), false);
   std::vector<QPoint> reached;
   std::deque<QPoint> queue{seed};
-  seen[static_cast<std::size_t>(seed.y() * image.width() + seed.x())] = true;
+  seen[Index(image, seed)] = true;
   while (!queue.empty()) {
     const QPoint p = queue.front();
     queue.pop_front();
@@ -128,7 +134,7 @@ std::vector<QPoint> ReachableFrom(const QImage& image, QPoint seed, bool diagona
         if ((dx == 0 && dy == 0) || (!diagonals && dx != 0 && dy != 0)) continue;
         const QPoint n(p.x() + dx, p.y() + dy);
         if (!image.rect().contains(n)) continue;
-        const auto i = static_cast<std::size_t>(n.y() * image.width() + n.x());
+        const std::size_t i = Index(image, n);
         if (seen[i] || Pixel(image, n.x(), n.y()) == kBlack) continue;
         seen[i] = true;
         queue.push_back(n);

@@ -237,10 +237,10 @@ std::set<int> TickSet(const std::vector<Mark>& marks, bool longOnly) {
 std::string Difference(const std::set<int>& drawn, const std::set<int>& expected) {
   std::ostringstream out;
   for (const int row : drawn) {
-    if (expected.count(row) == 0) out << " +" << row;
+    if (!expected.contains(row)) out << " +" << row;
   }
   for (const int row : expected) {
-    if (drawn.count(row) == 0) out << " -" << row;
+    if (!drawn.contains(row)) out << " -" << row;
   }
   return out.str();
 }
