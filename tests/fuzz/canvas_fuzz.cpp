@@ -1,0 +1,663 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The canvas's primitives on images of 0 to 40 pixels a side, each operation checked against a
+// reference written the plain way over an array of pixels:
+//   - LineTo: a Bresenham walk (a tie moves towards the end point) without the end point, the
+//     dotted pen on the even steps; a line too long to walk by the exact nearest pixel of each
+//     column or row of the image. A dotted line is also drawn solid: its pixels are every
+//     other one of the solid line's, none touching another.
+//   - FloodFill: a breadth-first search over the 4-neighbours that are not exactly black.
+//   - Draw: the overlap copied pixel by pixel.
+//   - TextOut: glyphs cannot be predicted pixel for pixel, so only the pixels inside the text's
+//     ink box from QFontMetrics, with the cell's top-left corner at (x, y), may change, each
+//     towards the text colour (no background box), and visible text leaves ink.
+// The image is a window into a larger buffer: a guard band around it shows any write outside
+// the image, also one that would still land inside an allocation.
+//
+// Speed: the whole scene costs a multi-megabyte image (fresh pages for each one under the
+// sanitizers), fills over thousands of pixels and about fifty texts. Here the application and
+// the font database are made once per process, every buffer is reused, an input is at most 16
+// operations on at most 40 x 40 pixels, and text, the dearest of them, is rare.
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "gauge/canvas.h"
+
+// The references and the comparisons need no coverage of their own: libFuzzer is guided by
+// the canvas's code, and tracing every comparison in their loops would cost more than the
+// drawing. (GCC, which builds the smoke runs, has no such attribute and needs none.)
+#if defined(__clang__)
+#define UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define UNTRACED
+#endif
+
+namespace {
+
+using gw::gauge::Canvas;
+using gw::gauge::PenStyle;
+using gw::gauge::TextStyle;
+
+constexpr int kMaxSide = 40;
+constexpr int kGuard = 3;
+// Short inputs explore more per second than long ones; 16 operations already draw lines over
+// lines and fill the mazes they make.
+constexpr int kMaxOperations = 16;
+// Text goes through QPainter and font shaping: one text costs about as much as all the other
+// operations of an input together. A second text of an input is read but not drawn.
+constexpr int kMaxTexts = 1;
+// Longer lines are checked by the closed form over the image's columns or rows only.
+constexpr std::int64_t kWalkLimit = 1 << 12;
+constexpr QRgb kOpaque = 0xFF000000U;
+constexpr QRgb kGuardPixel = 0x5AA5C33CU;  // no colour a canvas ever writes (alpha 0x5A)
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr std::array<QRgb, 8> kPalette = {
+    kWhite,          kBlack,          qRgb(255, 0, 0), qRgb(255, 255, 0),
+    qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(1, 0, 0),   qRgb(0, 0, 1)};
+
+bool IsBlack(QRgb pixel) {
+  return (pixel & ~kOpaque) == 0;
+}
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  [[nodiscard]] bool Done() const { return pos_ >= size_; }
+  std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  std::uint32_t Word() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
+    return v;
+  }
+  QRgb Colour() {
+    const std::uint8_t b = Byte();
+    if (b < 240) return kPalette.at(b % kPalette.size());
+    return qRgb(Byte(), Byte(), Byte());
+  }
+  // Mostly on the image or just beside it; now and then far off, up to the ends of int.
+  int Coordinate(int side) {
+    const std::uint8_t b = Byte();
+    if (b < 208) return b % (side + 9) - 4;
+    switch (b % 8) {
+      case 0:
+        return INT_MIN;
+      case 1:
+        return INT_MAX;
+      case 2:
+        return INT_MIN + 1;
+      case 3:
+        return INT_MAX - 1;
+      case 4:
+      case 5:  // far enough to be clipped, near enough to be walked
+        return (b % 2 == 0 ? -1 : 1) * (50 + 16 * Byte());
+      default:
+        return static_cast<int>(Word());
+    }
+  }
+  // The gauges' sizes most of the time, then any size up to 48 points, rarely a silly one.
+  int Points() {
+    const std::uint8_t b = Byte();
+    if (b < 128) return std::array{10, 20, 24}.at(b % 3);
+    if (b < 248) return 1 + b % 48;
+    if (b % 6 == 5) return static_cast<int>(Word());
+    return std::array{0, -24, 200, INT_MAX, INT_MIN}.at(b % 6);
+  }
+  // Up to 8 of the characters the gauges write, now and then bytes that are not UTF-8.
+  std::string Text() {
+    static constexpr std::array<std::string_view, 26> kPieces = {
+        "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", " ",    "°",
+        "C", "K", "F", "R", "é", "D", "ø", "Ø", "A", "Z", "W", "\xC3", "\xFF\xFE"};
+    std::string text;
+    for (int n = Byte() % 9; n > 0; --n) text += kPieces.at(Byte() % kPieces.size());
+    return text;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// Buffers made once per process and reused by every input: the sanitizers' allocator then
+// sees no fresh memory per input, which would cost more than the drawing.
+struct Scratch {
+  std::vector<QRgb> guarded;
+  std::vector<QRgb> expected;
+  std::vector<QRgb> solid;
+  std::vector<QRgb> dots;
+  std::vector<std::uint8_t> reached;
+  std::vector<std::size_t> queue;
+};
+
+Scratch& Buffers() {
+  static Scratch scratch;
+  return scratch;
+}
+
+// `count` pixels of `colour`, by doubling copies: a handful of memcpy calls rather than an
+// instrumented loop over every pixel.
+void Paint(std::vector<QRgb>& pixels, std::size_t count, QRgb colour) {
+  pixels.resize(count);
+  if (count == 0) return;
+  pixels[0] = colour;
+  for (std::size_t done = 1; done < count; done *= 2) {
+    std::memcpy(pixels.data() + done, pixels.data(), std::min(done, count - done) * sizeof(QRgb));
+  }
+}
+
+// A width x height RGB32 image on `buffer`, rows `stride` pixels apart, starting at `first`.
+QImage ImageOn(std::vector<QRgb>& buffer, std::size_t first, int width, int height, int stride) {
+  return {reinterpret_cast<uchar*>(buffer.data() + first), width, height,
+          static_cast<qsizetype>(stride * sizeof(QRgb)), QImage::Format_RGB32};
+}
+
+// The image under test: a window into a buffer with kGuard pixels of guard band around it.
+class Surface {
+ public:
+  Surface(int width, int height, std::vector<QRgb>& buffer)
+      : width_(width), height_(height), stride_(width + 2 * kGuard), buffer_(buffer) {
+    Paint(buffer_, static_cast<std::size_t>(stride_) * (height + 2 * kGuard), kGuardPixel);
+    image_ = ImageOn(buffer_, Offset(0), width, height, stride_);
+  }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  ~Surface() = default;
+
+  // Never copied: a second reference would make the canvas detach into a private copy.
+  QImage& Image() { return image_; }
+  QRgb* Row(int y) { return buffer_.data() + Offset(y); }
+  // `pixels` row by row, width x height; a null image has none.
+  void Load(const std::vector<QRgb>& pixels) {
+    for (int y = 0; y < height_ && width_ > 0; ++y) {
+      std::memcpy(Row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width_, RowBytes());
+    }
+  }
+  [[nodiscard]] bool Matches(const std::vector<QRgb>& pixels) {
+    for (int y = 0; y < height_ && width_ > 0; ++y) {
+      if (std::memcmp(Row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width_,
+                      RowBytes()) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  [[nodiscard]] UNTRACED bool GuardIntact() const {
+    static const std::vector<QRgb> guardRow(kMaxSide + 2 * kGuard, kGuardPixel);
+    const auto same = [&](std::size_t from, int pixels) {
+      return std::memcmp(buffer_.data() + from, guardRow.data(),
+                         static_cast<std::size_t>(pixels) * sizeof(QRgb)) == 0;
+    };
+    for (int y = -kGuard; y < height_ + kGuard; ++y) {
+      const std::size_t rowStart = Offset(y) - kGuard;
+      if (y < 0 || y >= height_) {
+        if (!same(rowStart, stride_)) return false;
+      } else if (!same(rowStart, kGuard) || !same(rowStart + kGuard + width_, kGuard)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  [[nodiscard]] std::size_t Offset(int y) const {
+    return static_cast<std::size_t>(y + kGuard) * stride_ + kGuard;
+  }
+  [[nodiscard]] std::size_t RowBytes() const {
+    return static_cast<std::size_t>(width_) * sizeof(QRgb);
+  }
+
+  int width_;
+  int height_;
+  int stride_;
+  std::vector<QRgb>& buffer_;
+  QImage image_;
+};
+
+// Calls plot(x, y, step) for each pixel of the line from (x0, y0) to (x1, y1), end point left
+// out, that lies on a width x height image. One pixel per step along the longer axis, at the
+// minor coordinate nearest to the ideal line; a tie moves towards the end point.
+template <typename Plot>
+UNTRACED void ReferenceLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                            int width, int height, Plot plot) {
+  const std::int64_t dx = x1 - x0;
+  const std::int64_t dy = y1 - y0;
+  if (dx == 0 && dy == 0) return;
+  const bool alongX = std::llabs(dx) >= std::llabs(dy);
+  const std::int64_t steps = alongX ? std::llabs(dx) : std::llabs(dy);
+  const std::int64_t rise = alongX ? std::llabs(dy) : std::llabs(dx);
+  const std::int64_t majorStep = (alongX ? dx : dy) > 0 ? 1 : -1;
+  const std::int64_t minorStep = (alongX ? dy : dx) > 0 ? 1 : -1;
+  const std::int64_t major0 = alongX ? x0 : y0;
+  const std::int64_t minor0 = alongX ? y0 : x0;
+  const auto place = [&](std::int64_t step, std::int64_t offset) {
+    const std::int64_t major = major0 + majorStep * step;
+    const std::int64_t minor = minor0 + minorStep * offset;
+    const std::int64_t x = alongX ? major : minor;
+    const std::int64_t y = alongX ? minor : major;
+    if (x >= 0 && x < width && y >= 0 && y < height) {
+      plot(static_cast<int>(x), static_cast<int>(y), step);
+    }
+  };
+
+  if (steps <= kWalkLimit) {
+    // error = 2 * step * rise - (2 * offset + 1) * steps: the offset moves on once the ideal
+    // line has passed the midpoint to the next minor coordinate.
+    std::int64_t error = -steps;
+    std::int64_t offset = 0;
+    for (std::int64_t step = 0; step < steps; ++step) {
+      place(step, offset);
+      error += 2 * rise;
+      if (error >= 0) {
+        ++offset;
+        error -= 2 * steps;
+      }
+    }
+    return;
+  }
+  // step * rise < 2^64 since both are below 2^32: the nearest offset is the quotient, plus one
+  // where the remainder reaches half a step.
+  for (std::int64_t major = 0; major < (alongX ? width : height); ++major) {
+    const std::int64_t step = (major - major0) * majorStep;
+    if (step < 0 || step >= steps) continue;
+    const std::uint64_t product =
+        static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(rise);
+    const auto span = static_cast<std::uint64_t>(steps);
+    place(step, static_cast<std::int64_t>(product / span + (2 * (product % span) >= span ? 1 : 0)));
+  }
+}
+
+// Breadth-first over the 4-neighbours that are not black, then every pixel reached painted.
+UNTRACED void ReferenceFill(std::vector<QRgb>& pixels, int width, int height, std::int64_t x,
+                            std::int64_t y, QRgb colour) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  const auto start = static_cast<std::size_t>(y * width + x);
+  if (IsBlack(pixels[start])) return;
+  std::vector<std::uint8_t>& reached = Buffers().reached;
+  std::vector<std::size_t>& queue = Buffers().queue;
+  reached.assign(pixels.size(), 0);
+  queue.assign(1, start);
+  reached[start] = 1;
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const std::size_t i = queue[next];
+    const int cx = static_cast<int>(i % width);
+    const int cy = static_cast<int>(i / width);
+    const std::array<std::array<int, 2>, 4> neighbours{
+        {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}}};
+    for (const auto& [nx, ny] : neighbours) {
+      if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+      const auto n = static_cast<std::size_t>(ny) * width + nx;
+      if (reached[n] != 0 || IsBlack(pixels[n])) continue;
+      reached[n] = 1;
+      queue.push_back(n);
+    }
+  }
+  for (const std::size_t i : queue) pixels[i] = colour | kOpaque;
+}
+
+// A small picture in one of the formats an image file may give; it may be null.
+QImage Picture(Input& in) {
+  static constexpr std::array kFormats = {QImage::Format_RGB32, QImage::Format_RGB888,
+                                          QImage::Format_Indexed8, QImage::Format_ARGB32};
+  const int width = in.Byte() % 13;
+  const int height = in.Byte() % 13;
+  QImage picture(width, height, kFormats.at(in.Byte() % kFormats.size()));
+  if (picture.format() == QImage::Format_Indexed8) {
+    picture.setColorTable(QList<QRgb>(kPalette.begin(), kPalette.end()));
+  }
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const std::uint8_t b = in.Byte();
+      if (picture.format() == QImage::Format_Indexed8) {
+        picture.setPixel(x, y, b % kPalette.size());
+      } else {
+        picture.setPixel(x, y, kPalette.at(b % kPalette.size()));
+      }
+    }
+  }
+  return picture;
+}
+
+// round(points * dpi / 72), half away from zero, where it fits in an int.
+std::optional<int> ExactPixelHeight(int points, int dpi) {
+  const std::int64_t scaled = std::int64_t{points} * dpi;
+  const std::int64_t magnitude = (2 * std::llabs(scaled) + 72) / 144;
+  if (magnitude > INT_MAX) return std::nullopt;
+  return static_cast<int>(scaled < 0 ? -magnitude : magnitude);
+}
+
+// A dotted line is every other pixel of the solid one: the same line drawn both ways on blank
+// images, the dotted pixels are solid ones and no two of them touch, not even at a corner,
+// since they lie two steps apart. The two canvases are kept for the process (making one costs
+// about as much as drawing a line); a canvas draws on whatever its image holds at the time.
+class DotsAgainstSolid {
+ public:
+  DotsAgainstSolid() { dotsCanvas_.SetPenStyle(PenStyle::Dot); }
+
+  UNTRACED void Check(int width, int height, int x0, int y0, int x1, int y1) {
+    std::vector<QRgb>& solid = Buffers().solid;
+    std::vector<QRgb>& dots = Buffers().dots;
+    for (std::vector<QRgb>* pixels : {&solid, &dots}) {
+      Paint(*pixels, static_cast<std::size_t>(width) * height, kWhite | kOpaque);
+    }
+    solidImage_ = ImageOn(solid, 0, width, height, width);
+    dotsImage_ = ImageOn(dots, 0, width, height, width);
+    for (Canvas* canvas : {&solidCanvas_, &dotsCanvas_}) {
+      canvas->MoveTo(x0, y0);
+      canvas->LineTo(x1, y1);
+    }
+    const auto dotAt = [&](std::int64_t x, std::int64_t y) {
+      return x >= 0 && y >= 0 && x < width && y < height &&
+             dots[static_cast<std::size_t>(y * width + x)] != (kWhite | kOpaque);
+    };
+    // Only the line's bounding box can hold its pixels.
+    const std::int64_t left = std::max<std::int64_t>(std::min(x0, x1), 0);
+    const std::int64_t right = std::min<std::int64_t>(std::max(x0, x1), width - 1);
+    const std::int64_t top = std::max<std::int64_t>(std::min(y0, y1), 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::max(y0, y1), height - 1);
+    for (std::int64_t y = top; y <= bottom; ++y) {
+      for (std::int64_t x = left; x <= right; ++x) {
+        if (!dotAt(x, y)) continue;
+        FUZZ_CHECK(solid[static_cast<std::size_t>(y * width + x)] != (kWhite | kOpaque));
+        for (std::int64_t ny = y - 1; ny <= y + 1; ++ny) {
+          for (std::int64_t nx = x - 1; nx <= x + 1; ++nx) {
+            if (nx != x || ny != y) FUZZ_CHECK(!dotAt(nx, ny));
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  QImage solidImage_;
+  QImage dotsImage_;
+  Canvas solidCanvas_{solidImage_};
+  Canvas dotsCanvas_{dotsImage_};
+};
+
+enum class Op { Move, Line, Pen, Style, Fill, Draw, Font, Text };
+
+// An operation's byte picks its entry: lines most often, text, the dearest, least.
+// clang-format off
+constexpr std::array kOperations = {
+    Op::Move, Op::Move, Op::Pen,  Op::Style, Op::Fill, Op::Fill, Op::Draw, Op::Font,
+    Op::Text, Op::Line, Op::Line, Op::Line,  Op::Line, Op::Line, Op::Line, Op::Line,
+    Op::Move, Op::Move, Op::Pen,  Op::Style, Op::Fill, Op::Fill, Op::Draw, Op::Font,
+    Op::Line, Op::Line, Op::Line, Op::Line,  Op::Line, Op::Line, Op::Line, Op::Line};
+// clang-format on
+
+// One input: the canvas under test on its guarded image, and the pixels it should hold.
+class Session {
+ public:
+  Session(int width, int height, TextStyle style)
+      : width_(width),
+        height_(height),
+        style_(style),
+        surface_(width, height, Buffers().guarded),
+        canvas_(surface_.Image(), style),
+        expected_(Buffers().expected) {
+    Paint(expected_, static_cast<std::size_t>(width) * height, kWhite | kOpaque);
+  }
+
+  UNTRACED void Fill(Input& in) {
+    switch (in.Byte() % 4) {
+      case 0:  // white, as a new bitmap
+        break;
+      case 1:  // one colour
+        Paint(expected_, expected_.size(), in.Colour() | kOpaque);
+        break;
+      case 2:  // four colours, two bits per pixel from the input: mazes for the fill
+        for (std::size_t i = 0; i < expected_.size(); i += 4) {
+          const std::uint8_t b = in.Byte();
+          for (std::size_t k = 0; k < 4 && i + k < expected_.size(); ++k) {
+            expected_[i + k] =
+                std::array{kWhite, kBlack, qRgb(255, 0, 0), qRgb(1, 0, 0)}.at((b >> (2 * k)) & 3);
+          }
+        }
+        break;
+      default: {  // noise of a chosen density of black from a seed
+        std::uint32_t state = in.Word() | 1U;
+        const std::uint8_t density = in.Byte();
+        for (QRgb& pixel : expected_) {
+          state ^= state << 13;
+          state ^= state >> 17;
+          state ^= state << 5;
+          pixel = (state & 0xFF) < density ? kBlack : kPalette.at((state >> 8) % kPalette.size());
+        }
+        break;
+      }
+    }
+    surface_.Load(expected_);
+  }
+
+  void Operate(Input& in, int index) {
+    switch (kOperations.at(in.Byte() % kOperations.size())) {
+      case Op::Move:
+        x_ = in.Coordinate(width_);
+        y_ = in.Coordinate(height_);
+        canvas_.MoveTo(x_, y_);
+        break;
+      case Op::Pen:
+        pen_ = in.Colour() | kOpaque;
+        canvas_.SetPenColor(pen_);
+        break;
+      case Op::Style:
+        dotted_ = in.Byte() % 2 != 0;
+        canvas_.SetPenStyle(dotted_ ? PenStyle::Dot : PenStyle::Solid);
+        break;
+      case Op::Fill: {
+        const int x = in.Coordinate(width_);
+        const int y = in.Coordinate(height_);
+        const QRgb colour = in.Colour();
+        canvas_.FloodFill(x, y, colour);
+        ReferenceFill(expected_, width_, height_, x, y, colour);
+        break;
+      }
+      case Op::Draw: {
+        const int x = in.Coordinate(width_);
+        const int y = in.Coordinate(height_);
+        const QImage picture = Picture(in);
+        canvas_.Draw(x, y, picture);
+        for (int py = 0; py < picture.height(); ++py) {
+          for (int px = 0; px < picture.width(); ++px) {
+            const std::int64_t tx = std::int64_t{x} + px;
+            const std::int64_t ty = std::int64_t{y} + py;
+            if (tx >= 0 && ty >= 0 && tx < width_ && ty < height_) {
+              expected_[static_cast<std::size_t>(ty * width_ + tx)] =
+                  picture.pixel(px, py) | kOpaque;
+            }
+          }
+        }
+        break;
+      }
+      case Op::Font: {
+        const int points = in.Points();
+        canvas_.SetFontSize(points);
+        // At least one pixel; a size beyond int has no exact value to keep.
+        const int pixels = canvas_.Font().pixelSize();
+        FUZZ_CHECK(pixels >= 1);
+        if (const auto exact = ExactPixelHeight(points, style_.dpi)) {
+          FUZZ_CHECK(pixels == std::max(1, *exact));
+        }
+        break;
+      }
+      case Op::Text: {
+        const int x = in.Coordinate(width_);
+        const int y = in.Coordinate(height_);
+        const std::string text = in.Text();
+        if (texts_++ < kMaxTexts) TextOut(x, y, text, index);
+        break;
+      }
+      case Op::Line: {
+        const int x = in.Coordinate(width_);
+        const int y = in.Coordinate(height_);
+        canvas_.LineTo(x, y);
+        ReferenceLine(x_, y_, x, y, width_, height_, [&](int px, int py, std::int64_t step) {
+          if (!dotted_ || step % 2 == 0)
+            expected_[static_cast<std::size_t>(py) * width_ + px] = pen_;
+        });
+        if (dotted_) {
+          static DotsAgainstSolid dots;
+          dots.Check(width_, height_, x_, y_, x, y);
+        }
+        x_ = x;
+        y_ = y;
+        break;
+      }
+    }
+    Compare(index);
+  }
+
+  // Checked once at the end: the reference never writes the guard band, so a stray write by
+  // any operation is still there.
+  void CheckGuard() {
+    if (surface_.GuardIntact()) return;
+    std::fprintf(stderr, "an operation wrote outside the %d x %d image\n", width_, height_);
+    std::abort();
+  }
+
+ private:
+  UNTRACED void Compare(int index) {
+    if (surface_.Matches(expected_)) return;
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        const QRgb expected = expected_[static_cast<std::size_t>(y) * width_ + x];
+        if (surface_.Row(y)[x] != expected) {
+          std::fprintf(stderr, "operation %d: pixel (%d, %d) of %d x %d is %08X, expected %08X\n",
+                       index, x, y, width_, height_, surface_.Row(y)[x], expected);
+          std::abort();
+        }
+      }
+    }
+  }
+
+  UNTRACED void TextOut(int x, int y, const std::string& text, int index) {
+    canvas_.TextOut(x, y, text);
+    const QFontMetrics metrics(canvas_.Font());
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // The ink box relative to the baseline's start, which lies one ascent below the cell's top.
+    const QRect box = metrics.boundingRect(string);
+    const std::int64_t baseline = std::int64_t{y} + metrics.ascent();
+    const std::int64_t left = std::int64_t{x} + box.left();
+    const std::int64_t right = std::int64_t{x} + box.right();
+    const std::int64_t top = baseline + box.top();
+    const std::int64_t bottom = baseline + box.bottom();
+    // FreeType renders up to 0xFFFF pixels; Qt draws larger fonts with a stand-in whose
+    // metrics are not the glyphs' own.
+    const bool realFont = canvas_.Font().pixelSize() <= 0xFFFF;
+
+    // Qt's blending rounds its two terms apart, which may land one step beyond either colour.
+    const auto between = [](int before, int after, int colour) {
+      return after >= std::min(before, colour) - 1 && after <= std::max(before, colour) + 1;
+    };
+    bool changed = false;
+    for (int py = 0; py < height_; ++py) {
+      for (int px = 0; px < width_; ++px) {
+        const QRgb before = expected_[static_cast<std::size_t>(py) * width_ + px];
+        const QRgb after = surface_.Row(py)[px];
+        if (after == before) continue;
+        changed = true;
+        // Smoothing may reach one pixel beyond the glyphs' box.
+        if (text.empty() ||
+            (realFont && (px < left - 1 || px > right + 1 || py < top - 1 || py > bottom + 1))) {
+          std::fprintf(stderr,
+                       "operation %d: text \"%s\" at (%d, %d) changed (%d, %d), outside its ink "
+                       "box %lld..%lld x %lld..%lld\n",
+                       index, text.c_str(), x, y, px, py, static_cast<long long>(left),
+                       static_cast<long long>(right), static_cast<long long>(top),
+                       static_cast<long long>(bottom));
+          std::abort();
+        }
+        if (!between(qRed(before), qRed(after), qRed(style_.colour)) ||
+            !between(qGreen(before), qGreen(after), qGreen(style_.colour)) ||
+            !between(qBlue(before), qBlue(after), qBlue(style_.colour))) {
+          std::fprintf(stderr,
+                       "operation %d: text \"%s\" in %08X turned (%d, %d) from %08X into %08X, "
+                       "not a blend of the two\n",
+                       index, text.c_str(), style_.colour, px, py, before, after);
+          std::abort();
+        }
+        expected_[static_cast<std::size_t>(py) * width_ + px] = after;
+      }
+    }
+    if (!changed && realFont && VisibleInk(text, left, right, top, bottom)) {
+      std::fprintf(stderr, "operation %d: text \"%s\" at (%d, %d) left no ink\n", index,
+                   text.c_str(), x, y);
+      std::abort();
+    }
+  }
+
+  // Whether text of a readable size whose ink box lies wholly on a one-coloured part of the
+  // image, far from the text colour, must show.
+  [[nodiscard]] UNTRACED bool VisibleInk(const std::string& text, std::int64_t left,
+                                         std::int64_t right, std::int64_t top,
+                                         std::int64_t bottom) const {
+    const int pixels = canvas_.Font().pixelSize();
+    if (pixels < 8 || pixels > 64) return false;
+    if (text.find_first_of("0123456789CKFRDAZW") == std::string::npos) return false;
+    if (left < 0 || top < 0 || right >= width_ || bottom >= height_) return false;
+    const QRgb background = expected_[static_cast<std::size_t>(top * width_ + left)];
+    for (auto y = top; y <= bottom; ++y) {
+      for (auto x = left; x <= right; ++x) {
+        if (expected_[static_cast<std::size_t>(y * width_ + x)] != background) return false;
+      }
+    }
+    return std::abs(qGray(background) - qGray(style_.colour)) >= 128;
+  }
+
+  int width_;
+  int height_;
+  TextStyle style_;
+  Surface surface_;
+  Canvas canvas_;
+  std::vector<QRgb>& expected_;
+  int x_ = 0;
+  int y_ = 0;
+  QRgb pen_ = kBlack | kOpaque;
+  bool dotted_ = false;
+  int texts_ = 0;
+};
+
+void StartApplication() {
+  static int argc = 1;
+  static char name[] = "canvas_fuzz";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static const QGuiApplication app(argc, argv);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  StartApplication();
+  Input in(data, size);
+  const int width = in.Byte() % (kMaxSide + 1);
+  const int height = in.Byte() % (kMaxSide + 1);
+  TextStyle style;
+  style.dpi = std::array{96, 120, 144, 72, 192, 0}.at(in.Byte() % 6);
+  style.colour = in.Colour() | kOpaque;
+  Session session(width, height, style);
+  session.Fill(in);
+  for (int index = 0; index < kMaxOperations && !in.Done(); ++index) session.Operate(in, index);
+  session.CheckGuard();
+  return 0;
+}
