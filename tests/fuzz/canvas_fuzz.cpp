@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "asan_quarantine.h"
 #include "fuzz_check.h"
 #include "gauge/canvas.h"
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "asan_quarantine.h"
 #include "fuzz_check.h"
 #include "gauge/scene.h"
 
