@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The canvas's primitives on images of 0 to 40 pixels a side, each operation checked against a
+// The canvas's primitives on images of 0 to 32 pixels a side, each operation checked against a
 // reference written the plain way over an array of pixels:
 //   - LineTo: a Bresenham walk (a tie moves towards the end point) without the end point, the
 //     dotted pen on the even steps; a line too long to walk by the exact nearest pixel of each
@@ -19,7 +19,7 @@
 // Speed: the whole scene costs a multi-megabyte image (fresh pages for each one under the
 // sanitizers), fills over thousands of pixels and about fifty texts. Here the application and
 // the font database are made once per process, every buffer is reused, an input is at most 16
-// operations on at most 40 x 40 pixels, and text, the dearest of them, is rare.
+// operations on at most 32 x 32 pixels, and text, the dearest of them, is rare.
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "asan_quarantine.h"
@@ -58,7 +59,7 @@ using gw::gauge::Canvas;
 using gw::gauge::PenStyle;
 using gw::gauge::TextStyle;
 
-constexpr int kMaxSide = 40;
+constexpr int kMaxSide = 32;
 constexpr int kGuard = 3;
 // Short inputs explore more per second than long ones; 16 operations already draw lines over
 // lines and fill the mazes they make.
@@ -67,7 +68,7 @@ constexpr int kMaxOperations = 16;
 // operations of an input together. A second text of an input is read but not drawn.
 constexpr int kMaxTexts = 1;
 // Longer lines are checked by the closed form over the image's columns or rows only.
-constexpr std::int64_t kWalkLimit = 1 << 12;
+constexpr std::int64_t kWalkLimit = 1 << 10;
 constexpr QRgb kOpaque = 0xFF000000U;
 constexpr QRgb kGuardPixel = 0x5AA5C33CU;  // no colour a canvas ever writes (alpha 0x5A)
 constexpr QRgb kWhite = qRgb(255, 255, 255);
@@ -157,7 +158,7 @@ Scratch& Buffers() {
 
 // `count` pixels of `colour`, by doubling copies: a handful of memcpy calls rather than an
 // instrumented loop over every pixel.
-void Paint(std::vector<QRgb>& pixels, std::size_t count, QRgb colour) {
+UNTRACED void Paint(std::vector<QRgb>& pixels, std::size_t count, QRgb colour) {
   pixels.resize(count);
   if (count == 0) return;
   pixels[0] = colour;
@@ -186,14 +187,14 @@ class Surface {
 
   // Never copied: a second reference would make the canvas detach into a private copy.
   QImage& Image() { return image_; }
-  QRgb* Row(int y) { return buffer_.data() + Offset(y); }
+  UNTRACED QRgb* Row(int y) { return buffer_.data() + Offset(y); }
   // `pixels` row by row, width x height; a null image has none.
-  void Load(const std::vector<QRgb>& pixels) {
+  UNTRACED void Load(const std::vector<QRgb>& pixels) {
     for (int y = 0; y < height_ && width_ > 0; ++y) {
       std::memcpy(Row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width_, RowBytes());
     }
   }
-  [[nodiscard]] bool Matches(const std::vector<QRgb>& pixels) {
+  [[nodiscard]] UNTRACED bool Matches(const std::vector<QRgb>& pixels) {
     for (int y = 0; y < height_ && width_ > 0; ++y) {
       if (std::memcmp(Row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width_,
                       RowBytes()) != 0) {
@@ -204,7 +205,7 @@ class Surface {
   }
   [[nodiscard]] UNTRACED bool GuardIntact() const {
     static const std::vector<QRgb> guardRow(kMaxSide + 2 * kGuard, kGuardPixel);
-    const auto same = [&](std::size_t from, int pixels) {
+    const auto same = [&](std::size_t from, int pixels) UNTRACED {
       return std::memcmp(buffer_.data() + from, guardRow.data(),
                          static_cast<std::size_t>(pixels) * sizeof(QRgb)) == 0;
     };
@@ -220,7 +221,7 @@ class Surface {
   }
 
  private:
-  [[nodiscard]] std::size_t Offset(int y) const {
+  [[nodiscard]] UNTRACED std::size_t Offset(int y) const {
     return static_cast<std::size_t>(y + kGuard) * stride_ + kGuard;
   }
   [[nodiscard]] std::size_t RowBytes() const {
@@ -250,7 +251,7 @@ UNTRACED void ReferenceLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, s
   const std::int64_t minorStep = (alongX ? dy : dx) > 0 ? 1 : -1;
   const std::int64_t major0 = alongX ? x0 : y0;
   const std::int64_t minor0 = alongX ? y0 : x0;
-  const auto place = [&](std::int64_t step, std::int64_t offset) {
+  const auto place = [&](std::int64_t step, std::int64_t offset) UNTRACED {
     const std::int64_t major = major0 + majorStep * step;
     const std::int64_t minor = minor0 + minorStep * offset;
     const std::int64_t x = alongX ? major : minor;
@@ -366,7 +367,7 @@ class DotsAgainstSolid {
       canvas->MoveTo(x0, y0);
       canvas->LineTo(x1, y1);
     }
-    const auto dotAt = [&](std::int64_t x, std::int64_t y) {
+    const auto dotAt = [&](std::int64_t x, std::int64_t y) UNTRACED {
       return x >= 0 && y >= 0 && x < width && y < height &&
              dots[static_cast<std::size_t>(y * width + x)] != (kWhite | kOpaque);
     };
@@ -395,16 +396,27 @@ class DotsAgainstSolid {
   Canvas dotsCanvas_{dotsImage_};
 };
 
-enum class Op { Move, Line, Pen, Style, Fill, Draw, Font, Text };
+enum class Op { Line, Move, Fill, Pen, Style, Draw, Font, Text };
 
-// An operation's byte picks its entry: lines most often, text, the dearest, least.
-// clang-format off
-constexpr std::array kOperations = {
-    Op::Move, Op::Move, Op::Pen,  Op::Style, Op::Fill, Op::Fill, Op::Draw, Op::Font,
-    Op::Text, Op::Line, Op::Line, Op::Line,  Op::Line, Op::Line, Op::Line, Op::Line,
-    Op::Move, Op::Move, Op::Pen,  Op::Style, Op::Fill, Op::Fill, Op::Draw, Op::Font,
-    Op::Line, Op::Line, Op::Line, Op::Line,  Op::Line, Op::Line, Op::Line, Op::Line};
-// clang-format on
+// How many of every 64 operations are of each kind. Text is the dearest by far and runs the
+// least of the canvas's own code (the rest is Qt's), so it comes least.
+constexpr std::array<std::pair<Op, int>, 8> kShares = {{{Op::Line, 31},
+                                                        {Op::Move, 8},
+                                                        {Op::Fill, 8},
+                                                        {Op::Pen, 4},
+                                                        {Op::Style, 4},
+                                                        {Op::Draw, 4},
+                                                        {Op::Font, 4},
+                                                        {Op::Text, 1}}};
+// An operation's byte picks its entry.
+constexpr std::array<Op, 64> kOperations = [] {
+  std::array<Op, 64> table{};
+  std::size_t next = 0;
+  for (const auto& [op, share] : kShares) {
+    for (int i = 0; i < share; ++i) table.at(next++) = op;
+  }
+  return next == table.size() ? table : throw "the shares must add up to 64";
+}();
 
 // One input: the canvas under test on its guarded image, and the pixels it should hold.
 class Session {
@@ -512,10 +524,11 @@ class Session {
         const int x = in.Coordinate(width_);
         const int y = in.Coordinate(height_);
         canvas_.LineTo(x, y);
-        ReferenceLine(x_, y_, x, y, width_, height_, [&](int px, int py, std::int64_t step) {
-          if (!dotted_ || step % 2 == 0)
-            expected_[static_cast<std::size_t>(py) * width_ + px] = pen_;
-        });
+        ReferenceLine(x_, y_, x, y, width_, height_,
+                      [&](int px, int py, std::int64_t step) UNTRACED {
+                        if (!dotted_ || step % 2 == 0)
+                          expected_[static_cast<std::size_t>(py) * width_ + px] = pen_;
+                      });
         if (dotted_) {
           static DotsAgainstSolid dots;
           dots.Check(width_, height_, x_, y_, x, y);
@@ -567,7 +580,7 @@ class Session {
     const bool realFont = canvas_.Font().pixelSize() <= 0xFFFF;
 
     // Qt's blending rounds its two terms apart, which may land one step beyond either colour.
-    const auto between = [](int before, int after, int colour) {
+    const auto between = [](int before, int after, int colour) UNTRACED {
       return after >= std::min(before, colour) - 1 && after <= std::max(before, colour) + 1;
     };
     bool changed = false;
