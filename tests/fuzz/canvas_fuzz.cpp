@@ -13,8 +13,8 @@
 //   - TextOut: glyphs cannot be predicted pixel for pixel, so only the pixels inside the text's
 //     ink box from QFontMetrics, with the cell's top-left corner at (x, y), may change, each
 //     towards the text colour (no background box), and visible text leaves ink.
-// The image is a window into a larger buffer: a guard band around it shows any write outside
-// the image, also one that would still land inside an allocation.
+// The references are in canvas_reference.h. The image is a window into a larger buffer
+// (guarded_image.h): a guard band around it shows any write outside the image.
 //
 // Speed: the whole scene costs a multi-megabyte image (fresh pages for each one under the
 // sanitizers), fills over thousands of pixels and about fifty texts. Here the application and
@@ -33,53 +33,43 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "asan_quarantine.h"
+#include "canvas_reference.h"
 #include "fuzz_check.h"
 #include "gauge/canvas.h"
-
-// The references and the comparisons need no coverage of their own: libFuzzer is guided by
-// the canvas's code, and tracing every comparison in their loops would cost more than the
-// drawing. (GCC, which builds the smoke runs, has no such attribute and needs none.)
-#if defined(__clang__)
-#define UNTRACED __attribute__((no_sanitize("coverage")))
-#else
-#define UNTRACED
-#endif
+#include "guarded_image.h"
 
 namespace {
 
+using gw::fuzz::ExactPixelHeight;
+using gw::fuzz::FillScratch;
+using gw::fuzz::ImageOn;
+using gw::fuzz::kOpaque;
+using gw::fuzz::Paint;
+using gw::fuzz::ReferenceFill;
+using gw::fuzz::ReferenceLine;
+using gw::fuzz::Surface;
 using gw::gauge::Canvas;
 using gw::gauge::PenStyle;
 using gw::gauge::TextStyle;
 
 constexpr int kMaxSide = 32;
-constexpr int kGuard = 3;
 // Short inputs explore more per second than long ones; 16 operations already draw lines over
 // lines and fill the mazes they make.
 constexpr int kMaxOperations = 16;
 // Text goes through QPainter and font shaping: one text costs about as much as all the other
 // operations of an input together. A second text of an input is read but not drawn.
 constexpr int kMaxTexts = 1;
-// Longer lines are checked by the closed form over the image's columns or rows only.
-constexpr std::int64_t kWalkLimit = 1 << 10;
-constexpr QRgb kOpaque = 0xFF000000U;
-constexpr QRgb kGuardPixel = 0x5AA5C33CU;  // no colour a canvas ever writes (alpha 0x5A)
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr std::array<QRgb, 8> kPalette = {
     kWhite,          kBlack,          qRgb(255, 0, 0), qRgb(255, 255, 0),
     qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(1, 0, 0),   qRgb(0, 0, 1)};
-
-bool IsBlack(QRgb pixel) {
-  return (pixel & ~kOpaque) == 0;
-}
 
 class Input {
  public:
@@ -147,173 +137,12 @@ struct Scratch {
   std::vector<QRgb> expected;
   std::vector<QRgb> solid;
   std::vector<QRgb> dots;
-  std::vector<std::uint8_t> reached;
-  std::vector<std::size_t> queue;
+  FillScratch fill;
 };
 
 Scratch& Buffers() {
   static Scratch scratch;
   return scratch;
-}
-
-// `count` pixels of `colour`, by doubling copies: a handful of memcpy calls rather than an
-// instrumented loop over every pixel.
-UNTRACED void Paint(std::vector<QRgb>& pixels, std::size_t count, QRgb colour) {
-  pixels.resize(count);
-  if (count == 0) return;
-  pixels[0] = colour;
-  for (std::size_t done = 1; done < count; done *= 2) {
-    std::memcpy(pixels.data() + done, pixels.data(), std::min(done, count - done) * sizeof(QRgb));
-  }
-}
-
-// A width x height RGB32 image on `buffer`, rows `stride` pixels apart, starting at `first`.
-QImage ImageOn(std::vector<QRgb>& buffer, std::size_t first, int width, int height, int stride) {
-  return {reinterpret_cast<uchar*>(buffer.data() + first), width, height,
-          static_cast<qsizetype>(stride * sizeof(QRgb)), QImage::Format_RGB32};
-}
-
-// The image under test: a window into a buffer with kGuard pixels of guard band around it.
-class Surface {
- public:
-  Surface(int width, int height, std::vector<QRgb>& buffer)
-      : width_(width), height_(height), stride_(width + 2 * kGuard), buffer_(buffer) {
-    Paint(buffer_, static_cast<std::size_t>(stride_) * (height + 2 * kGuard), kGuardPixel);
-    image_ = ImageOn(buffer_, Offset(0), width, height, stride_);
-  }
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
-  ~Surface() = default;
-
-  // Never copied: a second reference would make the canvas detach into a private copy.
-  QImage& Image() { return image_; }
-  UNTRACED QRgb* Row(int y) { return buffer_.data() + Offset(y); }
-  // `pixels` row by row, width x height; a null image has none.
-  UNTRACED void Load(const std::vector<QRgb>& pixels) {
-    for (int y = 0; y < height_ && width_ > 0; ++y) {
-      std::memcpy(Row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width_, RowBytes());
-    }
-  }
-  [[nodiscard]] UNTRACED bool Matches(const std::vector<QRgb>& pixels) {
-    for (int y = 0; y < height_ && width_ > 0; ++y) {
-      if (std::memcmp(Row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width_,
-                      RowBytes()) != 0) {
-        return false;
-      }
-    }
-    return true;
-  }
-  [[nodiscard]] UNTRACED bool GuardIntact() const {
-    static const std::vector<QRgb> guardRow(kMaxSide + 2 * kGuard, kGuardPixel);
-    const auto same = [&](std::size_t from, int pixels) UNTRACED {
-      return std::memcmp(buffer_.data() + from, guardRow.data(),
-                         static_cast<std::size_t>(pixels) * sizeof(QRgb)) == 0;
-    };
-    for (int y = -kGuard; y < height_ + kGuard; ++y) {
-      const std::size_t rowStart = Offset(y) - kGuard;
-      if (y < 0 || y >= height_) {
-        if (!same(rowStart, stride_)) return false;
-      } else if (!same(rowStart, kGuard) || !same(rowStart + kGuard + width_, kGuard)) {
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  [[nodiscard]] UNTRACED std::size_t Offset(int y) const {
-    return static_cast<std::size_t>(y + kGuard) * stride_ + kGuard;
-  }
-  [[nodiscard]] std::size_t RowBytes() const {
-    return static_cast<std::size_t>(width_) * sizeof(QRgb);
-  }
-
-  int width_;
-  int height_;
-  int stride_;
-  std::vector<QRgb>& buffer_;
-  QImage image_;
-};
-
-// Calls plot(x, y, step) for each pixel of the line from (x0, y0) to (x1, y1), end point left
-// out, that lies on a width x height image. One pixel per step along the longer axis, at the
-// minor coordinate nearest to the ideal line; a tie moves towards the end point.
-template <typename Plot>
-UNTRACED void ReferenceLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                            int width, int height, Plot plot) {
-  const std::int64_t dx = x1 - x0;
-  const std::int64_t dy = y1 - y0;
-  if (dx == 0 && dy == 0) return;
-  const bool alongX = std::llabs(dx) >= std::llabs(dy);
-  const std::int64_t steps = alongX ? std::llabs(dx) : std::llabs(dy);
-  const std::int64_t rise = alongX ? std::llabs(dy) : std::llabs(dx);
-  const std::int64_t majorStep = (alongX ? dx : dy) > 0 ? 1 : -1;
-  const std::int64_t minorStep = (alongX ? dy : dx) > 0 ? 1 : -1;
-  const std::int64_t major0 = alongX ? x0 : y0;
-  const std::int64_t minor0 = alongX ? y0 : x0;
-  const auto place = [&](std::int64_t step, std::int64_t offset) UNTRACED {
-    const std::int64_t major = major0 + majorStep * step;
-    const std::int64_t minor = minor0 + minorStep * offset;
-    const std::int64_t x = alongX ? major : minor;
-    const std::int64_t y = alongX ? minor : major;
-    if (x >= 0 && x < width && y >= 0 && y < height) {
-      plot(static_cast<int>(x), static_cast<int>(y), step);
-    }
-  };
-
-  if (steps <= kWalkLimit) {
-    // error = 2 * step * rise - (2 * offset + 1) * steps: the offset moves on once the ideal
-    // line has passed the midpoint to the next minor coordinate.
-    std::int64_t error = -steps;
-    std::int64_t offset = 0;
-    for (std::int64_t step = 0; step < steps; ++step) {
-      place(step, offset);
-      error += 2 * rise;
-      if (error >= 0) {
-        ++offset;
-        error -= 2 * steps;
-      }
-    }
-    return;
-  }
-  // step * rise < 2^64 since both are below 2^32: the nearest offset is the quotient, plus one
-  // where the remainder reaches half a step.
-  for (std::int64_t major = 0; major < (alongX ? width : height); ++major) {
-    const std::int64_t step = (major - major0) * majorStep;
-    if (step < 0 || step >= steps) continue;
-    const std::uint64_t product =
-        static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(rise);
-    const auto span = static_cast<std::uint64_t>(steps);
-    place(step, static_cast<std::int64_t>(product / span + (2 * (product % span) >= span ? 1 : 0)));
-  }
-}
-
-// Breadth-first over the 4-neighbours that are not black, then every pixel reached painted.
-UNTRACED void ReferenceFill(std::vector<QRgb>& pixels, int width, int height, std::int64_t x,
-                            std::int64_t y, QRgb colour) {
-  if (x < 0 || y < 0 || x >= width || y >= height) return;
-  const auto start = static_cast<std::size_t>(y * width + x);
-  if (IsBlack(pixels[start])) return;
-  std::vector<std::uint8_t>& reached = Buffers().reached;
-  std::vector<std::size_t>& queue = Buffers().queue;
-  reached.assign(pixels.size(), 0);
-  queue.assign(1, start);
-  reached[start] = 1;
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    const std::size_t i = queue[next];
-    const int cx = static_cast<int>(i % width);
-    const int cy = static_cast<int>(i / width);
-    const std::array<std::array<int, 2>, 4> neighbours{
-        {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}}};
-    for (const auto& [nx, ny] : neighbours) {
-      if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-      const auto n = static_cast<std::size_t>(ny) * width + nx;
-      if (reached[n] != 0 || IsBlack(pixels[n])) continue;
-      reached[n] = 1;
-      queue.push_back(n);
-    }
-  }
-  for (const std::size_t i : queue) pixels[i] = colour | kOpaque;
 }
 
 // A small picture in one of the formats an image file may give; it may be null.
@@ -337,14 +166,6 @@ QImage Picture(Input& in) {
     }
   }
   return picture;
-}
-
-// round(points * dpi / 72), half away from zero, where it fits in an int.
-std::optional<int> ExactPixelHeight(int points, int dpi) {
-  const std::int64_t scaled = std::int64_t{points} * dpi;
-  const std::int64_t magnitude = (2 * std::llabs(scaled) + 72) / 144;
-  if (magnitude > INT_MAX) return std::nullopt;
-  return static_cast<int>(scaled < 0 ? -magnitude : magnitude);
 }
 
 // A dotted line is every other pixel of the solid one: the same line drawn both ways on blank
@@ -482,7 +303,7 @@ class Session {
         const int y = in.Coordinate(height_);
         const QRgb colour = in.Colour();
         canvas_.FloodFill(x, y, colour);
-        ReferenceFill(expected_, width_, height_, x, y, colour);
+        ReferenceFill(expected_, width_, height_, x, y, colour, Buffers().fill);
         break;
       }
       case Op::Draw: {
