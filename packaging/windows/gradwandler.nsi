@@ -185,14 +185,15 @@ Section "Uninstall"
   Pop $0
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  Delete "$INSTDIR\gradwandler.exe"
-  Delete "$INSTDIR\gradwandler-wetterdienst.exe"
+  # A program still running keeps its executable: it goes at the next start of Windows.
+  Delete /REBOOTOK "$INSTDIR\gradwandler.exe"
+  Delete /REBOOTOK "$INSTDIR\gradwandler-wetterdienst.exe"
   Delete "$INSTDIR\README.md"
   # Our own folder of licence texts; the installation folder itself only goes when empty, so a
   # folder the user chose keeps whatever else it holds.
   RMDir /r "$INSTDIR\licences"
   Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  RMDir /REBOOTOK "$INSTDIR"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
