@@ -4,11 +4,12 @@
 
 // The real window on a desktop (Xvfb with openbox, the xcb platform; ctest starts it through
 // on_desktop.sh), worked with a real pointer and keyboard (xdotool), so that Qt's own handling
-// of spontaneous input (input that waits in the queue while the UI thread is blocked) takes
-// part as it does for a user.
+// of spontaneous input (focus on wheel turns, input that waits in the queue while the UI
+// thread is blocked) takes part as it does for a user.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -131,6 +132,9 @@ class OnTheDesktop : public ::testing::Test {
     return PointerTo(name) << QStringLiteral("click") << QStringLiteral("1");
   }
   std::string Text(const char* field) { return Control<QLineEdit>(field)->text().toStdString(); }
+  std::string ListText() {
+    return Control<QComboBox>("Combobox1")->lineEdit()->text().toStdString();
+  }
   void UseServer(const FakeHttpServer& server) {
     weather::QueryOptions options;
     options.host = server.HostAndPort();
@@ -143,6 +147,22 @@ class OnTheDesktop : public ::testing::Test {
   QTimer boxCloser_;
   std::vector<std::string> boxes_;
 };
+
+TEST_F(OnTheDesktop, AWheelTurnOverTheListLeavesTheFocusInTheField) {
+  ASSERT_TRUE(Xdotool(ClickOn("Edit5") << QStringLiteral("key") << QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(Xdotool(PointerTo("Combobox1") << QStringLiteral("click") << QStringLiteral("4")
+                                             << QStringLiteral("click") << QStringLiteral("5")));
+  ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("7")}));
+  // The "7" lands in the Celsius field or, with the fault, in the list's text.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Text("Edit5") != "30" || ListText() != "°Fahrenheit"; }, 5000));
+  EXPECT_EQ(QApplication::focusWidget(), Control("Edit5"));
+  EXPECT_EQ(Text("Edit5"), "7");
+  EXPECT_EQ(Text("Edit6"), "45");
+  EXPECT_EQ(Text("Edit7"), "280");
+  EXPECT_EQ(ListText(), "°Fahrenheit");
+  EXPECT_EQ(window_.ItemIndex(), 0);
+}
 
 // Input given while a slow reply keeps the UI thread blocked waits in the queue and is handled,
 // in order, once Button1's handler has returned: the fetched value first, then the click into
