@@ -8,7 +8,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: windows windows-zip windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
+.PHONY: windows windows-zip windows-installer windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
         format tidy wetterdienst
 
 deps:
@@ -26,10 +26,15 @@ build: configure
 run: build
 	@scripts/run
 
-# The weather service on 127.0.0.1:8080 in the foreground, asking Open-Meteo; WETTERDIENST_FLAGS
-# adds flags (see build/gradwandler-wetterdienst --help).
+# The weather service in the foreground on this machine's port 80, where the program's button
+# asks, in front of Open-Meteo. A port below 1024 needs root: started through sudo, the service
+# binds and then runs as nobody. WETTERDIENST_PORT picks another port, WETTERDIENST_FLAGS adds
+# flags (see build/gradwandler-wetterdienst --help).
+WETTERDIENST_PORT ?= 80
 wetterdienst: build
-	@build/gradwandler-wetterdienst $(WETTERDIENST_FLAGS)
+	@set -- build/gradwandler-wetterdienst --listen 127.0.0.1 --port $(WETTERDIENST_PORT) $(WETTERDIENST_FLAGS); \
+	if [ "$(WETTERDIENST_PORT)" -lt 1024 ] && [ "$$(id -u)" -ne 0 ]; then set -- sudo "$$@"; fi; \
+	exec "$$@"
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
@@ -80,8 +85,13 @@ windows:
 windows-zip: windows
 	@cd build-windows && cpack -G ZIP
 
-# The Windows tests and the executable under Wine on Xvfb.
-windows-test: windows build
+# build-windows/gradwandler-VERSION-setup.exe: the installer of the program and its weather
+# service (NSIS; /S installs or uninstalls silently).
+windows-installer: windows
+	@cmake --build --preset windows --target installer
+
+# The Windows tests, the executable and the installer's round trip under Wine on Xvfb.
+windows-test: windows-installer build
 	@scripts/windows-test build-windows build
 
 format:

@@ -12,9 +12,11 @@ set(GRADWANDLER_APP_ID de.gradwandler.Gradwandler)
 
 if(WIN32)
   # The Windows zip: one self-contained executable, the README, and the licence texts of the
-  # program and of everything linked into it (gathered by scripts/windows-sdk).
+  # program and of everything linked into it (gathered by scripts/windows-sdk). The weather
+  # service is installed only by the installer (component wetterdienst, not part of a plain
+  # install or the zip).
   set(GRADWANDLER_WINDOWS_LICENCES "" CACHE PATH
-      "Folder with the licence texts of what is linked into the Windows executable")
+      "Folder with the licence texts of what is linked into the Windows executables")
   install(TARGETS gradwandler RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt DESTINATION licences
@@ -22,6 +24,28 @@ if(WIN32)
   if(GRADWANDLER_WINDOWS_LICENCES)
     install(DIRECTORY ${GRADWANDLER_WINDOWS_LICENCES}/ DESTINATION licences)
   endif()
+
+  # The installer (target `installer`, build-windows/gradwandler-VERSION-setup.exe): both
+  # programs staged by their install rules, then packed by NSIS.
+  find_program(MAKENSIS_EXECUTABLE makensis)
+  if(MAKENSIS_EXECUTABLE AND TARGET gradwandler-wetterdienst)
+    set(stage ${PROJECT_BINARY_DIR}/installer-stage)
+    set(setup ${PROJECT_BINARY_DIR}/gradwandler-${PROJECT_VERSION}-setup.exe)
+    add_custom_command(OUTPUT ${setup}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+      COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${stage} --strip
+      COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${stage} --strip
+              --component wetterdienst
+      COMMAND ${MAKENSIS_EXECUTABLE} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${stage}
+              -DSOURCE=${PROJECT_SOURCE_DIR} -DOUTFILE=${setup}
+              ${PROJECT_SOURCE_DIR}/packaging/windows/gradwandler.nsi
+      DEPENDS gradwandler gradwandler-wetterdienst
+              ${PROJECT_SOURCE_DIR}/packaging/windows/gradwandler.nsi
+              ${PROJECT_SOURCE_DIR}/README.md
+      VERBATIM)
+    add_custom_target(installer DEPENDS ${setup})
+  endif()
+
   set(CPACK_PACKAGE_NAME gradwandler)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_GENERATOR ZIP)
@@ -106,8 +130,9 @@ Gradwandler shows one temperature in degrees Celsius, in kelvin and in a
 second scale of your choice (Fahrenheit, Reaumur, Delisle, Romer or a scale
 you define yourself), and when you change one of the three numbers the other
 two follow at once. Three drawn thermometers show the same temperature on one
-shared scale. A button fetches the current air temperature for a place from a
-weather service. The user interface is in German.")
+shared scale. A button fetches the current air temperature for a place from the
+weather service on this machine, gradwandler-wetterdienst, which this package
+recommends. The user interface is in German.")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${GRADWANDLER_DESCRIPTION}")
 set(CPACK_DEBIAN_GRADWANDLER_DESCRIPTION "${GRADWANDLER_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -126,14 +151,18 @@ if(TARGET gradwandler-wetterdienst)
   set(CPACK_COMPONENTS_ALL gradwandler wetterdienst)
   set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_NAME gradwandler)
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_NAME gradwandler-wetterdienst)
+  # The button asks localhost: installing the program brings the service that answers there,
+  # unless recommendations are switched off.
+  set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_RECOMMENDS gradwandler-wetterdienst)
   set(CPACK_DEBIAN_WETTERDIENST_DESCRIPTION
       "weather service for Gradwandler's current-temperature button
 gradwandler-wetterdienst answers the weather query of the Gradwandler
 temperature converter with the current air temperature at the position it
 is asked for, fetched from Open-Meteo (weather data by Open-Meteo.com,
-CC BY 4.0), which needs no key. systemd listens on port 80 and starts the
-service on the first connection; it runs without privileges, keeps answers
-for a while and limits how much each client may ask.")
+CC BY 4.0), which needs no key. systemd listens on port 80 of the loopback
+addresses and starts the service on the first connection; it runs without
+privileges, ends again when idle, keeps answers for a while and limits how
+much each client may ask.")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SECTION net)
   # https to Open-Meteo needs the CA certificates; the string form of the protocol option needs
   # libcurl 7.85. shlibdeps adds the libraries the binary links.

@@ -10,7 +10,13 @@
 // For each: requests per second, latency percentiles over all requests, and the service's
 // resident memory (now and at its peak) read from /proc.
 //
+// With --idle-flood TRIALS, instead: the service with its defaults but 16 connections per
+// client, so that 17 clients (127.0.0.2 to 127.0.0.18) with 16 idle keep-alive connections
+// each would fill all 256; after each such flood, the time a normal client (127.0.0.1) takes
+// from connecting to the end of its answer.
+//
 //   wetterdienst_load [--clients N] [--seconds S] [--upstream-delay-ms D] [--service PATH]
+//                     [--idle-flood TRIALS]
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +29,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +42,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -125,6 +130,7 @@ class ServiceProcess {
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     args.insert(args.begin(), executable);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
@@ -258,13 +264,14 @@ class Load {
 
 double Percentile(const std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
-  const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+  const auto index =
+      static_cast<std::size_t>(std::lround(p * static_cast<double>(sorted.size() - 1)));
   return sorted[std::min(index, sorted.size() - 1)];
 }
 
 void Report(const char* name, Results results, double seconds, const ServiceProcess& service) {
   std::sort(results.latenciesMs.begin(), results.latenciesMs.end());
-  const double total = static_cast<double>(results.ok + results.failed);
+  const auto total = static_cast<double>(results.ok + results.failed);
   std::printf("%-9s %9.0f %8.2f %8.2f %8.2f %8.2f %7ld %10.1f %10.1f\n", name, total / seconds,
               Percentile(results.latenciesMs, 0.50), Percentile(results.latenciesMs, 0.90),
               Percentile(results.latenciesMs, 0.99),
@@ -273,12 +280,72 @@ void Report(const char* name, Results results, double seconds, const ServiceProc
               static_cast<double>(service.MemoryKb("VmHWM")) / 1024.0);
 }
 
+// One request on a blocking connection, its reply read to the end; true when an answer came.
+bool AskOnce(tcp::socket& socket, const std::string& target) {
+  http::request<http::empty_body> request{http::verb::get, target, 11};
+  request.set(http::field::host, "127.0.0.1");
+  beast::error_code ec;
+  http::write(socket, request, ec);
+  if (ec) return false;
+  beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+  http::read(socket, buffer, response, ec);
+  return !ec;
+}
+
+tcp::socket ConnectFrom(asio::io_context& io, const std::string& from, std::uint16_t port) {
+  tcp::socket socket(io);
+  socket.open(tcp::v4());
+  socket.bind({asio::ip::make_address(from), 0});
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  return socket;
+}
+
+// 17 x 16 idle connections, then one normal request, `trials` times; prints the normal
+// request's times.
+int IdleFlood(const std::string& executable, int trials) {
+  const FakeOpenMeteo upstream{std::chrono::milliseconds(0)};
+  const ServiceProcess service(executable, {"--port", "0", "--upstream",
+                                            "http://127.0.0.1:" + std::to_string(upstream.Port()),
+                                            "--max-connections-per-client", "16"});
+  const std::string target = Target(0);
+  asio::io_context io;
+  {
+    tcp::socket warm = ConnectFrom(io, "127.0.0.1", service.Port());
+    if (!AskOnce(warm, target)) throw std::runtime_error("no answer to the warming request");
+  }
+  std::vector<double> times;
+  long floodAnswered = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    std::vector<tcp::socket> flood;
+    for (int client = 2; client <= 18; ++client) {
+      for (int i = 0; i < 16; ++i) {
+        flood.push_back(ConnectFrom(io, "127.0.0." + std::to_string(client), service.Port()));
+        floodAnswered += AskOnce(flood.back(), "/healthz") ? 1 : 0;
+      }
+    }
+    const Clock::time_point start = Clock::now();
+    tcp::socket normal = ConnectFrom(io, "127.0.0.1", service.Port());
+    if (!AskOnce(normal, target)) throw std::runtime_error("the normal client got no answer");
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%d floods of 17 x 16 idle connections (%ld of %d flood requests answered)\n", trials,
+              floodAnswered, trials * 17 * 16);
+  std::printf("normal client, connect to answer: median %.2f ms, p90 %.2f ms, max %.2f ms\n",
+              Percentile(times, 0.5), Percentile(times, 0.9), times.back());
+  return 0;
+}
+
 }  // namespace
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int Main(int argc, char* argv[]) {
   int clients = 64;
   double seconds = 5;
   long delayMs = 0;
+  int floodTrials = 0;
   std::string executable = WETTERDIENST_EXECUTABLE;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view flag = argv[i];
@@ -290,12 +357,16 @@ int main(int argc, char* argv[]) {
       delayMs = std::atol(argv[i + 1]);
     } else if (flag == "--service") {
       executable = argv[i + 1];
+    } else if (flag == "--idle-flood") {
+      floodTrials = std::atoi(argv[i + 1]);
     } else {
       std::cerr << "usage: " << argv[0]
-                << " [--clients N] [--seconds S] [--upstream-delay-ms D] [--service PATH]\n";
+                << " [--clients N] [--seconds S] [--upstream-delay-ms D] [--service PATH]"
+                   " [--idle-flood TRIALS]\n";
       return 2;
     }
   }
+  if (floodTrials > 0) return IdleFlood(executable, floodTrials);
   if (clients < 1 || clients > 1000 || !(seconds > 0 && seconds <= 60)) {
     std::cerr << "wetterdienst_load: 1 to 1000 clients, 0 to 60 seconds\n";
     return 2;
@@ -342,4 +413,15 @@ int main(int argc, char* argv[]) {
     Report("uncached", std::move(results), seconds, service);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "wetterdienst_load: %s\n", e.what());
+    return 1;
+  }
 }

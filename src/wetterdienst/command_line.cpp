@@ -4,6 +4,7 @@
 
 #include "wetterdienst/command_line.h"
 
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <boost/program_options.hpp>
 #include <cmath>
@@ -24,14 +25,15 @@ constexpr char kUsage[] =
     "\n"
     "Beantwortet die Wetterabfrage von Gradwandler (GET /data/2.5/weather?lat=..&lon=..) mit der\n"
     "aktuellen Lufttemperatur von Open-Meteo (Weather data by Open-Meteo.com, CC BY 4.0).\n"
-    "Von systemd per Socket-Aktivierung gestartet, nimmt er dessen Sockets statt --listen/--port.\n"
+    "Von systemd per Socket-Aktivierung gestartet, nimmt er dessen Sockets statt --listen/--port\n"
+    "und beendet sich nach --idle-exit Sekunden ohne Verbindung (Vorgabe dann 300).\n"
     "Als root gestartet, wechselt er nach dem Binden zum Benutzer --user.\n"
     "Zeiten in Sekunden (auch mit Nachkommastellen).\n";
 
 // Everything the service reads from its command line, in flag units. Whole numbers are read
 // signed and their range checked afterwards: read as unsigned, "-1" would wrap to a huge bound.
 struct Flags {
-  std::string listen;
+  std::vector<std::string> listen;
   std::int64_t port = 0;
   std::string upstream;
   double upstreamTimeout = 0;
@@ -48,8 +50,18 @@ struct Flags {
   double rate = 0;
   double burst = 0;
   std::int64_t rateClients = 0;
+  double staleIfError = 0;
+  double idleExit = 0;
+  bool metricsFromAnywhere = false;
   std::string user;
 };
+
+// Bounds of the rate flags. Below the least rate a refused client would wait days for its
+// next request; beyond the greatest, the limit means nothing on any machine.
+constexpr double kLeastRate = 0.001;
+constexpr double kGreatestRate = 1'000'000;
+constexpr double kGreatestBurst = 1'000'000;
+constexpr double kDay = 86'400;
 
 po::options_description Options(Flags& f) {
   const CommandLine defaults;
@@ -63,8 +75,10 @@ po::options_description Options(Flags& f) {
   // clang-format off
   options.add_options()
     ("help,h", "diese Hilfe zeigen")
-    ("listen", po::value(&f.listen)->default_value(defaults.listenAddress)->value_name("ADRESSE"),
-     "Adresse, auf der er lauscht (0.0.0.0 oder :: für alle)")
+    ("listen", po::value(&f.listen)->composing()
+                   ->default_value(defaults.listenAddresses, defaults.listenAddresses.front())
+                   ->value_name("ADRESSE"),
+     "Adresse, auf der er lauscht (0.0.0.0 oder :: für alle); mehrmals für mehrere Adressen")
     ("port", po::value(&f.port)->default_value(defaults.port)->value_name("PORT"), "TCP-Port")
     ("upstream", po::value(&f.upstream)->default_value(std::string(kOpenMeteoBase))->value_name("URL"),
      "Basis-URL von Open-Meteo (auch ein eigener Server)")
@@ -82,9 +96,9 @@ po::options_description Options(Flags& f) {
      "größter Anfragekopf in Bytes; darüber 431")
     ("max-connections", po::value(&f.maxConnections)->default_value(whole(s.server.maxConnections))->value_name("ANZAHL"),
      "höchstens so viele offene Verbindungen")
-    ("max-connections-per-client",
-     po::value(&f.maxConnectionsPerClient)->default_value(whole(s.server.maxConnectionsPerClient))->value_name("ANZAHL"),
-     "höchstens so viele offene Verbindungen je Client-Adresse")
+    ("max-connections-per-client", po::value(&f.maxConnectionsPerClient)->value_name("ANZAHL"),
+     "höchstens so viele offene Verbindungen je Client (IPv4-Adresse, IPv6-/64-Netz); Vorgabe: "
+     "ein 32stel von --max-connections, mindestens 1")
     ("idle-timeout", po::value(&f.idleTimeout)->default_value(seconds(s.server.idleTimeout))->value_name("SEKUNDEN"),
      "Verbindung ohne Anfrage wird nach dieser Zeit geschlossen")
     ("request-timeout", po::value(&f.requestTimeout)->default_value(seconds(s.server.requestTimeout))->value_name("SEKUNDEN"),
@@ -92,11 +106,19 @@ po::options_description Options(Flags& f) {
     ("write-timeout", po::value(&f.writeTimeout)->default_value(seconds(s.server.writeTimeout))->value_name("SEKUNDEN"),
      "Zeit zum Senden einer Antwort")
     ("rate", po::value(&f.rate)->default_value(s.service.rate.perSecond)->value_name("PRO_SEKUNDE"),
-     "Anfragen je Sekunde und Client-Adresse auf Dauer; 0 schaltet die Grenze ab; darüber 429")
+     "Anfragen je Sekunde und Client auf Dauer (0.001 bis 1000000); 0 schaltet die Grenze ab; "
+     "darüber 429")
     ("burst", po::value(&f.burst)->default_value(s.service.rate.burst)->value_name("ANZAHL"),
      "so viele Anfragen darf ein Client nach einer Pause auf einmal stellen")
     ("rate-clients", po::value(&f.rateClients)->default_value(whole(s.service.rate.maxClients))->value_name("ANZAHL"),
-     "so viele Client-Adressen merkt sich die Ratenbegrenzung")
+     "so viele Clients merkt sich die Ratenbegrenzung")
+    ("stale-if-error", po::value(&f.staleIfError)->default_value(seconds(s.service.cache.staleIfError))->value_name("SEKUNDEN"),
+     "scheitert Open-Meteo, antwortet der letzte Wert der Position, solange er höchstens so alt ist; 0 schaltet das ab")
+    ("idle-exit", po::value(&f.idleExit)->value_name("SEKUNDEN"),
+     "beendet sich nach so langer Zeit ohne Verbindung und ohne Abruf; 0: nie; Vorgabe: 300 bei "
+     "Socket-Aktivierung, sonst nie")
+    ("metrics-from-anywhere", po::bool_switch(&f.metricsFromAnywhere),
+     "/healthz und /metrics für jeden Client; sonst nur über Loopback (andere bekommen 404)")
     ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
      "Benutzer, zu dem er wechselt, wenn er als root startet");
   // clang-format on
@@ -122,6 +144,14 @@ std::chrono::milliseconds Milliseconds(double seconds, const char* flag) {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
 }
 
+// A time of at most a day where 0 switches something off. NaN fails every comparison.
+std::chrono::steady_clock::duration SecondsOrNever(double seconds, const char* flag) {
+  Require(seconds >= 0 && seconds <= kDay,
+          std::string("--") + flag + " muss zwischen 0 und 86400 Sekunden liegen");
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]) {
@@ -139,10 +169,12 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   line.help = values.count("help") > 0;
   if (line.help) return line;
 
-  boost::system::error_code ec;
-  boost::asio::ip::make_address(f.listen, ec);
-  Require(!ec, "--listen ist keine IP-Adresse: " + f.listen);
-  line.listenAddress = f.listen;
+  for (const std::string& address : f.listen) {
+    boost::system::error_code ec;
+    boost::asio::ip::make_address(address, ec);
+    Require(!ec, "--listen ist keine IP-Adresse: " + address);
+  }
+  line.listenAddresses = f.listen;
   line.port = static_cast<std::uint16_t>(Count(f.port, 0, "port", 65535));
   Require(!f.user.empty(), "--user darf nicht leer sein");
   line.user = f.user;
@@ -151,25 +183,38 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.service.upstreamBase = UpstreamBase(f.upstream);
   s.upstream.timeout = Milliseconds(f.upstreamTimeout, "upstream-timeout");
   s.upstream.maxBodyBytes = Count(f.upstreamMaxBytes, 256, "upstream-max-bytes");
-  Require(std::isfinite(f.cacheTime) && f.cacheTime >= 0 && f.cacheTime <= 86'400,
-          "--cache-time muss zwischen 0 und 86400 Sekunden liegen");
-  s.service.cache.lifetime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(f.cacheTime));
+  s.service.cache.lifetime = SecondsOrNever(f.cacheTime, "cache-time");
   s.service.cache.maxEntries = Count(f.cacheEntries, 0, "cache-entries");
   s.service.cache.maxFetches = Count(f.maxFetches, 1, "max-fetches");
   s.server.headerLimit = Count(f.headerLimit, 256, "header-limit", 1'048'576);
   s.server.maxConnections = Count(f.maxConnections, 1, "max-connections");
   s.server.maxConnectionsPerClient =
-      Count(f.maxConnectionsPerClient, 1, "max-connections-per-client");
+      values.count("max-connections-per-client") > 0
+          ? Count(f.maxConnectionsPerClient, 1, "max-connections-per-client",
+                  static_cast<std::int64_t>(s.server.maxConnections))
+          : std::max<std::size_t>(1, s.server.maxConnections / ServerSettings::kClientShare);
   s.server.idleTimeout = Milliseconds(f.idleTimeout, "idle-timeout");
   s.server.requestTimeout = Milliseconds(f.requestTimeout, "request-timeout");
   s.server.writeTimeout = Milliseconds(f.writeTimeout, "write-timeout");
-  Require(std::isfinite(f.rate) && f.rate >= 0, "--rate darf nicht negativ sein");
+  Require(f.rate == 0 || (f.rate >= kLeastRate && f.rate <= kGreatestRate),
+          "--rate muss 0 (keine Grenze) sein oder zwischen 0.001 und 1000000 liegen");
   s.service.rate.perSecond = f.rate;
-  Require(std::isfinite(f.burst) && f.burst >= 1, "--burst muss mindestens 1 sein");
+  Require(f.burst >= 1 && f.burst <= kGreatestBurst, "--burst muss zwischen 1 und 1000000 liegen");
   s.service.rate.burst = f.burst;
   s.service.rate.maxClients = Count(f.rateClients, 1, "rate-clients");
+  s.service.cache.staleIfError = SecondsOrNever(f.staleIfError, "stale-if-error");
+  s.service.metricsFromAnywhere = f.metricsFromAnywhere;
+  if (values.count("idle-exit") > 0) {
+    line.idleExit = std::chrono::duration_cast<std::chrono::milliseconds>(
+        SecondsOrNever(f.idleExit, "idle-exit"));
+  }
   return line;
+}
+
+std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActivated) {
+  if (line.idleExit) return *line.idleExit;
+  return socketActivated ? std::chrono::milliseconds(kSocketActivatedIdleExit)
+                         : std::chrono::milliseconds::zero();
 }
 
 std::string HelpText() {

@@ -5,8 +5,11 @@
 // The service's settings from its command line (Boost.Program_options), with --help.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "wetterdienst/settings.h"
 
@@ -15,10 +18,19 @@ namespace gw::wetterdienst {
 struct CommandLine {
   bool help = false;
   Settings settings;
-  std::string listenAddress = "127.0.0.1";
+  std::vector<std::string> listenAddresses{"127.0.0.1"};  // each one --listen
   std::uint16_t port = 8080;
   std::string user = "nobody";  // taken on when started as root, after binding the port
+  std::optional<std::chrono::milliseconds> idleExit;  // --idle-exit, when given
 };
+
+// How long the service stays without a connection before it ends, under socket activation
+// (the socket's owner starts it again on the next connection).
+inline constexpr std::chrono::seconds kSocketActivatedIdleExit{300};
+
+// --idle-exit if given; otherwise kSocketActivatedIdleExit when systemd passed the sockets,
+// and never (zero) when the service listens itself, as nobody would start it again.
+std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActivated);
 
 // Throws std::invalid_argument with a German message for an unknown flag, a missing or bad
 // value, or a value outside its range.

@@ -7,21 +7,29 @@
 // the WeatherService for the answer and writes it back, keeping connections alive between
 // requests. Runs on the one thread that runs its io_context.
 //
-// Limits against abuse: the header's size; connections in all (accepting pauses at the limit
-// and resumes when one closes) and per client address (more are closed at once); the wait for
-// a request (idle), for the rest of its header once it has begun (a slow client), and for
-// writing the answer (a client that does not read). A request body is never read: a request
-// that announces one gets its answer and the connection closes.
+// Limits against abuse: the header's size; connections per client (client.h: an address, an
+// IPv6 /64; more are closed at once) and in all. At the total, the connection that has waited
+// longest for its client (idle between requests, a header still arriving, or a last answer
+// being drained) is closed to make room; only when every connection is busy with an answer does
+// a new one wait (accepting pauses) until one finishes or waits for its client. Time limits on
+// the wait for a request (idle), for the rest of its header once it has begun (a slow client),
+// and for writing the answer (a client that does not read). A request body is never read: a
+// request that announces one gets its answer and the connection closes; one whose body length is
+// unclear (RFC 9112, 6.3) gets 400 and the connection closes, so that a body can never pass for
+// a request of its own.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <functional>
+#include <list>
 #include <memory>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "wetterdienst/client.h"
+#include "wetterdienst/failure_log.h"
 #include "wetterdienst/settings.h"
 #include "wetterdienst/weather_service.h"
 
@@ -29,22 +37,33 @@ namespace gw::wetterdienst {
 
 class HttpServer {
  public:
-  HttpServer(boost::asio::io_context& io, ServerSettings settings, WeatherService& service);
+  HttpServer(boost::asio::io_context& io, ServerSettings settings, WeatherService& service,
+             FailureLog log);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Opens a listening socket (port 0: one the system picks). Throws boost::system::system_error.
   void Listen(const boost::asio::ip::tcp::endpoint& endpoint);
-  // Takes over a listening TCP socket, such as one systemd passes on socket activation.
+#ifndef _WIN32
+  // Takes over a listening TCP socket, such as one systemd passes on socket activation (POSIX
+  // only: on Windows nothing hands sockets over).
   void Adopt(int fd);
+#endif
   [[nodiscard]] std::vector<boost::asio::ip::tcp::endpoint> Endpoints() const;
 
   // Begins accepting on every listening socket.
   void Start();
+  // Closes the listening sockets; the connections go on until they end. A connection accepted
+  // by now is still served. On the io_context's thread.
+  void StopAccepting();
   // Stops accepting and closes every connection; answers still due are not sent. On the
   // io_context's thread.
   void Stop();
+
+  [[nodiscard]] std::size_t Connections() const { return sessions_.size(); }
+  // Called on the io_context's thread whenever a connection opens or ends.
+  void OnConnectionsChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
   class Session;
@@ -52,15 +71,30 @@ class HttpServer {
 
   void Accept(Listener& listener);
   void OnAccept(Listener& listener, boost::asio::ip::tcp::socket socket);
-  void Closed(Session* session, const std::string& client);
+  void Admit(boost::asio::ip::tcp::socket socket);
+  [[nodiscard]] bool Full() const { return sessions_.size() >= settings_.maxConnections; }
+  // Below the total, or a connection can be closed to make room.
+  [[nodiscard]] bool Room() const { return !Full() || !waiting_.empty(); }
+  void ResumeAccepting();
+  // A session waiting for its client may be closed to make room; the oldest goes first.
+  void BeginWaiting(Session* session);
+  void EndWaiting(Session* session);
+  void Closed(Session* session, const ClientKey& client);
 
   boost::asio::io_context& io_;
   ServerSettings settings_;
   WeatherService& service_;
+  FailureLog log_;
+  std::function<void()> changed_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
-  std::unordered_map<std::string, std::size_t> perClient_;
+  std::unordered_map<ClientKey, std::size_t, ClientKeyHash> perClient_;
+  std::list<Session*> waiting_;  // longest waiting first
+  bool accepting_ = true;
+  bool resuming_ = false;
   bool stopped_ = false;
+  bool acceptFailing_ = false;  // reported once until accepting works again
+  bool fullReported_ = false;   // reported once until a connection is free again
 };
 
 }  // namespace gw::wetterdienst

@@ -63,8 +63,9 @@ std::string Metrics::PrometheusText(Gauges gauges) const {
 
   Family(out, "wetterdienst_cache_lookups_total", "counter",
          "Weather lookups, by how they were served: from the cache (hit), by a new upstream "
-         "call (fetch), or by joining a call already running for the same position (shared).");
-  constexpr std::array kSources{"hit", "fetch", "shared"};
+         "call (fetch), by joining a call already running for the same position (shared), or, "
+         "the upstream failing, by the last value fetched for the position (stale).");
+  constexpr std::array kSources{"hit", "fetch", "shared", "stale"};
   for (std::size_t i = 0; i < kSources.size(); ++i) {
     Sample(out, std::string("wetterdienst_cache_lookups_total{source=\"") + kSources.at(i) + "\"}",
            std::to_string(lookups_.at(i)));
@@ -102,8 +103,12 @@ std::string Metrics::PrometheusText(Gauges gauges) const {
   Family(out, "wetterdienst_connections_open", "gauge", "Client connections open now.");
   Sample(out, "wetterdienst_connections_open", std::to_string(openConnections_));
   Family(out, "wetterdienst_connections_refused_total", "counter",
-         "Client connections closed at once because their address had too many open.");
+         "Client connections closed at once because their client had too many open.");
   Sample(out, "wetterdienst_connections_refused_total", std::to_string(refusedConnections_));
+  Family(out, "wetterdienst_connections_evicted_total", "counter",
+         "Connections waiting for their client (idle, or a header still arriving) closed to "
+         "make room for a new one when all were open.");
+  Sample(out, "wetterdienst_connections_evicted_total", std::to_string(evictedConnections_));
   return out;
 }
 

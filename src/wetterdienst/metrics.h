@@ -31,6 +31,7 @@ class Metrics {
   void ConnectionOpened() { ++openConnections_; }
   void ConnectionClosed() { --openConnections_; }
   void CountRefusedConnection() { ++refusedConnections_; }
+  void CountEvictedConnection() { ++evictedConnections_; }
 
   struct Gauges {
     std::size_t cacheEntries = 0;
@@ -40,13 +41,14 @@ class Metrics {
 
  private:
   std::map<unsigned, std::uint64_t> replies_;
-  std::array<std::uint64_t, 3> lookups_{};   // by TemperatureCache::Source
+  std::array<std::uint64_t, 4> lookups_{};   // by TemperatureCache::Source
   std::array<std::uint64_t, 4> upstream_{};  // by Upstream
   std::array<std::uint64_t, kLatencyBuckets.size()> latencyBuckets_{};  // not cumulative
   std::uint64_t latencyCount_ = 0;
   double latencySum_ = 0.0;
   std::int64_t openConnections_ = 0;
   std::uint64_t refusedConnections_ = 0;
+  std::uint64_t evictedConnections_ = 0;
 };
 
 }  // namespace gw::wetterdienst

@@ -16,9 +16,12 @@ namespace gw::wetterdienst {
 
 // Limits of the HTTP server against abuse.
 struct ServerSettings {
+  static constexpr std::size_t kClientShare = 32;
+
   std::size_t headerLimit = std::size_t{8} * 1024;  // bytes of request line and header fields
   std::size_t maxConnections = 256;
-  std::size_t maxConnectionsPerClient = 16;
+  // A share of the total (kClientShare), so that a handful of clients can never hold them all.
+  std::size_t maxConnectionsPerClient = maxConnections / kClientShare;
   std::chrono::milliseconds idleTimeout{30'000};     // waiting for a request to begin
   std::chrono::milliseconds requestTimeout{10'000};  // from its first byte to its header's end
   std::chrono::milliseconds writeTimeout{10'000};    // writing one answer

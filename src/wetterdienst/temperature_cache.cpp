@@ -52,10 +52,29 @@ void TemperatureCache::Finish(PositionKey position, std::uint64_t fetch,
   std::vector<Waiter> waiters = std::move(running->second.waiters);
   fetching_.erase(running);
   if (const auto* observation = std::get_if<Observation>(&result)) Store(position, *observation);
-  // A waiter may look up again (a pipelined request on its connection): the fetch is over by now.
-  for (std::size_t i = 0; i < waiters.size(); ++i) {
-    waiters[i](result, i == 0 ? Source::kFetch : Source::kShared);
+  // Copied: a waiter may look up again (a pipelined request on its connection), which may drop
+  // the entry; the fetch is over by now.
+  std::optional<Observation> stale;
+  if (std::holds_alternative<Fault>(result) && StaleAge(position)) {
+    stale = index_.at(position)->observation;
   }
+  for (std::size_t i = 0; i < waiters.size(); ++i) {
+    if (stale) {
+      waiters[i](*stale, Source::kStale);
+    } else {
+      waiters[i](result, i == 0 ? Source::kFetch : Source::kShared);
+    }
+  }
+}
+
+std::optional<TemperatureCache::Clock::duration> TemperatureCache::StaleAge(
+    PositionKey position) const {
+  if (settings_.staleIfError <= Clock::duration::zero()) return std::nullopt;
+  const auto found = index_.find(position);
+  if (found == index_.end()) return std::nullopt;
+  const Clock::duration age = now_() - found->second->fetchedAt;
+  if (age > settings_.staleIfError) return std::nullopt;
+  return age;
 }
 
 void TemperatureCache::Store(PositionKey position, const Observation& observation) {

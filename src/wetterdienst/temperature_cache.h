@@ -5,13 +5,17 @@
 // Temperatures per position for a while, so that many clients asking about one place cost one
 // upstream call: a fresh entry answers at once; while a position is being fetched, further
 // lookups of it wait for that same fetch. Bounded in entries (least recently used go first) and
-// in fetches running at once. Failures are never stored. Not thread-safe: one thread drives it.
+// in fetches running at once. Failures are never stored. When a fetch fails, the last value of
+// the position answers in its place while it is young enough (stale-if-error, the idea of
+// RFC 5861), so that a short upstream outage costs nobody an answer; the next fetch that works
+// replaces it. Not thread-safe: one thread drives it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,10 +32,12 @@ class TemperatureCache {
     Clock::duration lifetime = std::chrono::minutes(10);
     std::size_t maxEntries = 10'000;
     std::size_t maxFetches = 64;  // positions being fetched at once; more get kOverloaded
+    // Age up to which a value answers when its position's fetch fails; zero: never.
+    Clock::duration staleIfError = std::chrono::hours(1);
   };
 
   // How a lookup was served.
-  enum class Source { kHit, kFetch, kShared };
+  enum class Source { kHit, kFetch, kShared, kStale };
 
   using Waiter = std::function<void(const WeatherResult&, Source)>;
   // Starts fetching one position. `done` must be called exactly once, on the cache's thread,
@@ -46,6 +52,9 @@ class TemperatureCache {
 
   // Drops every waiting lookup without calling it; fetches that end later change nothing.
   void Abandon();
+
+  // The age of the value that would answer for the position if its fetch failed now.
+  [[nodiscard]] std::optional<Clock::duration> StaleAge(PositionKey position) const;
 
   [[nodiscard]] std::size_t Entries() const { return entries_.size(); }
   [[nodiscard]] std::size_t Fetching() const { return fetching_.size(); }

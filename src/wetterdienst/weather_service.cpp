@@ -4,8 +4,6 @@
 
 #include "wetterdienst/weather_service.h"
 
-#include <cmath>
-#include <iostream>
 #include <variant>
 
 #include "wetterdienst/forecast_reply.h"
@@ -24,22 +22,16 @@ Answer Ok(std::string contentType, std::string body) {
   return {200, "OK", std::move(contentType), std::move(body), {}};
 }
 
-Answer ForResult(PositionKey position, const WeatherResult& result) {
-  if (const auto* observation = std::get_if<Observation>(&result)) {
-    return Ok(kXml, WeatherXml(position, *observation));
-  }
-  switch (std::get<Fault>(result).kind) {
+unsigned StatusOf(Fault::Kind kind) {
+  switch (kind) {
     case Fault::Kind::kTimeout:
-      return Refusal(504, "Open-Meteo antwortet nicht rechtzeitig");
+      return 504;
     case Fault::Kind::kBadGateway:
-      return Refusal(502, "Keine Temperatur von Open-Meteo erhalten");
-    case Fault::Kind::kOverloaded: {
-      Answer answer = Refusal(503, "Wetterdienst ist ausgelastet");
-      answer.headers.emplace_back("Retry-After", "1");
-      return answer;
-    }
+      return 502;
+    case Fault::Kind::kOverloaded:
+      return 503;
   }
-  return Refusal(500, "Interner Fehler");
+  return 500;
 }
 
 }  // namespace
@@ -49,10 +41,11 @@ Answer Refusal(unsigned status, std::string reason) {
   return {status, std::move(reason), kPlainText, std::move(body), {}};
 }
 
-WeatherService::WeatherService(Settings settings, UpstreamGet get,
+WeatherService::WeatherService(Settings settings, UpstreamGet get, FailureLog log,
                                std::function<Clock::time_point()> now)
     : settings_(std::move(settings)),
       get_(std::move(get)),
+      log_(std::move(log)),
       now_(std::move(now)),
       limiter_(settings_.rate),
       cache_(
@@ -62,21 +55,22 @@ WeatherService::WeatherService(Settings settings, UpstreamGet get,
           },
           now_) {}
 
-void WeatherService::Handle(Method method, std::string_view target, std::string_view client,
+void WeatherService::Handle(Method method, std::string_view target, const Client& client,
                             std::function<void(Answer)> reply) {
-  if (!limiter_.Allow(client, now_())) {
-    Answer answer = Refusal(429, "Zu viele Anfragen");
-    const double perSecond = settings_.rate.perSecond;
-    answer.headers.emplace_back("Retry-After",
-                                std::to_string(static_cast<long>(std::ceil(1.0 / perSecond))));
-    reply(std::move(answer));
-    return;
-  }
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query =
       question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
-  if (path != kWeatherPath && path != kHealthPath && path != kMetricsPath) {
+  const bool monitoring = (path == kHealthPath || path == kMetricsPath) &&
+                          (client.loopback || settings_.metricsFromAnywhere);
+  if (!monitoring && !limiter_.Allow(client.key, now_())) {
+    Answer answer = Refusal(429, "Zu viele Anfragen");
+    answer.headers.emplace_back("Retry-After",
+                                std::to_string(RetryAfterSeconds(settings_.rate.perSecond)));
+    reply(std::move(answer));
+    return;
+  }
+  if (path != kWeatherPath && !monitoring) {
     reply(Refusal(404, "Nicht gefunden"));
     return;
   }
@@ -108,15 +102,46 @@ void WeatherService::Handle(Method method, std::string_view target, std::string_
   });
 }
 
+Answer WeatherService::ForResult(PositionKey position, const WeatherResult& result) {
+  if (const auto* observation = std::get_if<Observation>(&result)) {
+    return Ok(kXml, WeatherXml(position, *observation));
+  }
+  switch (std::get<Fault>(result).kind) {
+    case Fault::Kind::kTimeout:
+      return Refusal(504, "Open-Meteo antwortet nicht rechtzeitig");
+    case Fault::Kind::kBadGateway:
+      return Refusal(502, "Keine Temperatur von Open-Meteo erhalten");
+    case Fault::Kind::kOverloaded: {
+      if (!overloadReported_) {
+        log_("schon " + std::to_string(settings_.cache.maxFetches) +
+             " Abrufe bei Open-Meteo zugleich, weitere Positionen bekommen 503");
+        overloadReported_ = true;
+      }
+      Answer answer = Refusal(503, "Wetterdienst ist ausgelastet");
+      answer.headers.emplace_back("Retry-After", "1");
+      return answer;
+    }
+  }
+  return Refusal(500, "Interner Fehler");
+}
+
 void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResult)> done) {
   get_(ForecastUrl(settings_.upstreamBase, position),
        [this, position, done = std::move(done)](const UpstreamResponse& response) {
+         overloadReported_ = false;
          const WeatherResult result = Interpret(response);
          if (const auto* fault = std::get_if<Fault>(&result)) {
-           std::clog << "wetterdienst: Open-Meteo für "
-                     << FormatHundredths(position.latitudeHundredths) << ","
-                     << FormatHundredths(position.longitudeHundredths) << ": " << fault->detail
-                     << std::endl;
+           // Once per failed call, whoever waited for it; the position stays out of the log.
+           std::string line = "Open-Meteo-Abruf fehlgeschlagen (" + fault->detail + "), ";
+           if (const auto age = cache_.StaleAge(position)) {
+             line +=
+                 "beantwortet mit dem Wert von vor " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*age).count()) +
+                 " s";
+           } else {
+             line += "beantwortet mit " + std::to_string(StatusOf(fault->kind));
+           }
+           log_(line);
          }
          done(result);
        });

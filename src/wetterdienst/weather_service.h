@@ -4,8 +4,11 @@
 
 // What the service answers, apart from the network: the routes (/data/2.5/weather, /healthz,
 // /metrics), the per-client rate, the cache and the reading of the upstream's replies. The HTTP
-// server hands it each request's method, target and client address and writes back the Answer.
-// Not thread-safe: the server's one network thread drives it.
+// server hands it each request's method, target and client and writes back the Answer.
+// /healthz and /metrics are for the machine's own monitoring: never rate-limited (a health
+// probe must not be told 429), and, unless allowed from anywhere, shown to loopback clients
+// only; others get the 404 of any unknown path. Not thread-safe: the server's one network
+// thread drives it.
 #pragma once
 
 #include <chrono>
@@ -15,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "wetterdienst/client.h"
+#include "wetterdienst/failure_log.h"
 #include "wetterdienst/metrics.h"
 #include "wetterdienst/rate_limiter.h"
 #include "wetterdienst/temperature_cache.h"
@@ -46,6 +51,7 @@ class WeatherService {
     std::string upstreamBase;  // as UpstreamBase() gives it
     TemperatureCache::Settings cache;
     RateLimiter::Settings rate;
+    bool metricsFromAnywhere = false;  // /healthz and /metrics for every client
   };
 
   // Starts one upstream GET; `done` must run on the service's thread.
@@ -53,28 +59,34 @@ class WeatherService {
       std::function<void(std::string url, std::function<void(UpstreamResponse)> done)>;
 
   WeatherService(
-      Settings settings, UpstreamGet get,
+      Settings settings, UpstreamGet get, FailureLog log,
       std::function<Clock::time_point()> now = [] { return Clock::now(); });
 
   // Calls `reply` exactly once, at once or when the upstream has answered.
-  void Handle(Method method, std::string_view target, std::string_view client,
+  void Handle(Method method, std::string_view target, const Client& client,
               std::function<void(Answer)> reply);
 
   // Lookups still waiting are dropped unanswered (the service is going down).
   void Abandon() { cache_.Abandon(); }
+
+  // Positions being fetched from the upstream now, whether anyone still waits for them or not.
+  [[nodiscard]] std::size_t Fetching() const { return cache_.Fetching(); }
 
   [[nodiscard]] Metrics& Counters() { return metrics_; }
 
  private:
   void Fetch(PositionKey position, std::function<void(WeatherResult)> done);
   [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response);
+  [[nodiscard]] Answer ForResult(PositionKey position, const WeatherResult& result);
 
   Settings settings_;
   UpstreamGet get_;
+  FailureLog log_;
   std::function<Clock::time_point()> now_;
   Metrics metrics_;
   RateLimiter limiter_;
   TemperatureCache cache_;
+  bool overloadReported_ = false;  // reported once until a fetch ends
 };
 
 }  // namespace gw::wetterdienst

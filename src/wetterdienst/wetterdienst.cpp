@@ -5,38 +5,93 @@
 #include "wetterdienst/wetterdienst.h"
 
 #include <boost/asio/post.hpp>
+#include <sstream>
+#include <string>
 #include <utility>
 
 namespace gw::wetterdienst {
 
-Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings)
+Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, FailureLog log)
     : io_(io),
       work_(io.get_executor()),
+      log_(std::move(log)),
       upstream_(settings.upstream),
-      service_(std::move(settings.service),
-               [this](std::string url, std::function<void(UpstreamResponse)> done) {
-                 // The reply comes on the upstream's thread; the service reads it on its own.
-                 upstream_.Fetch(std::move(url), [this, done = std::move(done)](
-                                                     UpstreamResponse response) mutable {
-                   boost::asio::post(
-                       io_, [done = std::move(done), response = std::move(response)]() mutable {
-                         done(std::move(response));
-                       });
-                 });
-               }),
-      server_(io, settings.server, service_) {}
+      service_(
+          std::move(settings.service),
+          [this](std::string url, std::function<void(UpstreamResponse)> done) {
+            // The reply comes on the upstream's thread; the service reads it on its own.
+            upstream_.Fetch(std::move(url),
+                            [this, done = std::move(done)](UpstreamResponse response) mutable {
+                              boost::asio::post(io_, [this, done = std::move(done),
+                                                      response = std::move(response)]() mutable {
+                                done(std::move(response));
+                                WatchIdleness();
+                              });
+                            });
+          },
+          log_),
+      server_(io, settings.server, service_, log_),
+      idleTimer_(io) {
+  server_.OnConnectionsChanged([this] { WatchIdleness(); });
+}
 
 Wetterdienst::~Wetterdienst() {
   upstream_.Stop();
 }
 
+void Wetterdienst::Start() {
+  server_.Start();
+  WatchIdleness();
+}
+
 void Wetterdienst::Stop() {
   boost::asio::post(io_, [this] {
+    if (stopping_) return;
+    stopping_ = true;
+    idleTimer_.cancel();
     server_.Stop();
     service_.Abandon();
     upstream_.Stop();
     work_.reset();
+    if (stopped_) stopped_();
   });
+}
+
+void Wetterdienst::WatchIdleness() {
+  if (stopping_ || idleExit_ <= std::chrono::milliseconds::zero()) return;
+  if (!Idle()) {
+    if (idleTimerRunning_) {
+      idleTimerRunning_ = false;
+      ++idleGeneration_;
+      idleTimer_.cancel();
+    }
+    return;
+  }
+  if (leaving_) {
+    Stop();
+    return;
+  }
+  if (idleTimerRunning_) return;
+  idleTimerRunning_ = true;
+  idleTimer_.expires_after(idleExit_);
+  idleTimer_.async_wait([this, generation = idleGeneration_](const boost::system::error_code& ec) {
+    if (ec || generation != idleGeneration_) return;
+    idleTimerRunning_ = false;
+    OnIdleTimer();
+  });
+}
+
+void Wetterdienst::OnIdleTimer() {
+  if (stopping_ || !Idle()) return;
+  std::ostringstream line;
+  line << "seit " << std::chrono::duration<double>(idleExit_).count()
+       << " s ohne Verbindung, beendet sich (systemd startet ihn bei der nächsten wieder)";
+  log_(line.str());
+  // A connection the system has accepted already is still served; one still waiting in the
+  // socket's queue stays there for the next start, as systemd keeps the socket open.
+  server_.StopAccepting();
+  leaving_ = true;
+  boost::asio::post(io_, [this] { WatchIdleness(); });
 }
 
 }  // namespace gw::wetterdienst

@@ -4,12 +4,18 @@
 
 // The whole service on one io_context: the upstream client on its own thread, the weather
 // logic and the HTTP server on the io_context's thread. The io_context's run() returns once
-// Stop() has ended everything.
+// Stop() has ended everything, or once the service has been idle for as long as it was told
+// to wait (ExitWhenIdle): no connection open and no upstream call running.
 #pragma once
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 
+#include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_server.h"
 #include "wetterdienst/settings.h"
 #include "wetterdienst/upstream_client.h"
@@ -19,24 +25,46 @@ namespace gw::wetterdienst {
 
 class Wetterdienst {
  public:
-  Wetterdienst(boost::asio::io_context& io, Settings settings);
+  Wetterdienst(boost::asio::io_context& io, Settings settings, FailureLog log = StandardErrorLog());
   ~Wetterdienst();
   Wetterdienst(const Wetterdienst&) = delete;
   Wetterdienst& operator=(const Wetterdienst&) = delete;
 
   // Listen or Adopt first, then Start.
   [[nodiscard]] HttpServer& Server() { return server_; }
-  void Start() { server_.Start(); }
+  void Start();
+
+  // Ends the service once it has been idle for `after` (zero: never, the default). Meant for
+  // socket activation, where the socket's owner starts the service again on the next
+  // connection. Before Start.
+  void ExitWhenIdle(std::chrono::milliseconds after) { idleExit_ = after; }
 
   // Ends listening, every connection and every upstream call. From any thread.
   void Stop();
 
+  // Called on the io_context's thread once Stop() has ended everything, whoever asked for it:
+  // what else keeps the io_context busy (a wait for signals) ends there.
+  void WhenStopped(std::function<void()> stopped) { stopped_ = std::move(stopped); }
+
  private:
+  [[nodiscard]] bool Idle() const { return server_.Connections() == 0 && service_.Fetching() == 0; }
+  // Called whenever a connection or an upstream call ends or a connection opens.
+  void WatchIdleness();
+  void OnIdleTimer();
+
   boost::asio::io_context& io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+  FailureLog log_;
   UpstreamClient upstream_;
   WeatherService service_;
   HttpServer server_;
+  std::chrono::milliseconds idleExit_{0};
+  boost::asio::steady_timer idleTimer_;
+  bool idleTimerRunning_ = false;
+  std::uint64_t idleGeneration_ = 0;  // a wait that was called off may still complete
+  bool leaving_ = false;              // idle long enough: no longer accepting, ends when idle again
+  bool stopping_ = false;
+  std::function<void()> stopped_;
 };
 
 }  // namespace gw::wetterdienst

@@ -6,7 +6,9 @@
 // xcb platform) with its weather host set to gradwandler-wetterdienst on loopback, which asks a
 // fake Open-Meteo. A click on Button1 brings the upstream's temperature into Edit5, rounded
 // half to even; Edit6, Edit7 and the gauges follow. A position the service refuses ends in the
-// error box with the service's status line.
+// error box with the service's status line. The BuiltInHost cases use the host the program is
+// built with: the service on port 80 of localhost, so they run in a network namespace of their
+// own (see CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,12 +22,14 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ttgradix.h"
 #include "fake_http_server.h"
 #include "forecast_body.h"
 #include "running_service.h"
+#include "weather/current_temperature.h"
 
 namespace gw::app {
 namespace {
@@ -142,6 +146,52 @@ TEST_F(EndToEnd, APositionOutOfRangeShowsTheServicesStatusLineAndChangesNothing)
   EXPECT_EQ(Text("Edit6"), "86");
   EXPECT_EQ(Text("Edit7"), "303");
   EXPECT_TRUE(upstream.Requests().empty());
+}
+
+// The program as shipped: no host given, so the button asks localhost on port 80, where the
+// service listens on both loopback addresses as its socket unit does.
+class BuiltInHost : public EndToEnd {
+ protected:
+  void SetUp() override {
+    if (std::string_view(weather::kWeatherHost) != "localhost") {
+      GTEST_SKIP() << "built with the weather host " << weather::kWeatherHost;
+    }
+    EndToEnd::SetUp();
+  }
+
+  void ClickButton1() {
+    auto* button = window_.findChild<QPushButton*>(QStringLiteral("Button1"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  static std::vector<boost::asio::ip::tcp::endpoint> Port80() {
+    return {{boost::asio::ip::make_address("127.0.0.1"), 80},
+            {boost::asio::ip::make_address("::1"), 80}};
+  }
+};
+
+TEST_F(BuiltInHost, Button1ReachesTheServiceOnPort80OfLocalhost) {
+  FakeHttpServer upstream({Reply::Whole(ForecastReply("12.5"))}, 10s);
+  {
+    const RunningService service(FastSettings(upstream.HostAndPort()), Port80());
+    ClickButton1();
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(Text("Edit5"), "12");
+  EXPECT_EQ(Text("Edit6"), "54");
+  EXPECT_EQ(Text("Edit7"), "285");
+  EXPECT_EQ(upstream.Requests().size(), 1U);
+}
+
+TEST_F(BuiltInHost, WithoutTheServiceTheErrorBoxSaysSoAndNothingChanges) {
+  ClickButton1();
+  for (int i = 0; i < 250 && boxes_.empty(); ++i) QTest::qWait(20);
+  ASSERT_EQ(boxes_.size(), 1U);
+  EXPECT_EQ(boxes_.front(), "Keine Verbindung zu localhost: Verbindung abgelehnt.");
+  EXPECT_EQ(Text("Edit5"), "30");
+  EXPECT_EQ(Text("Edit6"), "86");
+  EXPECT_EQ(Text("Edit7"), "303");
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ std::string Get(std::string_view target) {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: test\r\n\r\n";
 }
 
-Connection::Connection(std::uint16_t port) : socket_(io_) {
+Connection::Connection(std::uint16_t port, std::string_view from) : socket_(io_) {
+  socket_.open(tcp::v4());
+  socket_.bind({asio::ip::make_address(from), 0});
   socket_.connect({asio::ip::make_address("127.0.0.1"), port});
 }
 
@@ -55,7 +57,10 @@ std::optional<HttpReply> Connection::Read(std::chrono::milliseconds wait, bool h
     io_.run();
     return std::nullopt;
   }
-  if (result) return std::nullopt;
+  if (result) {
+    closed_ = true;
+    return std::nullopt;
+  }
   const auto& message = parser.get();
   HttpReply reply;
   reply.status = message.result_int();
@@ -71,6 +76,7 @@ std::optional<HttpReply> Connection::Read(std::chrono::milliseconds wait, bool h
 }
 
 bool Connection::ClosedWithin(std::chrono::milliseconds wait) {
+  if (closed_) return true;
   std::array<char, 256> scratch{};
   bool closed = false;
   std::function<void()> readOn;
@@ -91,6 +97,7 @@ bool Connection::ClosedWithin(std::chrono::milliseconds wait) {
     io_.restart();
     io_.run();
   }
+  closed_ = closed;
   return closed;
 }
 

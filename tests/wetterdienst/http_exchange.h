@@ -40,7 +40,8 @@ std::string Get(std::string_view target);
 
 class Connection {
  public:
-  explicit Connection(std::uint16_t port);
+  // From `from`, one of the loopback addresses, so that a test can play several clients.
+  explicit Connection(std::uint16_t port, std::string_view from = "127.0.0.1");
   void Send(std::string_view bytes);
   // One reply, or nullopt when the connection ended (or `wait` passed) before a whole one.
   std::optional<HttpReply> Read(std::chrono::milliseconds wait = std::chrono::seconds(3),
@@ -52,6 +53,9 @@ class Connection {
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
   boost::beast::flat_buffer buffer_;  // what arrived beyond the last reply
+  // The service has closed: seen by a read already, after which asio would wait for an edge
+  // that has passed.
+  bool closed_ = false;
 };
 
 // One request on a fresh connection.

@@ -2,16 +2,22 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The service on its own thread, listening on 127.0.0.1 at a port the system picks, with
-// settings that keep every wait in a test short. Stops and joins when it goes.
+// The service on its own thread, listening on 127.0.0.1 at a port the system picks (or on the
+// endpoints given), with settings that keep every wait in a test short. Stops and joins when it
+// goes. What it logs can be collected (LogLines), and it can be told to end when idle, as under
+// socket activation.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "wetterdienst/wetterdienst.h"
 
@@ -27,19 +33,62 @@ inline Settings FastSettings(const std::string& upstreamHostAndPort) {
   settings.server.idleTimeout = 2s;
   settings.server.requestTimeout = 2s;
   settings.server.writeTimeout = 2s;
+  settings.server.maxConnectionsPerClient = settings.server.maxConnections;
   settings.service.rate.perSecond = 0;  // off
   return settings;
 }
 
+// The lines the service logs, collected from its thread.
+class LogLines {
+ public:
+  FailureLog Log() {
+    return [this](const std::string& line) {
+      const std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    };
+  }
+  [[nodiscard]] std::vector<std::string> Lines() const {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // The lines once there are `count`, or after `wait` those there are: a connection may end
+  // at the client a moment before the service has written why.
+  [[nodiscard]] std::vector<std::string> AtLeast(std::size_t count,
+                                                 std::chrono::milliseconds wait) const {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (Lines().size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Lines();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 class RunningService {
  public:
-  explicit RunningService(Settings settings)
-      : service_(std::make_unique<Wetterdienst>(io_, std::move(settings))) {
-    service_->Server().Listen({boost::asio::ip::make_address("127.0.0.1"), 0});
+  using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
+
+  explicit RunningService(Settings settings, FailureLog log = StandardErrorLog(),
+                          std::chrono::milliseconds exitWhenIdle = {},
+                          const Endpoints& endpoints = {{boost::asio::ip::make_address("127.0.0.1"),
+                                                         0}})
+      : service_(std::make_unique<Wetterdienst>(io_, std::move(settings), std::move(log))) {
+    for (const auto& endpoint : endpoints) service_->Server().Listen(endpoint);
     port_ = service_->Server().Endpoints().front().port();
+    service_->ExitWhenIdle(exitWhenIdle);
     service_->Start();
-    thread_ = std::thread([this] { io_.run(); });
+    std::promise<void> ended;
+    ended_ = ended.get_future();
+    thread_ = std::thread([this, ended = std::move(ended)]() mutable {
+      io_.run();
+      ended.set_value();
+    });
   }
+  RunningService(Settings settings, const Endpoints& endpoints)
+      : RunningService(std::move(settings), StandardErrorLog(), {}, endpoints) {}
   ~RunningService() {
     service_->Stop();
     thread_.join();
@@ -51,10 +100,16 @@ class RunningService {
   [[nodiscard]] std::uint16_t Port() const { return port_; }
   [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
+  // True when the service has ended by itself within `wait`.
+  [[nodiscard]] bool EndedWithin(std::chrono::milliseconds wait) const {
+    return ended_.wait_for(wait) == std::future_status::ready;
+  }
+
  private:
   boost::asio::io_context io_;
   std::unique_ptr<Wetterdienst> service_;
   std::uint16_t port_ = 0;
+  std::future<void> ended_;
   std::thread thread_;
 };
 

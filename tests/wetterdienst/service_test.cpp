@@ -184,39 +184,27 @@ TEST_F(Protocol, ClosesConnectionsOfOneClientBeyondItsLimit) {
   EXPECT_TRUE(second.Read());
 }
 
-TEST_F(Protocol, HoldsBackNewConnectionsAtTheLimitAndTakesThemWhenOneCloses) {
-  Settings settings = FastSettings(upstream_.HostAndPort());
-  settings.server.maxConnections = 1;
-  const RunningService service(settings);
-  auto first = std::make_unique<Connection>(service.Port());
-  first->Send(Get("/healthz"));
-  ASSERT_TRUE(first->Read());
-  Connection second(service.Port());
-  second.Send(Get("/healthz"));
-  EXPECT_FALSE(second.Read(300ms)) << "served beyond the limit";
-  first.reset();
-  const auto late = second.Read();
-  ASSERT_TRUE(late);
-  EXPECT_EQ(late->status, 200U);
-}
-
-TEST_F(Protocol, LimitsTheRequestRateOfOneClient) {
+TEST_F(Protocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
   Settings settings = FastSettings(upstream_.HostAndPort());
   settings.service.rate = {.perSecond = 0.5, .burst = 3, .maxClients = 10};
   const RunningService service(settings);
   Connection connection(service.Port());
   for (int i = 0; i < 3; ++i) {
-    connection.Send(Get("/healthz"));
+    connection.Send(Weather("lat=1&lon=2"));
     const auto reply = connection.Read();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200U);
   }
-  connection.Send(Get("/healthz"));
+  connection.Send(Weather("lat=1&lon=2"));
   const auto limited = connection.Read();
   ASSERT_TRUE(limited);
   EXPECT_EQ(limited->status, 429U);
   EXPECT_EQ(limited->reason, "Zu viele Anfragen");
   EXPECT_EQ(limited->Field("retry-after"), "2");
+  connection.Send(Get("/healthz"));
+  const auto health = connection.Read();
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200U);
 }
 
 TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
@@ -273,6 +261,156 @@ TEST_F(Protocol, MetricsCountRepliesAndUpstreamCalls) {
        }) {
     EXPECT_NE(metrics->body.find(line), std::string::npos) << line << " in\n" << metrics->body;
   }
+}
+
+// When every connection is busy with an answer, a new one waits until one is free again.
+TEST(ConnectionLimit, HoldsBackNewConnectionsWhileAllAreBusyAndTakesThemWhenOneIsFree) {
+  FakeHttpServer upstream({Delayed("6.5", 600ms)}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.upstream.timeout = 2s;
+  settings.server.maxConnections = 1;
+  const RunningService service(settings);
+  Connection busy(service.Port());
+  busy.Send(Weather("lat=1&lon=2"));
+  std::this_thread::sleep_for(100ms);  // the upstream call is running
+  Connection second(service.Port());
+  second.Send(Get("/healthz"));
+  EXPECT_FALSE(second.Read(300ms)) << "served beyond the limit";
+  EXPECT_EQ(ValueIn(busy.Read()), "6.5");
+  const auto late = second.Read();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->status, 200U);
+}
+
+// At the limit, the connection that has waited longest for its client makes room.
+TEST(ConnectionLimit, ClosesTheLongestIdleConnectionForANewOne) {
+  FakeHttpServer upstream({}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.server.maxConnections = 2;
+  settings.server.idleTimeout = 30s;
+  const RunningService service(settings);
+  Connection oldest(service.Port());
+  oldest.Send(Get("/healthz"));
+  ASSERT_TRUE(oldest.Read());
+  Connection younger(service.Port());
+  younger.Send(Get("/healthz"));
+  ASSERT_TRUE(younger.Read());
+  Connection newcomer(service.Port());
+  newcomer.Send(Get("/healthz"));
+  EXPECT_TRUE(newcomer.Read());
+  EXPECT_TRUE(oldest.ClosedWithin(1s));
+  younger.Send(Get("/healthz"));
+  EXPECT_TRUE(younger.Read()) << "closed the wrong one";
+  const auto metrics = Exchange(service.Port(), Get("/metrics"));
+  ASSERT_TRUE(metrics);
+  EXPECT_NE(metrics->body.find("wetterdienst_connections_evicted_total 2\n"), std::string::npos)
+      << metrics->body;  // the oldest, then the newcomer for the metrics request
+}
+
+// A header still arriving waits for its client too: a slow one makes room like an idle one.
+TEST(ConnectionLimit, ClosesAHeaderStillArrivingForANewOne) {
+  FakeHttpServer upstream({}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.server.maxConnections = 2;
+  settings.server.requestTimeout = 30s;
+  settings.server.idleTimeout = 30s;
+  const RunningService service(settings);
+  Connection slow(service.Port());
+  slow.Send("GET /healthz HTTP/1.1\r\nHo");
+  Connection idle(service.Port());
+  idle.Send(Get("/healthz"));
+  ASSERT_TRUE(idle.Read());  // waiting for its client since after the slow one
+  Connection newcomer(service.Port());
+  newcomer.Send(Get("/healthz"));
+  EXPECT_TRUE(newcomer.Read());
+  EXPECT_TRUE(slow.ClosedWithin(1s));
+  idle.Send(Get("/healthz"));
+  EXPECT_TRUE(idle.Read()) << "closed the wrong one";
+}
+
+// 17 clients with 16 idle keep-alive connections each would hold all 256 places for the idle
+// time-out (30 s), locking everyone else out; instead the idle ones make room.
+TEST(ConnectionLimit, SeventeenClientsWithIdleConnectionsLockNobodyOut) {
+  FakeHttpServer upstream({}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.server.maxConnections = 256;
+  settings.server.maxConnectionsPerClient = 16;
+  settings.server.idleTimeout = 30s;
+  const RunningService service(settings);
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int client = 2; client <= 18; ++client) {
+    const std::string address = "127.0.0." + std::to_string(client);
+    for (int i = 0; i < 16; ++i) {
+      idle.push_back(std::make_unique<Connection>(service.Port(), address));
+      idle.back()->Send(Get("/healthz"));
+      ASSERT_TRUE(idle.back()->Read()) << address << " #" << i;
+    }
+  }
+  Connection normal(service.Port());
+  normal.Send(Weather("lat=100&lon=0"));
+  const auto reply = normal.Read(3s);
+  ASSERT_TRUE(reply) << "locked out";
+  EXPECT_EQ(reply->status, 400U);
+}
+
+// Under socket activation the service ends after a while without connections and upstream
+// calls; systemd starts it again on the next connection.
+TEST(IdleExit, EndsOnceNothingHasHappenedForItsTime) {
+  FakeHttpServer upstream({}, 3s);
+  const RunningService service(FastSettings(upstream.HostAndPort()), StandardErrorLog(), 200ms);
+  EXPECT_TRUE(service.EndedWithin(3s));
+}
+
+TEST(IdleExit, WaitsForAnOpenConnection) {
+  FakeHttpServer upstream({}, 3s);
+  LogLines log;
+  const RunningService service(FastSettings(upstream.HostAndPort()), log.Log(), 200ms);
+  {
+    Connection connection(service.Port());
+    connection.Send(Get("/healthz"));
+    ASSERT_TRUE(connection.Read());
+    EXPECT_FALSE(service.EndedWithin(600ms));
+  }
+  EXPECT_TRUE(service.EndedWithin(3s));
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1U) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("ohne Verbindung"), std::string::npos) << lines[0];
+}
+
+TEST(IdleExit, WaitsForAnUpstreamCallWhoseClientHasGone) {
+  FakeHttpServer upstream({Delayed("1", 800ms)}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.upstream.timeout = 2s;
+  const RunningService service(settings, StandardErrorLog(), 200ms);
+  Connection(service.Port()).Send(Weather("lat=1&lon=2"));  // and gone at once
+  EXPECT_FALSE(service.EndedWithin(500ms));
+  EXPECT_TRUE(service.EndedWithin(3s));
+  EXPECT_EQ(upstream.Requests().size(), 1U);
+}
+
+// What goes wrong on a connection is logged once; a client's address never is, and the
+// normal path writes nothing.
+TEST(FailureLog, ReportsEachFailedRequestOnceWithoutTheClient) {
+  FakeHttpServer upstream({Reply::Whole(ForecastReply("2"))}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.server.requestTimeout = 200ms;
+  LogLines log;
+  const RunningService service(settings, log.Log());
+  ASSERT_TRUE(Exchange(service.Port(), Weather("lat=1&lon=2")));
+  ASSERT_TRUE(Exchange(service.Port(), Get("/healthz")));
+  EXPECT_TRUE(log.Lines().empty());
+
+  const auto bad = Exchange(service.Port(), "GET / HTTP/1.1\r\nHost x\r\n\r\n");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400U);
+  Connection slow(service.Port());
+  slow.Send("GET /healthz HTTP/1.1\r\nHo");
+  EXPECT_TRUE(slow.ClosedWithin(2s));
+  const auto lines = log.AtLeast(2, 1s);
+  ASSERT_EQ(lines.size(), 2U) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("400"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("nicht rechtzeitig"), std::string::npos) << lines[1];
+  for (const auto& line : lines) EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
 }
 
 }  // namespace

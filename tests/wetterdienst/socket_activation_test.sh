@@ -9,8 +9,9 @@
 # Starts the service the way systemd's socket activation does (systemd-socket-activate binds a
 # loopback port and hands the listening socket over on the first connection), asks it through
 # that socket, checks that it does not serve as root when started as root, and ends it with
-# SIGTERM, after which it must exit 0. Exits 77 (skipped) without systemd-socket-activate, curl
-# or python3.
+# SIGTERM, after which it must exit 0. Started so once more with a short --idle-exit, it must
+# end by itself, with exit status 0, once its last connection has gone. Exits 77 (skipped)
+# without systemd-socket-activate, curl or python3.
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 SERVICE_EXECUTABLE" >&2
@@ -41,19 +42,27 @@ cleanup() {
 trap cleanup EXIT
 
 # A free loopback port (the moment between closing and binding it again is short enough here).
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-# Port 9 on loopback refuses: every weather query ends in 502 without leaving the machine.
-systemd-socket-activate --listen="127.0.0.1:$port" "$service" --upstream http://127.0.0.1:9 \
-  >"$work/log" 2>&1 &
-pid=$!
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
 
-health=
-for _ in $(seq 50); do
-  health=$(curl -s --max-time 2 "http://127.0.0.1:$port/healthz" || true)
-  [ -n "$health" ] && break
-  sleep 0.1
-done
-[ "$health" = "ok" ] || fail "GET /healthz through the passed socket gave '${health}'"
+# start_activated FLAG...: the service behind a socket on a fresh port ($port), its pid in $pid.
+# Port 9 on loopback refuses: every weather query ends in 502 without leaving the machine.
+start_activated() {
+  port=$(free_port)
+  systemd-socket-activate --listen="127.0.0.1:$port" "$service" --upstream http://127.0.0.1:9 \
+    "$@" >"$work/log" 2>&1 &
+  pid=$!
+  health=
+  for _ in $(seq 50); do
+    health=$(curl -s --max-time 2 "http://127.0.0.1:$port/healthz" || true)
+    [ -n "$health" ] && break
+    sleep 0.1
+  done
+  [ "$health" = "ok" ] || fail "GET /healthz through the passed socket gave '${health}'"
+}
+
+start_activated
 grep -q "lauscht auf 127.0.0.1:$port" "$work/log" || fail "the service did not take over the passed socket"
 
 code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 10 \
@@ -62,7 +71,7 @@ code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 10 \
 
 if [ "$(id -u)" -eq 0 ]; then
   user=$(ps -o user= -p "$pid" | tr -d ' ')
-  [ -n "$user" ] && [ "$user" != root ] || fail "started as root, it serves as '${user}'"
+  if [ -z "$user" ] || [ "$user" = root ]; then fail "started as root, it serves as '${user}'"; fi
 fi
 
 kill -TERM "$pid"
@@ -70,4 +79,16 @@ rc=0
 wait "$pid" || rc=$?
 pid=
 [ $rc -eq 0 ] || fail "exit status $rc after SIGTERM"
-echo "socket_activation_test: passed (port $port)"
+
+start_activated --idle-exit 0.5
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then fail "still running 5 s after its last connection"; fi
+rc=0
+wait "$pid" || rc=$?
+pid=
+[ $rc -eq 0 ] || fail "exit status $rc after ending when idle"
+grep -q "ohne Verbindung, beendet sich" "$work/log" || fail "no word of why it ended"
+echo "socket_activation_test: passed"

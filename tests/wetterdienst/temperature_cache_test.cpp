@@ -3,7 +3,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The cache on its own, with a clock and an upstream the test moves by hand: when it answers
-// from memory, when it fetches, how lookups of one position share a fetch, and its bounds.
+// from memory, when it fetches, how lookups of one position share a fetch, its bounds, and the
+// last value standing in for a failed fetch.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -159,6 +160,34 @@ TEST_F(CacheTest, AWaiterMayLookUpAgain) {
   cache_->Lookup(kChemnitz, [this](const WeatherResult&, Source) { Lookup(kChemnitz); });
   Finish(Observation{4, ""});
   EXPECT_EQ(answered_, (std::vector{Value(4, Source::kHit)}));
+}
+
+TEST_F(CacheTest, TheLastValueAnswersEveryWaiterOfAFailedFetchUpToItsAgeLimit) {
+  Cache({.lifetime = 10min, .maxEntries = 100, .maxFetches = 8, .staleIfError = 1h});
+  Lookup(kChemnitz);
+  Finish(Observation{7.5, ""});
+  now_ += 1h;
+  Lookup(kChemnitz);
+  Lookup(kChemnitz);
+  EXPECT_EQ(cache_->StaleAge(kChemnitz), std::optional<TemperatureCache::Clock::duration>(1h));
+  Finish(Fault{Fault::Kind::kBadGateway, "test"});
+  now_ += 1ns;
+  EXPECT_EQ(cache_->StaleAge(kChemnitz), std::nullopt);
+  Lookup(kChemnitz);
+  Finish(Fault{Fault::Kind::kTimeout, "test"});
+  EXPECT_EQ(answered_, (std::vector{Value(7.5, Source::kFetch), Value(7.5, Source::kStale),
+                                    Value(7.5, Source::kStale),
+                                    Failed(Fault::Kind::kTimeout, Source::kFetch)}));
+}
+
+TEST_F(CacheTest, TooManyFetchesAreRefusedEvenWithALastValue) {
+  Cache({.lifetime = 10min, .maxEntries = 100, .maxFetches = 1, .staleIfError = 1h});
+  Lookup(kChemnitz);
+  Finish(Observation{7.5, ""});
+  now_ += 11min;
+  Lookup(kZittau);
+  Lookup(kChemnitz);
+  EXPECT_EQ(answered_.back(), Failed(Fault::Kind::kOverloaded, Source::kFetch));
 }
 
 TEST_F(CacheTest, AbandonedLookupsAreNeverAnsweredAndALateFetchChangesNothing) {

@@ -4,10 +4,18 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Usage: verify_units.sh UNIT_DIR
-# Checks the service's socket and service units with `systemd-analyze verify`: syntax, known
-# settings, the executable named in ExecStart. Exits 77 (skipped) without systemd-analyze.
+# Usage: verify_units.sh UNIT_DIR SERVICE_EXECUTABLE
+# Checks the service's socket and service units with `systemd-analyze verify` (syntax, known
+# settings, the executable named in ExecStart) and `systemd-analyze security` (the sandbox's
+# exposure at most 1.2), and that TasksMax leaves room for every thread the service can have
+# with its default --max-fetches: the network and upstream threads and two resolver threads per
+# upstream call (the unit says why). Exits 77 (skipped) without systemd-analyze.
 set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 UNIT_DIR SERVICE_EXECUTABLE" >&2
+  exit 2
+fi
+service=$(realpath "$2")
 if ! command -v systemd-analyze >/dev/null; then
   echo "verify_units: skipped, systemd-analyze is missing"
   exit 77
@@ -20,4 +28,20 @@ if grep -q gradwandler-wetterdienst <<<"$out"; then
   echo "$out" >&2
   exit 1
 fi
-echo "verify_units: both units verified"
+
+# The threshold is in tenths of the exposure shown.
+if ! out=$(systemd-analyze security --offline=true --threshold=12 --no-pager \
+  ./gradwandler-wetterdienst.service 2>&1); then
+  echo "$out" >&2
+  echo "verify_units: the service's exposure is above 1.2" >&2
+  exit 1
+fi
+exposure=$(sed -n 's/.*Overall exposure level for .*: \([0-9.]*\) .*/\1/p' <<<"$out")
+
+fetches=$("$service" --help | sed -n 's/.*--max-fetches ANZAHL (=\([0-9]*\)).*/\1/p')
+tasks=$(sed -n 's/^TasksMax=\([0-9]*\)$/\1/p' gradwandler-wetterdienst.service)
+if [ -z "$fetches" ] || [ -z "$tasks" ] || [ "$tasks" -lt $((2 + 2 * fetches)) ]; then
+  echo "verify_units: TasksMax=${tasks:-?} leaves no room for 2 + 2 * ${fetches:-?} threads" >&2
+  exit 1
+fi
+echo "verify_units: both units verified; exposure $exposure; TasksMax $tasks for $fetches fetches"

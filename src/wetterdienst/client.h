@@ -1,0 +1,35 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Who a request comes from, as the service's limits count it. An IPv4 address counts on its
+// own; an IPv6 address counts by its /64, the one network a subscriber is given, inside which
+// a host picks new addresses at will (privacy addresses, or simply any of 2^64): counted by
+// address, one host would be a crowd of clients, each with its own allowance.
+#pragma once
+
+#include <array>
+#include <boost/asio/ip/address.hpp>
+#include <cstddef>
+#include <cstdint>
+
+namespace gw::wetterdienst {
+
+// 16 bytes: an IPv4 address in its IPv4-mapped IPv6 form, an IPv6 address with its last 64 bits
+// cleared. Never written out anywhere (an address is personal data).
+using ClientKey = std::array<std::uint8_t, 16>;
+
+struct ClientKeyHash {
+  std::size_t operator()(const ClientKey& key) const noexcept;
+};
+
+struct Client {
+  ClientKey key{};
+  bool loopback = false;  // the machine itself: 127.0.0.0/8 or ::1
+};
+
+// The client behind a peer address; an IPv4 client reaching a dual-stack socket (::ffff:a.b.c.d)
+// is that IPv4 client.
+Client ClientOf(const boost::asio::ip::address& peer);
+
+}  // namespace gw::wetterdienst

@@ -1,0 +1,30 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What the service does differently per operating system: where its listening sockets come
+// from, whom it runs as, and whom it tells that it is ready. One implementation per platform
+// (platform_posix.cpp, platform_windows.cpp).
+#pragma once
+
+#include "wetterdienst/command_line.h"
+#include "wetterdienst/http_server.h"
+
+namespace gw::wetterdienst::platform {
+
+// Opens the listening sockets: those a service manager hands over (systemd's socket
+// activation; returns true), or else the command line's own addresses (returns false).
+bool OpenListeners(HttpServer& server, const CommandLine& line);
+
+// Once the sockets are bound: a service started as root becomes the command line's --user.
+void DropPrivileges(const CommandLine& line);
+
+// Tells the service manager that started the service (systemd) that it serves, or stops.
+void NotifyReady();
+void NotifyStopping();
+
+// A client gone in the middle of an answer is an error code for that connection, never a
+// signal that ends the process.
+void IgnoreBrokenPipes();
+
+}  // namespace gw::wetterdienst::platform

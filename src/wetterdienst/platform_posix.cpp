@@ -1,0 +1,77 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Linux: systemd passes the listening sockets on socket activation and hears of readiness;
+// started as root by hand (for port 80 without systemd), the service binds and then becomes an
+// unprivileged user for good.
+#include <grp.h>
+#include <pwd.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/address.hpp>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "wetterdienst/platform.h"
+
+namespace gw::wetterdienst::platform {
+namespace {
+
+std::runtime_error SystemError(const std::string& what) {
+  return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+bool OpenListeners(HttpServer& server, const CommandLine& line) {
+  const int passed = sd_listen_fds(1);
+  if (passed < 0) throw std::runtime_error("sd_listen_fds: " + std::string(std::strerror(-passed)));
+  if (passed == 0) {
+    for (const std::string& address : line.listenAddresses) {
+      server.Listen({boost::asio::ip::make_address(address), line.port});
+    }
+    return false;
+  }
+  for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + passed; ++fd) {
+    if (sd_is_socket(fd, AF_UNSPEC, SOCK_STREAM, 1) <= 0) {
+      throw std::runtime_error("von systemd übergebener Socket " + std::to_string(fd) +
+                               " ist kein lauschender Stream-Socket");
+    }
+    server.Adopt(fd);
+  }
+  return true;
+}
+
+// Supplementary groups included, and checked: a process that could become root again has
+// dropped nothing.
+void DropPrivileges(const CommandLine& line) {
+  if (::geteuid() != 0) return;
+  const passwd* account = ::getpwnam(line.user.c_str());
+  if (account == nullptr) throw std::runtime_error("Benutzer " + line.user + " gibt es nicht");
+  if (account->pw_uid == 0) throw std::runtime_error("--user darf nicht root sein");
+  if (::setgroups(0, nullptr) != 0) throw SystemError("setgroups");
+  if (::setgid(account->pw_gid) != 0) throw SystemError("setgid");
+  if (::setuid(account->pw_uid) != 0) throw SystemError("setuid");
+  if (::setuid(0) == 0) throw std::runtime_error("root-Rechte ließen sich nicht ablegen");
+  std::clog << "gradwandler-wetterdienst: läuft als Benutzer " << line.user << std::endl;
+}
+
+void NotifyReady() {
+  sd_notify(0, "READY=1");
+}
+
+void NotifyStopping() {
+  sd_notify(0, "STOPPING=1");
+}
+
+void IgnoreBrokenPipes() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace gw::wetterdienst::platform

@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The service on Windows under the service control manager: the manager starts the process,
+// the process reports how far it is (starting, running, stopping, stopped), and the manager asks
+// it to stop (on `sc stop`, in the services console, or when the machine shuts down). Started
+// from a console instead, the process runs in the foreground as on Linux.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace gw::wetterdienst {
+
+// What a service's body tells the service control manager, and hears from it.
+class ServiceControl {
+ public:
+  virtual ~ServiceControl() = default;
+  // The service accepts connections now: the manager reports it as running.
+  virtual void Running() = 0;
+  // `stop` is called once, on the manager's thread, when the manager asks the service to stop;
+  // it only asks the body to end. Set before the body's main loop runs; a request that came
+  // earlier calls it at once. An empty function withdraws it, before what it stops is gone.
+  virtual void OnStop(std::function<void()> stop) = 0;
+};
+
+// When the service control manager started this process: runs `body` as the service `name`
+// (its standard output and error going to the Windows event log, where a service's messages
+// belong), reports it stopped with its exit code once it returns, and returns that code.
+// Started from a console: returns nothing at once, and the caller runs in the foreground.
+std::optional<int> RunAsWindowsService(const std::wstring& name,
+                                       std::function<int(ServiceControl&)> body);
+
+}  // namespace gw::wetterdienst
