@@ -5,11 +5,14 @@
 # The two set-up commands on a fresh Debian 12 machine:
 #   make run    install what is missing, build, start Gradwandler
 #   make test   install what is missing, build, run every test
+# and for whoever changes the sources:
+#   make quick  the edit-test loop: build, every test but the Xvfb windows and the fuzz runs
+#   make lint   clang-format and clang-tidy over the sources
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
 .PHONY: windows windows-zip windows-installer windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
-        format tidy wetterdienst
+        format lint tidy wetterdienst bench
 
 deps:
 	@scripts/install-deps
@@ -49,7 +52,7 @@ test-software-extended: deps
 	@cmake --build --preset software-extended -j $(JOBS)
 	@ctest --preset software-extended -j $(JOBS)
 
-# The edit-test loop: every test but the lint checks, the Xvfb windows and the fuzz runs.
+# The edit-test loop: every test but the Xvfb windows and the fuzz runs.
 quick: build
 	@ctest --preset quick -j $(JOBS)
 
@@ -97,7 +100,18 @@ windows-test: windows-installer build
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-tidy: configure
+# The benchmark executables in build/bench (see the README's figures); they are no tests.
+bench: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
+
+# Style and lint of the sources, apart from the tests: the formatting of every tracked C++ file,
+# then clang-tidy over the program's sources. clang-tidy checks again only the sources that
+# changed (with what they include) since they last passed; see scripts/check-tidy.
+lint: build
+	@scripts/check-format
+	@scripts/check-tidy build
+
+tidy: build
 	@scripts/check-tidy build
 
 clean:

@@ -31,7 +31,7 @@ void BM_ValueFromReply(benchmark::State& state) {
   for (auto _ : state) {
     const std::string text = gw::weather::ReplyText(body);
     const std::string value = gw::weather::QuotedValueAfter(text, "temperature");
-    benchmark::DoNotOptimize(gw::weather::RoundHalfEven(gw::weather::TextToDouble(value)));
+    benchmark::DoNotOptimize(gw::weather::RoundHalfEvenToInt64(gw::weather::TextToDouble(value)));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(body.size()));

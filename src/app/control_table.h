@@ -76,7 +76,7 @@ struct ControlRow {
 inline constexpr int kPanel2Height = 132;
 
 constexpr std::string_view InitialText(Field f) {
-  return kInitialFieldText.at(static_cast<std::size_t>(ToIndex(f)));
+  return kInitialFieldText.at(ToIndex(f));
 }
 
 // Label3 and Label7 each are two labels around the field that sits inside their sentence,

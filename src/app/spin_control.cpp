@@ -26,27 +26,28 @@ std::optional<std::int32_t> PlainWholeNumber(std::string_view text) {
   return value;
 }
 
-constexpr int kButtonHeight = 13;
-
-}  // namespace
-
-std::int16_t ClampIntoRange(SpinSettings spin, std::int16_t position) {
-  const auto [low, high] = std::minmax(spin.min, spin.max);
-  return std::clamp(position, low, high);
-}
+struct SpinStep {
+  std::int16_t position;              // the spin position after the step
+  std::optional<std::int16_t> write;  // what to write into the field; none at a range end
+};
 
 SpinStep StepFrom(SpinSettings spin, std::string_view fieldText, StepDirection direction) {
-  const auto [low, high] = std::minmax(spin.min, spin.max);
+  const Range bounds = spin.Bounds();
   std::int32_t start = spin.position;
-  if (const auto typed = PlainWholeNumber(fieldText); typed && *typed >= low && *typed <= high) {
+  if (const auto typed = PlainWholeNumber(fieldText);
+      typed && *typed >= bounds.low && *typed <= bounds.high) {
     start = *typed;
   }
   const int towardMax = spin.max >= spin.min ? 1 : -1;
   const int step = direction == StepDirection::Up ? towardMax : -towardMax;
-  const auto next = static_cast<std::int16_t>(std::clamp<std::int32_t>(start + step, low, high));
+  const auto next = static_cast<std::int16_t>(Hold(start + step, bounds));
   if (next == start) return {next, std::nullopt};
   return {next, next};
 }
+
+constexpr int kButtonHeight = 13;
+
+}  // namespace
 
 SpinButtons::SpinButtons(QWidget* parent, const QString& subject, QLineEdit* field,
                          SpinSettings initial)
@@ -92,7 +93,7 @@ QToolButton* SpinButtons::Button(StepDirection direction) const {
 }
 
 std::int16_t SpinButtons::SetPosition(std::int16_t position) {
-  settings_.position = ClampIntoRange(settings_, position);
+  settings_.position = static_cast<std::int16_t>(Hold(position, settings_.Bounds()));
   return settings_.position;
 }
 

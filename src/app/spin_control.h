@@ -21,20 +21,6 @@ class QToolButton;
 
 namespace gw::app {
 
-enum class StepDirection { Up, Down };
-
-struct SpinStep {
-  std::int16_t position;              // the spin position after the step
-  std::optional<std::int16_t> write;  // what to write into the field; none at a range end
-};
-
-// One step from the field's number when it is a plain whole number inside the range, else
-// from the spin position. Up moves toward Max, which is downward for a reversed range.
-SpinStep StepFrom(SpinSettings spin, std::string_view fieldText, StepDirection direction);
-
-// The position clamped into the range between Min and Max, in either order.
-std::int16_t ClampIntoRange(SpinSettings spin, std::int16_t position);
-
 // The two arrow buttons, with the spin control's range and position. The step itself is the
 // window's business: it reads and writes the bound field through its window services, so the
 // buttons only report the direction, for an arrow or for the Up and Down keys in the field.
@@ -54,11 +40,13 @@ class SpinButtons final : public QWidget {
   void SetMax(std::int16_t max) { settings_.max = max; }
   // Clamps into the range and returns the new position.
   std::int16_t SetPosition(std::int16_t position);
-  // One step from `fieldText` (see StepFrom); returns what to write into the field.
+  // One step from the field's number when `fieldText` is a plain whole number inside the
+  // range, else from the spin position; returns what to write into the field, nothing at a
+  // range end.
   std::optional<std::int16_t> Step(std::string_view fieldText, StepDirection direction);
 
  signals:
-  void stepRequested(gw::app::StepDirection direction);
+  void stepRequested(gw::StepDirection direction);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -105,7 +105,7 @@ class Builder {
       case ControlKind::Field: {
         auto* field = new QLineEdit(text, parent);
         const gw::Field f = *FieldNamed(row.name);
-        controls_.fields.at(static_cast<std::size_t>(ToIndex(f))) = field;
+        controls_.fields.at(ToIndex(f)) = field;
         if (f == gw::Field::Edit4) field->setMaxLength(kSymbolMaxLength);
         return field;
       }
@@ -113,10 +113,9 @@ class Builder {
         const gw::Spin s = *SpinNamed(row.name);
         // The table's partner and the model's idea of the bound field must be the same.
         Q_ASSERT(FieldNamed(row.partner) == BoundField(s));
-        auto* spin =
-            new SpinButtons(parent, FromUtf8(row.accessibleName), controls_.Field(BoundField(s)),
-                            kInitialSpin.at(static_cast<std::size_t>(ToIndex(s))));
-        controls_.spins.at(static_cast<std::size_t>(ToIndex(s))) = spin;
+        auto* spin = new SpinButtons(parent, FromUtf8(row.accessibleName),
+                                     controls_.Field(BoundField(s)), kInitialSpin.at(ToIndex(s)));
+        controls_.spins.at(ToIndex(s)) = spin;
         return spin;
       }
       case ControlKind::Button:

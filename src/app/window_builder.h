@@ -32,12 +32,8 @@ struct Controls {
   std::array<QLineEdit*, kFieldCount> fields{};
   std::array<SpinButtons*, kSpinCount> spins{};
 
-  [[nodiscard]] QLineEdit* Field(gw::Field f) const {
-    return fields.at(static_cast<std::size_t>(ToIndex(f)));
-  }
-  [[nodiscard]] SpinButtons* Spin(gw::Spin s) const {
-    return spins.at(static_cast<std::size_t>(ToIndex(s)));
-  }
+  [[nodiscard]] QLineEdit* Field(gw::Field f) const { return fields.at(ToIndex(f)); }
+  [[nodiscard]] SpinButtons* Spin(gw::Spin s) const { return spins.at(ToIndex(s)); }
 };
 
 Controls BuildControls(QWidget& window);

@@ -22,6 +22,8 @@
 
 #include <string_view>
 
+#include "gauge/colours.h"
+
 namespace gw::gauge {
 
 enum class PenStyle { Solid, Dot };
@@ -38,7 +40,7 @@ int FontPixelHeight(int points, int dpi = 96);
 // How text looks on the screen the drawing is for: the window-text colour of its palette
 // (black in the standard colour scheme) and its logical dots per inch.
 struct TextStyle {
-  QRgb colour = qRgb(0, 0, 0);
+  QRgb colour = kBlack;
   int dpi = 96;
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };

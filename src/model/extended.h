@@ -40,13 +40,14 @@ inline Extended Fraction(std::int32_t numerator, std::int32_t denominator) {
 }
 
 // Nearest whole number, a tie going to the even neighbour (2.5 -> 2, -3.5 -> -4).
-// Only for finite values well inside the 64-bit range; callers hold their inputs there.
-inline std::int64_t RoundHalfEven(Extended x) {
+// Only for finite values whose nearest whole number fits 32 bits: every temperature and every
+// gauge row does, and callers hold their inputs so that it stays so.
+inline std::int32_t RoundHalfEven(Extended x) {
   using std::floor;
   const Extended below = floor(x);
   const Extended fraction = x - below;  // exact: both lie in the same binade or below
   const Extended half = Fraction(1, 2);
-  auto whole = static_cast<std::int64_t>(below);
+  auto whole = static_cast<std::int32_t>(below);
   if (fraction > half || (fraction == half && (whole % 2 != 0))) {
     ++whole;
   }

@@ -4,77 +4,70 @@
 
 #include "scales.h"
 
-#include "extended.h"
+#include <cstdlib>
+
+#include "scale_line.h"
 
 namespace gw {
 namespace {
 
-// The factors 0.8, 0.525, 5/9, 40/21, 1.5, 7.5 and 1.25: each the Extended value nearest to
-// the fraction, whatever the compiler's long double.
-const Extended kFourFifths = Fraction(4, 5);
-const Extended kRomerFactor = Fraction(21, 40);
-const Extended kFiveNinths = Fraction(5, 9);
-const Extended kFortyTwentyFirsts = Fraction(40, 21);
-const Extended kThreeHalves = Fraction(3, 2);
-const Extended kFifteenHalves = Fraction(15, 2);
-const Extended kFiveQuarters = Fraction(5, 4);
-
-std::int32_t Round(Extended x) {
-  return static_cast<std::int32_t>(RoundHalfEven(x));
+const FixedScale& Fixed(int index) {
+  return kFixedScales.at(static_cast<std::size_t>(index));
 }
 
-// B - M, then divided by 100, then times C, then plus M.
-std::int32_t CustomFromCelsius(CustomScale custom, std::int32_t celsius) {
-  auto t = Extended(custom.boiling - custom.melting);
-  t = t / Extended(100);
-  t = t * Extended(celsius);
-  t = t + Extended(custom.melting);
-  return Round(t);
+ScaleLine CustomLine(CustomScale custom) {
+  return {.melting = {custom.melting}, .boiling = {custom.boiling}};
+}
+
+ScaleLine LineOf(int index, CustomScale custom) {
+  return index == kCustomScale ? CustomLine(custom) : Fixed(index).line;
+}
+
+// C from S: 100 / (B - M), then times (S - M), round.
+std::int32_t CelsiusFromScale(const ScaleLine& line, std::int32_t scale) {
+  Extended t = DegreesPerUnit(line);
+  t = t * (Extended(scale) - ValueOf(line.melting));
+  return RoundHalfEven(t);
+}
+
+// The step between labelled values of a user-defined scale: about ten of them from B to M.
+std::int32_t CustomLabelStep(CustomScale custom) {
+  const std::int32_t span = std::abs(custom.boiling - custom.melting);
+  if (span <= 150) return 10;
+  if (span <= 1500) return 100;
+  if (span <= 15000) return 1000;
+  return 10000;
 }
 
 }  // namespace
 
+// S from C: (B - M) / 100, then times C, then plus M, round. For the fixed scales this gives
+// the exact fraction rounded half to even for every value that can occur; for the user-defined
+// scale these very steps are what counts.
+std::int32_t ScaleFromCelsius(const ScaleLine& line, std::int32_t celsius) {
+  Extended t = UnitsPerDegree(line);
+  t = t * Extended(celsius);
+  t = t + ValueOf(line.melting);
+  return RoundHalfEven(t);
+}
+
 std::int32_t CustomLowerBound(CustomScale custom) {
-  return CustomFromCelsius(custom, kCelsiusRange.low);
+  return ScaleFromCelsius(CustomLine(custom), kCelsiusRange.low);
 }
 
 Range TypedRange(int index, CustomScale custom) {
-  if (index == kCustomScale) {
-    const std::int32_t lower = CustomLowerBound(custom);
-    return lower <= custom.boiling ? Range{lower, custom.boiling} : Range{custom.boiling, lower};
-  }
-  return kFixedScales.at(static_cast<std::size_t>(index)).typed;
+  if (index == kCustomScale) return Ascending({CustomLowerBound(custom), custom.boiling});
+  return Fixed(index).typed;
 }
 
 Range SpinRange(int index, CustomScale custom) {
   if (index == kCustomScale) return {CustomLowerBound(custom), custom.boiling};
-  return kFixedScales.at(static_cast<std::size_t>(index)).spin;
+  return Fixed(index).spin;
 }
 
 std::optional<std::int32_t> ScaleFromCelsius(int index, std::int32_t celsius, CustomScale custom) {
-  Extended t;
-  switch (index) {
-    case kFahrenheit:
-      t = Extended(9 * celsius);
-      t = t / Extended(5);
-      t = t + Extended(32);
-      return Round(t);
-    case kReaumur:
-      t = Extended(celsius) * kFourFifths;
-      return Round(t);
-    case kDelisle:
-      t = Extended(100 - celsius);
-      t = t * kThreeHalves;
-      return Round(t);
-    case kRomer:
-      t = Extended(celsius) * kRomerFactor;
-      t = t + kFifteenHalves;
-      return Round(t);
-    case kCustomScale:
-      return CustomFromCelsius(custom, celsius);
-    default:
-      return std::nullopt;
-  }
+  if (!IsScaleIndex(index)) return std::nullopt;
+  return ScaleFromCelsius(LineOf(index, custom), celsius);
 }
 
 HeldScaleValue CelsiusFromScale(int index, std::int32_t scale, CustomScale custom) {
@@ -82,35 +75,18 @@ HeldScaleValue CelsiusFromScale(int index, std::int32_t scale, CustomScale custo
     return {scale, std::nullopt};
   }
   const std::int32_t held = Hold(scale, TypedRange(index, custom));
-  Extended t;
-  switch (index) {
-    case kFahrenheit:
-      t = Extended(held - 32);
-      t = t * kFiveNinths;
-      break;
-    case kReaumur:
-      t = Extended(held) * kFiveQuarters;
-      break;
-    case kDelisle:
-      t = Extended(held) / kThreeHalves;
-      t = Extended(100) - t;
-      break;
-    case kRomer:
-      t = Extended(held) - kFifteenHalves;
-      t = t * kFortyTwentyFirsts;
-      break;
-    default:  // kCustomScale
-      t = Extended(100) / Extended(custom.boiling - custom.melting);
-      t = t * Extended(held - custom.melting);
-      break;
-  }
-  return {held, Round(t)};
+  return {held, CelsiusFromScale(LineOf(index, custom), held)};
 }
 
 std::optional<std::string> HeadText(int index, std::string_view customSymbol) {
   if (index == kCustomScale) return std::string(customSymbol);
   if (!IsScaleIndex(index)) return std::nullopt;
-  return std::string(kFixedScales.at(static_cast<std::size_t>(index)).headText);
+  return std::string(Fixed(index).headText);
+}
+
+int CaptionIndent(int index) {
+  if (index == kCustomScale || !IsScaleIndex(index)) return kCaptionIndent;
+  return Fixed(index).captionIndent;
 }
 
 std::optional<std::string> ValueLine(int index, std::int32_t value, std::string_view customSymbol) {
@@ -120,9 +96,28 @@ std::optional<std::string> ValueLine(int index, std::int32_t value, std::string_
     line += ' ';
     line += customSymbol;
   } else {
-    line += kFixedScales.at(static_cast<std::size_t>(index)).valueSuffix;
+    line += Fixed(index).valueSuffix;
   }
   return line;
+}
+
+std::optional<MarkedScale> GaugeScale(int index, CustomScale custom) {
+  if (!IsScaleIndex(index)) return std::nullopt;
+  if (index != kCustomScale) return MarkedScale{Fixed(index).line, Fixed(index).marks};
+
+  const std::int32_t b = custom.boiling;
+  const std::int32_t m = custom.melting;
+  if (b == m || Hold(b, kCustomPointRange) != b || Hold(m, kCustomPointRange) != m) {
+    return std::nullopt;
+  }
+  // From B down (or up) to L, its value at -32 degrees Celsius, with labels at X + 27.
+  const std::int32_t step = CustomLabelStep(custom);
+  return MarkedScale{CustomLine(custom),
+                     {.tickStep = step / 5,
+                      .longStep = step,
+                      .labelStep = step,
+                      .lowestCelsius = kCelsiusRange.low,
+                      .labelIndent = 27}};
 }
 
 }  // namespace gw

@@ -4,7 +4,6 @@
 
 #include "temperature_model.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "edit_value.h"
@@ -12,8 +11,9 @@
 namespace gw {
 
 std::int16_t ClampToSpin(std::int32_t value) {
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(
-      value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+  constexpr Range kSixteenBits{std::numeric_limits<std::int16_t>::min(),
+                               std::numeric_limits<std::int16_t>::max()};
+  return static_cast<std::int16_t>(Hold(value, kSixteenBits));
 }
 
 void TemperatureModel::WriteNumber(Field f, std::int32_t value) {
@@ -63,15 +63,19 @@ void TemperatureModel::SetScaleFromCelsius() {
   WriteNumber(Field::Edit6, state_.ScaleValue);
 }
 
+void TemperatureModel::SetScaleSpinRange(int index) {
+  const Range spin = SpinRange(index, state_.Custom());
+  window_.SetSpinMin(Spin::UpDown2, ClampToSpin(spin.low));
+  window_.SetSpinMax(Spin::UpDown2, ClampToSpin(spin.high));
+}
+
 void TemperatureModel::Combobox1Change() {
   if (state_.Updating) return;
   state_.Updating = true;
 
   const int index = window_.ItemIndex();
   if (IsScaleIndex(index)) {
-    const Range spin = SpinRange(index, state_.Custom());
-    window_.SetSpinMin(Spin::UpDown2, ClampToSpin(spin.low));
-    window_.SetSpinMax(Spin::UpDown2, ClampToSpin(spin.high));
+    SetScaleSpinRange(index);
     state_.ScaleValue = *ScaleFromCelsius(index, state_.CelsiusValue, state_.Custom());
     window_.SetSpinPosition(Spin::UpDown2, ClampToSpin(state_.ScaleValue));
   }
@@ -107,11 +111,7 @@ void TemperatureModel::CheckBox1Click() {
     }
     // Only the selected scale owns the spin range: a definition that is in use gets its new
     // range at once; one that is not waits for its selection.
-    if (window_.ItemIndex() == kCustomScale) {
-      const Range spin = SpinRange(kCustomScale, state_.Custom());
-      window_.SetSpinMin(Spin::UpDown2, ClampToSpin(spin.low));
-      window_.SetSpinMax(Spin::UpDown2, ClampToSpin(spin.high));
-    }
+    if (window_.ItemIndex() == kCustomScale) SetScaleSpinRange(kCustomScale);
     return;
   }
 

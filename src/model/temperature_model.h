@@ -59,13 +59,10 @@ class TemperatureModel {
  public:
   explicit TemperatureModel(WindowServices& window) : window_(window) {}
 
-  [[nodiscard]] ModelState& State() { return state_; }
   [[nodiscard]] const ModelState& State() const { return state_; }
 
   // OnChange of Edit5 (Celsius), Edit6 (second scale) and Edit7 (kelvin).
   void taenderung(Field sender);
-  // Recomputes ScaleValue from CelsiusValue for the selected scale and writes Edit6.
-  void SetScaleFromCelsius();
   // OnChange of the scale list: new spin range and value for the selected scale.
   void Combobox1Change();
   // First activation of the window: Fahrenheit, 30 degrees Celsius, 86 F, 303 K.
@@ -81,6 +78,10 @@ class TemperatureModel {
   void PaintboxPaint();
 
  private:
+  // Recomputes ScaleValue from CelsiusValue for the selected scale and writes Edit6.
+  void SetScaleFromCelsius();
+  // Min and Max of UpDown2 for scale `index` (0 to 4).
+  void SetScaleSpinRange(int index);
   void WriteNumber(Field f, std::int32_t value);
 
   WindowServices& window_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "range.h"
 #include "window_services.h"
 
 namespace gw {
@@ -33,7 +34,15 @@ struct SpinSettings {
   std::int16_t min;
   std::int16_t max;
   std::int16_t position;
+
+  // From the smaller to the larger of Min and Max: the spin control of a scale whose values
+  // fall as the temperature rises has its Min above its Max.
+  [[nodiscard]] constexpr Range Bounds() const { return Ascending({min, max}); }
 };
+
+// A step of a spin control: Up moves toward Max, which is downward in value when Min lies
+// above Max.
+enum class StepDirection { Up, Down };
 
 inline constexpr std::array<SpinSettings, kSpinCount> kInitialSpin{{
     {-32, 102, 30},   // UpDown1 on Edit5

@@ -8,6 +8,7 @@
 // in-memory window of the tests; one contract test suite holds both to it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,11 +21,12 @@ inline constexpr int kFieldCount = 9;
 enum class Spin { UpDown1, UpDown2, UpDown3 };
 inline constexpr int kSpinCount = 3;
 
-inline constexpr int ToIndex(Field f) {
-  return static_cast<int>(f);
+// Where a control's state stands in an array of all fields or all spin controls.
+inline constexpr std::size_t ToIndex(Field f) {
+  return static_cast<std::size_t>(f);
 }
-inline constexpr int ToIndex(Spin s) {
-  return static_cast<int>(s);
+inline constexpr std::size_t ToIndex(Spin s) {
+  return static_cast<std::size_t>(s);
 }
 
 // The field a spin control writes into.

@@ -29,7 +29,7 @@ std::optional<std::string> CurrentTemperatureText(std::string_view latitude,
   if (reply.status != 200) return std::nullopt;
   const std::string text = ReplyText(reply.body);
   const double value = TextToDouble(QuotedValueAfter(text, kTemperatureKey));
-  return std::to_string(RoundHalfEven(value));
+  return std::to_string(RoundHalfEvenToInt64(value));
 }
 
 }  // namespace gw::weather

@@ -93,7 +93,7 @@ double TextToDouble(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::int64_t RoundHalfEven(double value) {
+std::int64_t RoundHalfEvenToInt64(double value) {
   double rounded = std::floor(value);
   // Exact: the distance of a double to its floor is always representable.
   const double fraction = value - rounded;

@@ -22,6 +22,6 @@ double TextToDouble(std::string_view text);
 // The nearest whole number, ties to the even one. A value whose rounded result does not fit a
 // signed 64-bit integer (and NaN or an infinity) throws
 // QueryError("Invalid floating point operation"). A negative value that rounds to zero gives 0.
-std::int64_t RoundHalfEven(double value);
+std::int64_t RoundHalfEvenToInt64(double value);
 
 }  // namespace gw::weather

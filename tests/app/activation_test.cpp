@@ -23,7 +23,7 @@ class ActivationRecorder final : public WindowEvents {
   explicit ActivationRecorder(app::Ttgradix& window) : window_(window) {}
   std::vector<std::string> events;
 
-  void FieldChanged(Field) override {}
+  void FieldChanged(Field /*f*/) override {}
   void ScaleListChanged() override {}
   void CheckBoxClicked() override {}
   void ButtonClicked() override {}
@@ -63,7 +63,8 @@ TEST(FormActivate, RunsOnceBeforeTheFirstPaint) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.activateWindow();
   static_cast<void>(QTest::qWaitForWindowActive(&window));
-  QTest::qWait(20);
+  QCoreApplication::sendPostedEvents();  // whatever the activation posted has been delivered
+  QCoreApplication::processEvents();
   EXPECT_EQ(recorder.Count("activate"), 1);
   window.SetEventSink(nullptr);
 }

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramWindow, KelvinSpinStepMovesTheOtherFields) {
-  window_.UserSpinClick(Spin::UpDown3, SpinDirection::Up);
+  window_.UserSpinClick(Spin::UpDown3, StepDirection::Up);
   ExpectValueFields("31", "88", "304");
 }
 
@@ -93,7 +93,7 @@ struct RangeEndCase {
   const char* name;
   Spin spin;
   const char* start;  // typed into the spin control's field first
-  SpinDirection direction;
+  StepDirection direction;
   bool byKey;
   const char* expected;  // the field after three steps
   friend void PrintTo(const RangeEndCase& c, std::ostream* os) { *os << c.name; }
@@ -119,18 +119,18 @@ TEST_P(SpinningToARangeEnd, StopsThereWithoutWrapping) {
 INSTANTIATE_TEST_SUITE_P(
     Spins, SpinningToARangeEnd,
     ::testing::Values(
-        RangeEndCase{"celsiusUpByMouse", Spin::UpDown1, "101", SpinDirection::Up, false, "102"},
-        RangeEndCase{"celsiusDownByKey", Spin::UpDown1, "-31", SpinDirection::Down, true, "-32"},
-        RangeEndCase{"fahrenheitUpByKey", Spin::UpDown2, "211", SpinDirection::Up, true, "212"},
-        RangeEndCase{"fahrenheitDownByMouse", Spin::UpDown2, "-29", SpinDirection::Down, false,
+        RangeEndCase{"celsiusUpByMouse", Spin::UpDown1, "101", StepDirection::Up, false, "102"},
+        RangeEndCase{"celsiusDownByKey", Spin::UpDown1, "-31", StepDirection::Down, true, "-32"},
+        RangeEndCase{"fahrenheitUpByKey", Spin::UpDown2, "211", StepDirection::Up, true, "212"},
+        RangeEndCase{"fahrenheitDownByMouse", Spin::UpDown2, "-29", StepDirection::Down, false,
                      "-30"},
-        RangeEndCase{"kelvinUpByMouse", Spin::UpDown3, "372", SpinDirection::Up, false, "373"},
-        RangeEndCase{"kelvinDownByKey", Spin::UpDown3, "244", SpinDirection::Down, true, "243"}),
+        RangeEndCase{"kelvinUpByMouse", Spin::UpDown3, "372", StepDirection::Up, false, "373"},
+        RangeEndCase{"kelvinDownByKey", Spin::UpDown3, "244", StepDirection::Down, true, "243"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramWindow, SpinStepsFromATypedTextBeyondTheRangeStartAtThePosition) {
   TypeOver(window_.FieldWidget(Field::Edit5), "150");  // position stays 30
-  window_.UserSpinKey(Spin::UpDown1, SpinDirection::Up);
+  window_.UserSpinKey(Spin::UpDown1, StepDirection::Up);
   ExpectValueFields("31", "88", "304");
 }
 

@@ -95,15 +95,13 @@ void QtWindowHarness::UserReplaceText(Field f, std::string_view text) {
   PasteOver(FieldWidget(f), text);
 }
 
-void QtWindowHarness::UserSpinClick(Spin s, SpinDirection d) {
+void QtWindowHarness::UserSpinClick(Spin s, StepDirection d) {
   auto* spin = window_->findChild<app::SpinButtons*>(QString::fromStdString(SpinName(s)));
-  QTest::mouseClick(
-      spin->Button(d == SpinDirection::Up ? app::StepDirection::Up : app::StepDirection::Down),
-      Qt::LeftButton);
+  QTest::mouseClick(spin->Button(d), Qt::LeftButton);
 }
 
-void QtWindowHarness::UserSpinKey(Spin s, SpinDirection d) {
-  QTest::keyClick(FieldWidget(BoundField(s)), d == SpinDirection::Up ? Qt::Key_Up : Qt::Key_Down);
+void QtWindowHarness::UserSpinKey(Spin s, StepDirection d) {
+  QTest::keyClick(FieldWidget(BoundField(s)), d == StepDirection::Up ? Qt::Key_Up : Qt::Key_Down);
 }
 
 void QtWindowHarness::UserSelectItem(int i) {

@@ -56,8 +56,8 @@ class QtWindowHarness final : public WindowHarness {
   WindowServices& Services() override { return *window_; }
   void SetEventSink(WindowEvents* sink) override { window_->SetEventSink(sink); }
   void UserReplaceText(Field f, std::string_view text) override;
-  void UserSpinClick(Spin s, SpinDirection d) override;
-  void UserSpinKey(Spin s, SpinDirection d) override;
+  void UserSpinClick(Spin s, StepDirection d) override;
+  void UserSpinKey(Spin s, StepDirection d) override;
   void UserSelectItem(int i) override;
   void UserTypeInList(std::string_view text) override;
   void UserToggleCheckBox() override;

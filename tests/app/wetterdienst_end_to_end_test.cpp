@@ -139,7 +139,7 @@ TEST_F(EndToEnd, APositionOutOfRangeShowsTheServicesStatusLineAndChangesNothing)
     const RunningService service(FastSettings(upstream.HostAndPort()));
     Type("Edit9", "95");
     ClickButton1Against(service);
-    for (int i = 0; i < 250 && boxes_.empty(); ++i) QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes_.empty(); }, 5000));
   }
   EXPECT_EQ(boxes_.front(), "HTTP/1.1 400 lat liegt nicht zwischen -90 und 90.");
   EXPECT_EQ(Text("Edit5"), "30");

@@ -5,6 +5,7 @@
 // What the window is, as a user, a screen reader or UI automation meets it: title, size, frame,
 // every control by name with its class, place, font and accessible name, the tab order, the
 // colours on screen and the keys that must do nothing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -30,6 +31,8 @@
 namespace gw::testing {
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using Strings = std::vector<std::string>;
 
 class WindowFacts : public ::testing::Test {
@@ -135,11 +138,11 @@ TEST_F(WindowFacts, LabelsShowTheirWordsAndNameTheirFields) {
       {"Label7b", "Breite", "Edit9"},
   };
   for (const auto& l : labels) {
+    SCOPED_TRACE(l.label);
     auto* label = Control<QLabel>(l.label);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text().toStdString(), l.text) << l.label;
-    EXPECT_EQ(label->buddy() != nullptr ? label->buddy()->objectName().toStdString() : "", l.buddy)
-        << l.label;
+    EXPECT_EQ(label->text().toStdString(), l.text);
+    EXPECT_EQ(label->buddy() != nullptr ? label->buddy()->objectName().toStdString() : "", l.buddy);
   }
 }
 
@@ -199,8 +202,9 @@ TEST_F(WindowFacts, TabVisitsTheStopsInOrderAndSelectsTheText) {
     }
     QTest::keyClick(focus, Qt::Key_Tab);
   }
-  EXPECT_EQ(visited, (Strings{"Combobox1", "CheckBox1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5",
-                              "Edit6", "Edit7", "Button1", "Edit8", "Edit9", "Combobox1"}));
+  EXPECT_THAT(visited,
+              ElementsAre("Combobox1", "CheckBox1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5",
+                          "Edit6", "Edit7", "Button1", "Edit8", "Edit9", "Combobox1"));
 }
 
 TEST_F(WindowFacts, ListSettings) {
@@ -215,21 +219,21 @@ TEST_F(WindowFacts, ListSettings) {
 
 TEST_F(WindowFacts, SpinArrowsAreSmallRepeatingButtonsWithoutFocus) {
   for (const char* name : {"UpDown1", "UpDown2", "UpDown3"}) {
+    SCOPED_TRACE(name);
     auto* spin = Control<app::SpinButtons>(name);
     ASSERT_NE(spin, nullptr);
     EXPECT_EQ(spin->focusPolicy(), Qt::NoFocus);
-    for (const auto d : {app::StepDirection::Up, app::StepDirection::Down}) {
+    for (const auto d : {StepDirection::Up, StepDirection::Down}) {
       QToolButton* button = spin->Button(d);
-      EXPECT_EQ(button->size(), QSize(16, 13)) << name;
-      EXPECT_TRUE(button->autoRepeat()) << name;
-      EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << name;
+      EXPECT_EQ(button->size(), QSize(16, 13));
+      EXPECT_TRUE(button->autoRepeat());
+      EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     }
   }
-  EXPECT_EQ(Control<app::SpinButtons>("UpDown1")->Button(app::StepDirection::Up)->accessibleName(),
+  EXPECT_EQ(Control<app::SpinButtons>("UpDown1")->Button(StepDirection::Up)->accessibleName(),
             QStringLiteral("Celsius erhöhen"));
-  EXPECT_EQ(
-      Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Down)->accessibleName(),
-      QStringLiteral("Kelvin verringern"));
+  EXPECT_EQ(Control<app::SpinButtons>("UpDown3")->Button(StepDirection::Down)->accessibleName(),
+            QStringLiteral("Kelvin verringern"));
 }
 
 // With the window's events recorded rather than handled.
@@ -250,8 +254,8 @@ TEST_F(QuietKeys, EnterEscapeF1PageKeysAndTheWheelDoNothingInAField) {
                     QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(celsius, &wheel);
   auto* arrows = Control<app::SpinButtons>("UpDown1");
-  QApplication::sendEvent(arrows->Button(app::StepDirection::Up), &wheel);
-  EXPECT_TRUE(events_.events.empty());
+  QApplication::sendEvent(arrows->Button(StepDirection::Up), &wheel);
+  EXPECT_THAT(events_.events, IsEmpty());
   EXPECT_EQ(window_.Text(Field::Edit5), "30");
 }
 
@@ -262,21 +266,21 @@ TEST_F(QuietKeys, EnterAndSpaceClickTheFocusedButton) {
   QTest::keyClick(button, Qt::Key_Return);
   QTest::keyClick(button, Qt::Key_Space);
   QTest::keyClick(button, Qt::Key_Escape);
-  EXPECT_EQ(events_.events, (Strings{"button", "button"}));
+  EXPECT_THAT(events_.events, ElementsAre("button", "button"));
 }
 
 TEST_F(QuietKeys, SpaceTogglesTheCheckBox) {
   QTest::keyClick(Control("CheckBox1"), Qt::Key_Space);
-  EXPECT_EQ(events_.events, Strings{"check on"});
+  EXPECT_THAT(events_.events, ElementsAre("check on"));
 }
 
 TEST_F(QuietKeys, APressStepsAtOnceAndAReleaseOffTheArrowAddsNothing) {
-  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Up);
+  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(StepDirection::Up);
   QTest::mousePress(up, Qt::LeftButton);
-  EXPECT_EQ(events_.events, Strings{"change Edit7 text=304"});  // before the release
+  EXPECT_THAT(events_.events, ElementsAre("change Edit7 text=304"));  // before the release
   QTest::mouseMove(up, QPoint(-40, -40));
   QTest::mouseRelease(up, Qt::LeftButton, {}, QPoint(-40, -40));
-  EXPECT_EQ(events_.events, Strings{"change Edit7 text=304"});
+  EXPECT_THAT(events_.events, ElementsAre("change Edit7 text=304"));
 }
 
 TEST_F(QuietKeys, TheWheelOverTheListDoesNothing) {
@@ -287,13 +291,13 @@ TEST_F(QuietKeys, TheWheelOverTheListDoesNothing) {
                       QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(list, &wheel);
   }
-  EXPECT_TRUE(events_.events.empty());
+  EXPECT_THAT(events_.events, IsEmpty());
   EXPECT_EQ(harness_.Services().ItemIndex(), kReaumur);
   EXPECT_EQ(harness_.ListText(), "°Réaumur");
 }
 
 TEST_F(QuietKeys, HoldingAnArrowRepeatsStepsOfOne) {
-  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Up);
+  QToolButton* up = Control<app::SpinButtons>("UpDown3")->Button(StepDirection::Up);
   QTest::mousePress(up, Qt::LeftButton);
   const bool repeated = QTest::qWaitFor([&] { return events_.events.size() >= 3; }, 5000);
   QTest::mouseRelease(up, Qt::LeftButton);
@@ -304,16 +308,21 @@ TEST_F(QuietKeys, HoldingAnArrowRepeatsStepsOfOne) {
 }
 
 TEST_F(QuietKeys, HeldArrowsRepeatAtASteadyRate) {
-  QToolButton* down = Control<app::SpinButtons>("UpDown3")->Button(app::StepDirection::Down);
+  QToolButton* down = Control<app::SpinButtons>("UpDown3")->Button(StepDirection::Down);
   QElapsedTimer held;
   held.start();
   QTest::mousePress(down, Qt::LeftButton);
-  QTest::qWait(1500);
+  // Held until it has repeated well past the first few steps, where a control that speeds up
+  // would have begun to.
+  const bool repeated = QTest::qWaitFor([&] { return events_.events.size() >= 10; }, 10000);
   QTest::mouseRelease(down, Qt::LeftButton);
   const qint64 ms = held.elapsed();
+  ASSERT_TRUE(repeated);
   // The press, then one step per interval after the delay; a control that sped up would step
-  // more often. A loaded machine can only deliver fewer.
-  const qint64 most = 2 + (ms - down->autoRepeatDelay()) / down->autoRepeatInterval();
+  // more often. A loaded machine can only deliver fewer. The release follows a step at once,
+  // and Qt's coarse timers may fire that step a little early: half an interval allows for it.
+  const qint64 interval = down->autoRepeatInterval();
+  const qint64 most = 2 + (ms - down->autoRepeatDelay() + interval / 2) / interval;
   ASSERT_GE(events_.events.size(), 3U);
   EXPECT_LE(static_cast<qint64>(events_.events.size()), most);
   for (std::size_t i = 0; i < events_.events.size(); ++i) {
@@ -336,7 +345,8 @@ TEST(WindowPlacement, CentredOnTheDesktopNeverNegative) {
       {"smallerDesktop", {640, 480}, {1018, 761}, {0, 0}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(app::CenteredPosition(c.desktop, c.outer), c.expected) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(app::CenteredPosition(c.desktop, c.outer), c.expected);
   }
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 using gw::Field;
-using gw::testing::SpinDirection;
+using gw::StepDirection;
 
 class Input {
  public:
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1: {
         const auto spin = static_cast<gw::Spin>(in.Next() % gw::kSpinCount);
         const std::string before = window.Text(gw::BoundField(spin));
-        window.UserSpinClick(spin, in.Next() % 2 == 0 ? SpinDirection::Up : SpinDirection::Down);
+        window.UserSpinClick(spin, in.Next() % 2 == 0 ? StepDirection::Up : StepDirection::Down);
         expectedRedraws = window.Text(gw::BoundField(spin)) != before ? 1 : 0;
         break;
       }

@@ -80,7 +80,7 @@ void CheckQuotedValue(std::string_view text, std::string_view key) {
 // The handler's own path from the reply text to the whole number.
 void CheckValuePath(const std::string& text) {
   try {
-    (void)gw::weather::RoundHalfEven(
+    (void)gw::weather::RoundHalfEvenToInt64(
         gw::weather::TextToDouble(gw::weather::QuotedValueAfter(text, kKey)));
   } catch (const gw::weather::QueryError& e) {
     const std::string_view message = e.what();

@@ -118,7 +118,7 @@ void CheckTextToDouble(std::string_view text) {
 void CheckRoundHalfEven(double value) {
   std::int64_t rounded = 0;
   const std::optional<std::string> error =
-      ErrorOf([&] { rounded = gw::weather::RoundHalfEven(value); });
+      ErrorOf([&] { rounded = gw::weather::RoundHalfEvenToInt64(value); });
   // The default floating-point environment rounds to nearest, ties to even.
   const double reference = std::nearbyint(value);
   if (std::isnan(value) || !(reference >= -0x1p63 && reference < 0x1p63)) {

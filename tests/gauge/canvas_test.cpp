@@ -19,13 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "gauge/colours.h"
+
 namespace gw::gauge {
 namespace {
-
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
-constexpr QRgb kRed = qRgb(255, 0, 0);
-constexpr QRgb kBlue = qRgb(0, 0, 255);
 
 QRgb Pixel(const QImage& image, int x, int y) {
   return image.pixel(x, y) | 0xFF000000U;

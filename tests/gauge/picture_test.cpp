@@ -22,13 +22,12 @@
 #include <vector>
 
 #include "gauge/canvas.h"
+#include "gauge/colours.h"
 
 namespace gw::gauge {
 namespace {
 
 constexpr QRgb kCard = qRgb(214, 255, 189);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
 
 QRgb Pixel(const QImage& image, int x, int y) {
   return image.pixel(x, y) | 0xFF000000U;
@@ -114,12 +113,18 @@ TEST(GaugePictureTest, HasItsSizeAndOnlyThreeColours) {
   }
 }
 
+// Where pixel p stands in a row-by-row list of the image's pixels.
+std::size_t Index(const QImage& image, QPoint p) {
+  return static_cast<std::size_t>(p.y()) * static_cast<std::size_t>(image.width()) +
+         static_cast<std::size_t>(p.x());
+}
+
 // Everything a fill seeded in the bore can reach when only exactly black stops it.
 std::vector<QPoint> ReachableFrom(const QImage& image, QPoint seed, bool diagonals) {
   std::vector<bool> seen(static_cast<std::size_t>(image.width() * image.height()), false);
   std::vector<QPoint> reached;
   std::deque<QPoint> queue{seed};
-  seen[static_cast<std::size_t>(seed.y() * image.width() + seed.x())] = true;
+  seen[Index(image, seed)] = true;
   while (!queue.empty()) {
     const QPoint p = queue.front();
     queue.pop_front();
@@ -129,7 +134,7 @@ std::vector<QPoint> ReachableFrom(const QImage& image, QPoint seed, bool diagona
         if ((dx == 0 && dy == 0) || (!diagonals && dx != 0 && dy != 0)) continue;
         const QPoint n(p.x() + dx, p.y() + dy);
         if (!image.rect().contains(n)) continue;
-        const auto i = static_cast<std::size_t>(n.y() * image.width() + n.x());
+        const std::size_t i = Index(image, n);
         if (seen[i] || Pixel(image, n.x(), n.y()) == kBlack) continue;
         seen[i] = true;
         queue.push_back(n);

@@ -23,6 +23,7 @@
 
 #include "exact_rounding.h"
 #include "gauge/canvas.h"
+#include "gauge/colours.h"
 #include "gauge/gauge_picture.h"
 #include "model/extended.h"
 
@@ -31,10 +32,7 @@ namespace {
 
 constexpr QSize kWindow(1018, 629);
 constexpr QRgb kCard = qRgb(214, 255, 189);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
-constexpr QRgb kBlue = qRgb(0, 0, 255);
-constexpr std::array<QRgb, 3> kColumnColours{qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 128, 0)};
+constexpr std::array<QRgb, 3> kColumnColours{kRed, kYellow, kGreen};
 
 QRgb Pixel(const QImage& image, int x, int y) {
   return image.pixel(x, y) | 0xFF000000U;
@@ -239,10 +237,10 @@ std::set<int> TickSet(const std::vector<Mark>& marks, bool longOnly) {
 std::string Difference(const std::set<int>& drawn, const std::set<int>& expected) {
   std::ostringstream out;
   for (const int row : drawn) {
-    if (expected.count(row) == 0) out << " +" << row;
+    if (!expected.contains(row)) out << " +" << row;
   }
   for (const int row : expected) {
-    if (drawn.count(row) == 0) out << " -" << row;
+    if (!drawn.contains(row)) out << " -" << row;
   }
   return out.str();
 }
@@ -340,6 +338,7 @@ TEST_F(StartSceneTest, CaptionsAndValueLinesShowAtTheirCells) {
       {{870, 105}, 24, "303 K", kWhite, ValueWindow({870, 105})},
   };
   for (const Text& t : texts) {
+    SCOPED_TRACE(t.text);
     EXPECT_TRUE(ShowsText(Scene(), t.window, t.at, t.points, t.text, t.background));
   }
 }
@@ -589,11 +588,12 @@ TEST(SceneTest, LowPaintBoxDividesTowardZero) {
 TEST(SceneTest, CustomScaleWithoutSpanDrawsNoMiddleScale) {
   for (const CustomScale custom :
        {CustomScale{5, 5}, CustomScale{INT32_MAX, INT32_MIN}, CustomScale{40000, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "B " << custom.boiling << ", M " << custom.melting);
     SceneInput input = StartState();
     input.scaleIndex = kCustomScale;
     input.custom = custom;
     const QImage scene = Render(input);
-    EXPECT_TRUE(TickRows(scene, 477, 15, false).empty()) << custom.boiling << "/" << custom.melting;
+    EXPECT_TRUE(TickRows(scene, 477, 15, false).empty());
     EXPECT_TRUE(ShowsText(scene, CaptionWindow({461, 30}), {461, 30}, 20, "°Q", kCard));
     EXPECT_EQ(TickRows(scene, 795, 15, false).size(), 131U);
   }
@@ -601,12 +601,13 @@ TEST(SceneTest, CustomScaleWithoutSpanDrawsNoMiddleScale) {
 
 TEST(SceneTest, TemperaturesFarOffTheGaugeDrawNoColumn) {
   for (const std::int32_t celsius : {INT32_MAX, INT32_MIN, 1000, -1000}) {
+    SCOPED_TRACE(::testing::Message() << celsius << " °C");
     SceneInput input = StartState();
     input.celsius = celsius;
     const QImage scene = Render(input);
     for (const int axis : {159, 477, 795}) {
-      EXPECT_EQ(Pixel(scene, axis, 15 + 300), kWhite) << celsius;
-      EXPECT_EQ(Pixel(scene, axis - 2, 15 + 515), kWhite) << celsius;
+      EXPECT_EQ(Pixel(scene, axis, 15 + 300), kWhite) << "gauge at " << axis;
+      EXPECT_EQ(Pixel(scene, axis - 2, 15 + 515), kWhite) << "gauge at " << axis;
     }
   }
 }
@@ -631,11 +632,13 @@ TEST(SceneTest, TargetIsReallocatedOnlyWhenItDoesNotFit) {
 
 TEST(SceneTest, EmptyAndTinySizesGiveNoCrash) {
   for (const QSize size : {QSize(0, 629), QSize(1018, 0), QSize(-5, -5)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
     QImage target(4, 4, QImage::Format_RGB32);
     RenderScene(StartState(), size, target);
     EXPECT_TRUE(target.isNull());
   }
   for (const QSize size : {QSize(1, 1), QSize(50, 30), QSize(3000, 40)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
     const QImage scene = Render(StartState(), size);
     EXPECT_EQ(scene.size(), size);
   }

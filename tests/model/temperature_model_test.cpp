@@ -6,6 +6,7 @@
 // would drive the real one.
 #include "model/temperature_model.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -19,8 +20,9 @@
 namespace gw {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::InMemoryWindow;
-using testing::SpinDirection;
+using ::testing::IsEmpty;
 using Strings = std::vector<std::string>;
 
 class LinkedFields : public ::testing::Test {
@@ -68,7 +70,7 @@ TEST_F(LinkedFields, ActivationSetsTheStartStateWithoutWritingOrDrawing) {
   EXPECT_EQ(freshModel.State().KelvinValue, 0);
   EXPECT_FALSE(freshModel.State().Updating);
   freshModel.FormActivate();
-  EXPECT_EQ(fresh.log, Strings{"index=0"});
+  EXPECT_THAT(fresh.log, ElementsAre("index=0"));
   EXPECT_EQ(fresh.ListText(), "°Fahrenheit");
   EXPECT_EQ(freshModel.State().CelsiusValue, 30);
   EXPECT_EQ(freshModel.State().ScaleValue, 86);
@@ -77,23 +79,23 @@ TEST_F(LinkedFields, ActivationSetsTheStartStateWithoutWritingOrDrawing) {
 
 TEST_F(LinkedFields, CelsiusWritesScaleThenKelvinThenRedrawsOnce) {
   Type(Field::Edit5, "31");
-  EXPECT_EQ(window.log, (Strings{"Edit5=31", "change Edit5", "Edit6=88", "change Edit6",
-                                 "Edit7=304", "change Edit7", "compose", "present"}));
+  EXPECT_THAT(window.log, ElementsAre("Edit5=31", "change Edit5", "Edit6=88", "change Edit6",
+                                      "Edit7=304", "change Edit7", "compose", "present"));
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, ScaleWritesCelsiusThenKelvin) {
   Type(Field::Edit6, "87");
-  EXPECT_EQ(window.log, (Strings{"Edit6=87", "change Edit6", "Edit5=31", "change Edit5",
-                                 "Edit7=304", "change Edit7", "compose", "present"}));
+  EXPECT_THAT(window.log, ElementsAre("Edit6=87", "change Edit6", "Edit5=31", "change Edit5",
+                                      "Edit7=304", "change Edit7", "compose", "present"));
   EXPECT_EQ(State().ScaleValue, 87);  // not recomputed from 31 °C (which would be 88)
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, KelvinWritesCelsiusThenScale) {
   Type(Field::Edit7, "304");
-  EXPECT_EQ(window.log, (Strings{"Edit7=304", "change Edit7", "Edit5=31", "change Edit5",
-                                 "Edit6=88", "change Edit6", "compose", "present"}));
+  EXPECT_THAT(window.log, ElementsAre("Edit7=304", "change Edit7", "Edit5=31", "change Edit5",
+                                      "Edit6=88", "change Edit6", "compose", "present"));
   ExpectRestingState();
 }
 
@@ -149,26 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkedFields, EqualTextRaisesNothing) {
   window.SetText(Field::Edit5, "30");
-  EXPECT_TRUE(window.log.empty());
+  EXPECT_THAT(window.log, IsEmpty());
 }
 
 TEST_F(LinkedFields, SpinStepOfKelvin) {
-  window.UserSpinClick(Spin::UpDown3, SpinDirection::Up);
+  window.UserSpinClick(Spin::UpDown3, StepDirection::Up);
   ExpectFields("31", "88", "304");
   EXPECT_EQ(Redraws(), 1);
 }
 
 TEST_F(LinkedFields, SpinStepOfTheScaleField) {
-  window.UserSpinKey(Spin::UpDown2, SpinDirection::Up);
+  window.UserSpinKey(Spin::UpDown2, StepDirection::Up);
   ExpectFields("31", "87", "304");
   EXPECT_EQ(State().ScaleValue, 87);
 }
 
 TEST_F(LinkedFields, SelectingAScaleSetsRangeAndValueButNotCelsiusOrKelvin) {
   window.UserSelectItem(kReaumur);
-  EXPECT_EQ(window.log,
-            (Strings{"index=1", "UpDown2.min=-24", "UpDown2.max=80", "UpDown2.position=24",
-                     "Edit6=24", "change Edit6", "compose", "present"}));
+  EXPECT_THAT(window.log,
+              ElementsAre("index=1", "UpDown2.min=-24", "UpDown2.max=80", "UpDown2.position=24",
+                          "Edit6=24", "change Edit6", "compose", "present"));
   EXPECT_EQ(State().ScaleValue, 24);
   ExpectFields("30", "24", "303");
   ExpectRestingState();
@@ -186,6 +188,7 @@ TEST_F(LinkedFields, SelectionAtTheTopKeepsTheFullValueWhileTheSpinHoldsItsEnd) 
 TEST_F(LinkedFields, EverySelectionSetsItsScaleRange) {
   const std::int16_t ranges[][2] = {{-30, 212}, {-24, 80}, {0, 195}, {-8, 60}};
   for (int i = 3; i >= 0; --i) {
+    SCOPED_TRACE(window.ItemText(i));
     window.UserSelectItem(i);
     ExpectSpin2(ranges[i][0], ranges[i][1]);
   }
@@ -272,8 +275,8 @@ class RefusedDefinition : public LinkedFields, public ::testing::WithParamInterf
 TEST_P(RefusedDefinition, ShowsTheMessageAndKeepsFourEntries) {
   const RefusedCase& c = GetParam();
   DefineCustomScale(c.boiling, c.melting);
-  EXPECT_EQ(window.ShownMessages(),
-            Strings{"Siede- und Schmelztemperatur müssen verschieden sein"});
+  EXPECT_THAT(window.ShownMessages(),
+              ElementsAre("Siede- und Schmelztemperatur müssen verschieden sein"));
   EXPECT_EQ(window.ItemCount(), 4);
   EXPECT_TRUE(window.Checked());
   EXPECT_EQ(Text(Field::Edit1), c.shownBoiling);
@@ -303,7 +306,7 @@ TEST_F(LinkedFields, DownwardScaleHasAReversedSpinRange) {
   EXPECT_EQ(Text(Field::Edit5), "100");
 
   Type(Field::Edit6, "50");
-  window.UserSpinClick(Spin::UpDown2, SpinDirection::Up);  // toward Max: downward in value
+  window.UserSpinClick(Spin::UpDown2, StepDirection::Up);  // toward Max: downward in value
   ExpectFields("51", "49", "324");
 }
 
@@ -312,9 +315,9 @@ TEST_F(LinkedFields, UncheckingWhileTheScaleIsSelectedReturnsToFahrenheit) {
   window.UserSelectItem(kCustomScale);
   window.ClearLog();
   window.UserToggleCheckBox();
-  EXPECT_EQ(window.log,
-            (Strings{"index=0", "delete=4", "UpDown2.min=-30", "UpDown2.max=212",
-                     "UpDown2.position=86", "Edit6=86", "change Edit6", "compose", "present"}));
+  EXPECT_THAT(window.log,
+              ElementsAre("index=0", "delete=4", "UpDown2.min=-30", "UpDown2.max=212",
+                          "UpDown2.position=86", "Edit6=86", "change Edit6", "compose", "present"));
   EXPECT_EQ(window.ItemCount(), 4);
   EXPECT_EQ(State().ScaleValue, 86);
   ExpectRestingState();
@@ -417,7 +420,7 @@ TEST_F(WeatherButton, AsksForLatitudeThenLongitudeAndEntersTheAnswerAsCelsius) {
   window.SetText(Field::Edit8, " 12.85&x=1");
   answer = "12";
   routedWeather->ButtonClicked();
-  EXPECT_EQ(asked, (Strings{"50,833| 12.85&x=1"}));
+  EXPECT_THAT(asked, ElementsAre("50,833| 12.85&x=1"));
   ExpectFields("12", "54", "285");
   EXPECT_EQ(Redraws(), 1);
   ExpectRestingState();
@@ -425,7 +428,7 @@ TEST_F(WeatherButton, AsksForLatitudeThenLongitudeAndEntersTheAnswerAsCelsius) {
 
 TEST_F(WeatherButton, AnAnswerWithoutTemperatureShowsTheMessageAndChangesNothing) {
   routedWeather->ButtonClicked();
-  EXPECT_EQ(window.ShownMessages(), Strings{std::string(kFetchFailedMessage)});
+  EXPECT_THAT(window.ShownMessages(), ElementsAre(kFetchFailedMessage));
   ExpectFields("30", "86", "303");
   EXPECT_EQ(Redraws(), 0);
 }
@@ -434,7 +437,7 @@ TEST_F(WeatherButton, AFailingQueryLeavesEveryFieldAndShowsNothingItself) {
   failure = "Keine Verbindung zu wetter.example";
   EXPECT_THROW(routedWeather->ButtonClicked(), std::runtime_error);
   ExpectFields("30", "86", "303");
-  EXPECT_TRUE(window.ShownMessages().empty());
+  EXPECT_THAT(window.ShownMessages(), IsEmpty());
   ExpectRestingState();
 }
 

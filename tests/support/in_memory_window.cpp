@@ -37,11 +37,11 @@ int InMemoryWindow::Count(std::string_view entry) const {
 }
 
 std::string InMemoryWindow::Text(Field f) const {
-  return text_.at(static_cast<std::size_t>(ToIndex(f)));
+  return text_.at(ToIndex(f));
 }
 
 void InMemoryWindow::SetText(Field f, std::string_view text) {
-  std::string& current = text_.at(static_cast<std::size_t>(ToIndex(f)));
+  std::string& current = text_.at(ToIndex(f));
   if (current == text) return;
   current = text;
   log.push_back(FieldName(f) + "=" + current);
@@ -55,19 +55,18 @@ void InMemoryWindow::RaiseFieldChanged(Field f) {
 }
 
 void InMemoryWindow::SetSpinMin(Spin s, std::int16_t min) {
-  spin_.at(static_cast<std::size_t>(ToIndex(s))).min = min;
+  spin_.at(ToIndex(s)).min = min;
   log.push_back(SpinName(s) + ".min=" + std::to_string(min));
 }
 
 void InMemoryWindow::SetSpinMax(Spin s, std::int16_t max) {
-  spin_.at(static_cast<std::size_t>(ToIndex(s))).max = max;
+  spin_.at(ToIndex(s)).max = max;
   log.push_back(SpinName(s) + ".max=" + std::to_string(max));
 }
 
 void InMemoryWindow::SetSpinPosition(Spin s, std::int16_t position) {
-  SpinSettings& spin = spin_.at(static_cast<std::size_t>(ToIndex(s)));
-  const auto [low, high] = std::minmax(spin.min, spin.max);
-  spin.position = std::clamp(position, low, high);
+  SpinSettings& spin = spin_.at(ToIndex(s));
+  spin.position = static_cast<std::int16_t>(Hold(position, spin.Bounds()));
   log.push_back(SpinName(s) + ".position=" + std::to_string(spin.position));
   SetText(BoundField(s), std::to_string(spin.position));
 }
@@ -115,18 +114,17 @@ void InMemoryWindow::UserReplaceText(Field f, std::string_view text) {
   SetText(f, text);
 }
 
-void InMemoryWindow::UserSpinClick(Spin s, SpinDirection d) {
-  SpinSettings& spin = spin_.at(static_cast<std::size_t>(ToIndex(s)));
-  const auto [low, high] = std::minmax(spin.min, spin.max);
+void InMemoryWindow::UserSpinClick(Spin s, StepDirection d) {
+  SpinSettings& spin = spin_.at(ToIndex(s));
+  const Range bounds = spin.Bounds();
   std::int32_t start = spin.position;
   if (const auto typed = PlainWholeNumber(Text(BoundField(s)));
-      typed && *typed >= low && *typed <= high) {
+      typed && *typed >= bounds.low && *typed <= bounds.high) {
     start = *typed;
   }
-  // "Up" moves toward Max, which is downward in value for a reversed range.
   const int towardMax = spin.max >= spin.min ? 1 : -1;
-  const std::int32_t step = d == SpinDirection::Up ? towardMax : -towardMax;
-  const auto next = static_cast<std::int16_t>(std::clamp<std::int32_t>(start + step, low, high));
+  const std::int32_t step = d == StepDirection::Up ? towardMax : -towardMax;
+  const auto next = static_cast<std::int16_t>(Hold(start + step, bounds));
   // The step starts where the field stands, so the position follows the field even at an end.
   spin.position = next;
   if (next == start) return;
@@ -152,7 +150,7 @@ void InMemoryWindow::UserToggleCheckBox() {
 }
 
 SpinSettings InMemoryWindow::SpinState(Spin s) const {
-  return spin_.at(static_cast<std::size_t>(ToIndex(s)));
+  return spin_.at(ToIndex(s));
 }
 
 std::string InMemoryWindow::ItemText(int i) const {

@@ -52,8 +52,8 @@ class InMemoryWindow final : public WindowServices, public WindowHarness {
   WindowServices& Services() override { return *this; }
   void SetEventSink(WindowEvents* sink) override { events_ = sink; }
   void UserReplaceText(Field f, std::string_view text) override;
-  void UserSpinClick(Spin s, SpinDirection d) override;
-  void UserSpinKey(Spin s, SpinDirection d) override { UserSpinClick(s, d); }
+  void UserSpinClick(Spin s, StepDirection d) override;
+  void UserSpinKey(Spin s, StepDirection d) override { UserSpinClick(s, d); }
   void UserSelectItem(int i) override;
   void UserTypeInList(std::string_view text) override;
   void UserToggleCheckBox() override;

@@ -4,8 +4,9 @@
 
 #include "window_contract.h"
 
+#include <gmock/gmock.h>
+
 #include <string>
-#include <vector>
 
 #include "in_memory_window.h"
 #include "model/scales.h"
@@ -13,19 +14,28 @@
 namespace gw::testing {
 namespace {
 
-using Strings = std::vector<std::string>;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+// A spin control's settings, each named where they differ.
+::testing::Matcher<SpinSettings> SpinIs(std::int16_t min, std::int16_t max, std::int16_t position) {
+  return AllOf(::testing::Field("min", &SpinSettings::min, min),
+               ::testing::Field("max", &SpinSettings::max, max),
+               ::testing::Field("position", &SpinSettings::position, position));
+}
 
 TEST_P(WindowContract, StartsWithTheWindowDefinition) {
   for (int i = 0; i < kFieldCount; ++i) {
     const auto f = static_cast<Field>(i);
-    EXPECT_EQ(window().Text(f), kInitialFieldText.at(static_cast<std::size_t>(i))) << FieldName(f);
+    EXPECT_EQ(window().Text(f), kInitialFieldText.at(ToIndex(f))) << FieldName(f);
   }
   for (int i = 0; i < kSpinCount; ++i) {
-    const SpinSettings expected = kInitialSpin.at(static_cast<std::size_t>(i));
-    const SpinSettings actual = user().SpinState(static_cast<Spin>(i));
-    EXPECT_EQ(actual.min, expected.min);
-    EXPECT_EQ(actual.max, expected.max);
-    EXPECT_EQ(actual.position, expected.position);
+    const auto s = static_cast<Spin>(i);
+    const SpinSettings expected = kInitialSpin.at(ToIndex(s));
+    EXPECT_THAT(user().SpinState(s), SpinIs(expected.min, expected.max, expected.position))
+        << SpinName(s);
   }
   ASSERT_EQ(window().ItemCount(), 4);
   for (int i = 0; i < 4; ++i) {
@@ -34,24 +44,24 @@ TEST_P(WindowContract, StartsWithTheWindowDefinition) {
   EXPECT_EQ(window().ItemIndex(), -1);
   EXPECT_EQ(user().ListText(), "");
   EXPECT_FALSE(window().Checked());
-  EXPECT_TRUE(events().empty());
+  EXPECT_THAT(events(), IsEmpty());
 }
 
 TEST_P(WindowContract, EqualTextRaisesNothing) {
   window().SetText(Field::Edit5, "30");
-  EXPECT_TRUE(events().empty());
+  EXPECT_THAT(events(), IsEmpty());
 }
 
 TEST_P(WindowContract, DifferingTextRaisesOneEventBeforeTheWriteReturns) {
   window().SetText(Field::Edit6, "87");
-  EXPECT_EQ(events(), Strings{"change Edit6 text=87"});
+  EXPECT_THAT(events(), ElementsAre("change Edit6 text=87"));
   EXPECT_EQ(window().Text(Field::Edit6), "87");
 }
 
 TEST_P(WindowContract, TextIsComparedByteForByte) {
   window().SetText(Field::Edit7, "303 ");
   window().SetText(Field::Edit7, "0303");
-  EXPECT_EQ(events(), (Strings{"change Edit7 text=303 ", "change Edit7 text=0303"}));
+  EXPECT_THAT(events(), ElementsAre("change Edit7 text=303 ", "change Edit7 text=0303"));
 }
 
 TEST_P(WindowContract, FieldsWithoutHandlerRaiseNoChangeEvent) {
@@ -60,7 +70,7 @@ TEST_P(WindowContract, FieldsWithoutHandlerRaiseNoChangeEvent) {
     window().SetText(f, "7");
     EXPECT_EQ(window().Text(f), "7") << FieldName(f);
   }
-  EXPECT_TRUE(events().empty());
+  EXPECT_THAT(events(), IsEmpty());
 }
 
 TEST_P(WindowContract, NonAsciiTextRoundTrips) {
@@ -73,18 +83,15 @@ TEST_P(WindowContract, WriteInsideAnEventNestsSynchronously) {
     if (f == Field::Edit5) window().SetText(Field::Edit7, "274");
   };
   window().SetText(Field::Edit5, "1");
-  EXPECT_EQ(events(), (Strings{"change Edit5 text=1", "change Edit7 text=274"}));
+  EXPECT_THAT(events(), ElementsAre("change Edit5 text=1", "change Edit7 text=274"));
 }
 
 TEST_P(WindowContract, SpinRangeChangesNeitherPositionNorField) {
   window().SetSpinMin(Spin::UpDown2, -24);
   window().SetSpinMax(Spin::UpDown2, 80);
-  const SpinSettings spin = user().SpinState(Spin::UpDown2);
-  EXPECT_EQ(spin.min, -24);
-  EXPECT_EQ(spin.max, 80);
-  EXPECT_EQ(spin.position, 86);
+  EXPECT_THAT(user().SpinState(Spin::UpDown2), SpinIs(-24, 80, 86));
   EXPECT_EQ(window().Text(Field::Edit6), "86");
-  EXPECT_TRUE(events().empty());
+  EXPECT_THAT(events(), IsEmpty());
 }
 
 struct PositionCase {
@@ -101,11 +108,12 @@ TEST_P(WindowContract, SpinPositionIsClampedIntoTheRange) {
       {"wide", -32768, 32000, -32768, -32768},
   };
   for (const PositionCase& c : cases) {
+    SCOPED_TRACE(c.name);
     window().SetSpinMin(Spin::UpDown2, c.min);
     window().SetSpinMax(Spin::UpDown2, c.max);
     window().SetSpinPosition(Spin::UpDown2, c.position);
-    EXPECT_EQ(user().SpinState(Spin::UpDown2).position, c.expected) << c.name;
-    EXPECT_EQ(window().Text(Field::Edit6), std::to_string(c.expected)) << c.name;
+    EXPECT_EQ(user().SpinState(Spin::UpDown2).position, c.expected);
+    EXPECT_EQ(window().Text(Field::Edit6), std::to_string(c.expected));
   }
 }
 
@@ -114,48 +122,49 @@ TEST_P(WindowContract, SpinPositionAlwaysWritesTheField) {
   events().clear();
   window().SetSpinPosition(Spin::UpDown2, 86);  // the position is 86 already
   EXPECT_EQ(window().Text(Field::Edit6), "86");
-  EXPECT_EQ(events(), Strings{"change Edit6 text=86"});
+  EXPECT_THAT(events(), ElementsAre("change Edit6 text=86"));
   window().SetSpinPosition(Spin::UpDown2, 86);  // same text: no event
-  EXPECT_EQ(events().size(), 1U);
+  EXPECT_THAT(events(), SizeIs(1));
 }
 
 TEST_P(WindowContract, SpinClickStepsByOneFromTheFieldsNumber) {
   window().SetText(Field::Edit5, "50");
   events().clear();
-  user().UserSpinClick(Spin::UpDown1, SpinDirection::Up);
-  user().UserSpinClick(Spin::UpDown1, SpinDirection::Up);
-  user().UserSpinClick(Spin::UpDown1, SpinDirection::Down);
-  EXPECT_EQ(events(),
-            (Strings{"change Edit5 text=51", "change Edit5 text=52", "change Edit5 text=51"}));
+  user().UserSpinClick(Spin::UpDown1, StepDirection::Up);
+  user().UserSpinClick(Spin::UpDown1, StepDirection::Up);
+  user().UserSpinClick(Spin::UpDown1, StepDirection::Down);
+  EXPECT_THAT(events(),
+              ElementsAre("change Edit5 text=51", "change Edit5 text=52", "change Edit5 text=51"));
   EXPECT_EQ(user().SpinState(Spin::UpDown1).position, 51);
 }
 
 TEST_P(WindowContract, SpinKeysStepLikeClicks) {
-  user().UserSpinKey(Spin::UpDown3, SpinDirection::Down);
-  user().UserSpinKey(Spin::UpDown3, SpinDirection::Up);
-  user().UserSpinKey(Spin::UpDown3, SpinDirection::Up);
-  EXPECT_EQ(events(),
-            (Strings{"change Edit7 text=302", "change Edit7 text=303", "change Edit7 text=304"}));
+  user().UserSpinKey(Spin::UpDown3, StepDirection::Down);
+  user().UserSpinKey(Spin::UpDown3, StepDirection::Up);
+  user().UserSpinKey(Spin::UpDown3, StepDirection::Up);
+  EXPECT_THAT(events(), ElementsAre("change Edit7 text=302", "change Edit7 text=303",
+                                    "change Edit7 text=304"));
 }
 
 TEST_P(WindowContract, SpinStopsAtTheRangeEndWithoutWrapping) {
   window().SetText(Field::Edit7, "373");
-  user().UserSpinClick(Spin::UpDown3, SpinDirection::Up);  // position 303 -> 373 from the text
+  user().UserSpinClick(Spin::UpDown3, StepDirection::Up);  // position 303 -> 373 from the text
   events().clear();
-  user().UserSpinClick(Spin::UpDown3, SpinDirection::Up);
-  EXPECT_TRUE(events().empty());
+  user().UserSpinClick(Spin::UpDown3, StepDirection::Up);
+  EXPECT_THAT(events(), IsEmpty());
   EXPECT_EQ(window().Text(Field::Edit7), "373");
   EXPECT_EQ(user().SpinState(Spin::UpDown3).position, 373);
 }
 
 TEST_P(WindowContract, SpinStartsFromThePositionWhenTheFieldHoldsNoNumberInRange) {
   for (const char* text : {"abc", "", "-", "1000", "8 6", "+87"}) {
+    SCOPED_TRACE(::testing::Message() << "field text \"" << text << '"');
     window().SetSpinPosition(Spin::UpDown2, 86);
     window().SetText(Field::Edit6, text);
     events().clear();
-    user().UserSpinClick(Spin::UpDown2, SpinDirection::Up);
-    EXPECT_EQ(window().Text(Field::Edit6), "87") << '"' << text << '"';
-    EXPECT_EQ(events().size(), 1U) << '"' << text << '"';
+    user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
+    EXPECT_EQ(window().Text(Field::Edit6), "87");
+    EXPECT_THAT(events(), SizeIs(1));
   }
 }
 
@@ -163,17 +172,17 @@ TEST_P(WindowContract, ReversedRangeUpArrowMovesTowardMax) {
   window().SetSpinMin(Spin::UpDown2, 132);
   window().SetSpinMax(Spin::UpDown2, 0);
   window().SetSpinPosition(Spin::UpDown2, 70);
-  user().UserSpinClick(Spin::UpDown2, SpinDirection::Up);
+  user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
   EXPECT_EQ(window().Text(Field::Edit6), "69");
-  user().UserSpinClick(Spin::UpDown2, SpinDirection::Down);
-  user().UserSpinClick(Spin::UpDown2, SpinDirection::Down);
+  user().UserSpinClick(Spin::UpDown2, StepDirection::Down);
+  user().UserSpinClick(Spin::UpDown2, StepDirection::Down);
   EXPECT_EQ(window().Text(Field::Edit6), "71");
 }
 
 TEST_P(WindowContract, SpinWritesPlainDigitsWithoutGrouping) {
   window().SetSpinMax(Spin::UpDown2, 2000);
   window().SetText(Field::Edit6, "999");
-  user().UserSpinClick(Spin::UpDown2, SpinDirection::Up);
+  user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
   EXPECT_EQ(window().Text(Field::Edit6), "1000");
   window().SetSpinMin(Spin::UpDown2, -2000);
   window().SetSpinPosition(Spin::UpDown2, -1500);
@@ -187,13 +196,13 @@ TEST_P(WindowContract, SettingTheItemIndexRaisesNoEvent) {
   window().SetItemIndex(1);
   window().SetItemIndex(0);
   EXPECT_EQ(user().ListText(), "°Fahrenheit");
-  EXPECT_TRUE(events().empty());
+  EXPECT_THAT(events(), IsEmpty());
 }
 
 TEST_P(WindowContract, PickingAnEntryReportsItAfterTheTextShowsIt) {
   window().SetItemIndex(0);
   user().UserSelectItem(3);
-  EXPECT_EQ(events(), Strings{"list index=3 text=°Rømer"});
+  EXPECT_THAT(events(), ElementsAre("list index=3 text=°Rømer"));
 }
 
 TEST_P(WindowContract, TypingIntoTheListLeavesNoEntrySelected) {
@@ -201,7 +210,7 @@ TEST_P(WindowContract, TypingIntoTheListLeavesNoEntrySelected) {
   user().UserTypeInList("°Kelvin");
   EXPECT_EQ(window().ItemIndex(), -1);
   EXPECT_EQ(user().ListText(), "°Kelvin");
-  EXPECT_EQ(events(), Strings{"list index=-1 text=°Kelvin"});
+  EXPECT_THAT(events(), ElementsAre("list index=-1 text=°Kelvin"));
   EXPECT_EQ(window().ItemCount(), 4);  // typed text never becomes an entry
 }
 
@@ -215,7 +224,7 @@ TEST_P(WindowContract, EntriesChangeWithoutEvents) {
   window().DeleteItem(4);
   EXPECT_EQ(window().ItemCount(), 4);
   EXPECT_EQ(window().ItemIndex(), 0);
-  EXPECT_TRUE(events().empty());
+  EXPECT_THAT(events(), IsEmpty());
 }
 
 TEST_P(WindowContract, CheckBoxReportsTheNewState) {
@@ -223,18 +232,18 @@ TEST_P(WindowContract, CheckBoxReportsTheNewState) {
   EXPECT_TRUE(window().Checked());
   user().UserToggleCheckBox();
   EXPECT_FALSE(window().Checked());
-  EXPECT_EQ(events(), (Strings{"check on", "check off"}));
+  EXPECT_THAT(events(), ElementsAre("check on", "check off"));
 }
 
 TEST_P(WindowContract, UserEditIsOneChangeEvent) {
   user().UserReplaceText(Field::Edit5, "-");
   user().UserReplaceText(Field::Edit5, "$1F");
-  EXPECT_EQ(events(), (Strings{"change Edit5 text=-", "change Edit5 text=$1F"}));
+  EXPECT_THAT(events(), ElementsAre("change Edit5 text=-", "change Edit5 text=$1F"));
 }
 
 TEST_P(WindowContract, ShowMessageReturnsAfterTheBoxIsClosed) {
   window().ShowMessage("Fehler beim Abruf der Wetterdaten!");
-  EXPECT_EQ(user().ShownMessages(), Strings{"Fehler beim Abruf der Wetterdaten!"});
+  EXPECT_THAT(user().ShownMessages(), ElementsAre("Fehler beim Abruf der Wetterdaten!"));
 }
 
 }  // namespace

@@ -16,8 +16,6 @@
 
 namespace gw::testing {
 
-enum class SpinDirection { Up, Down };
-
 inline std::string FieldName(Field f) {
   return "Edit" + std::to_string(ToIndex(f) + 1);
 }
@@ -36,9 +34,9 @@ class WindowHarness {
   // One editing step of the user: select the field's whole text and paste `text` over it.
   virtual void UserReplaceText(Field f, std::string_view text) = 0;
   // One click on an arrow of the spin control.
-  virtual void UserSpinClick(Spin s, SpinDirection d) = 0;
+  virtual void UserSpinClick(Spin s, StepDirection d) = 0;
   // The Up or Down key in the spin control's field.
-  virtual void UserSpinKey(Spin s, SpinDirection d) = 0;
+  virtual void UserSpinKey(Spin s, StepDirection d) = 0;
   // Picks entry i from the scale list.
   virtual void UserSelectItem(int i) = 0;
   // Replaces the scale list's text by typing (the list stays closed).

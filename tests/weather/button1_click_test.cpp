@@ -4,9 +4,9 @@
 
 // The button's handler end to end: the request it sends for the position fields, the value it
 // enters into the Celsius field, and the field left alone whenever a query fails.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <ostream>
@@ -20,7 +20,12 @@ namespace gw::weather {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ElementsAre;
 using testing::FakeHttpServer;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using testing::OkReply;
 using testing::RefusingPort;
 using testing::Reply;
@@ -40,12 +45,6 @@ class Button1ClickTest : public ::testing::Test, public testing::WiredWindow {
   std::optional<std::string> Click(const std::string& host) {
     return WiredWindow::Click(OptionsFor(host));
   }
-
-  [[nodiscard]] bool LogMentionsEdit5() const {
-    return std::any_of(window.log.begin(), window.log.end(), [](const std::string& entry) {
-      return entry.find("Edit5") != std::string::npos;
-    });
-  }
 };
 
 TEST_F(Button1ClickTest, EntersTheRoundedValueAndTheCelsiusPathFollows) {
@@ -55,7 +54,7 @@ TEST_F(Button1ClickTest, EntersTheRoundedValueAndTheCelsiusPathFollows) {
   EXPECT_EQ(window.Count("change Edit5"), 1);
   EXPECT_EQ(window.Text(Field::Edit6), "54");  // Fahrenheit
   EXPECT_EQ(window.Text(Field::Edit7), "285");
-  EXPECT_TRUE(window.ShownMessages().empty());
+  EXPECT_THAT(window.ShownMessages(), IsEmpty());
 }
 
 TEST_F(Button1ClickTest, AValueEqualToTheFieldChangesNothing) {
@@ -63,7 +62,7 @@ TEST_F(Button1ClickTest, AValueEqualToTheFieldChangesNothing) {
   FakeHttpServer server({Reply::Whole(OkReply(ServiceBody("29.5")))});
   ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
   EXPECT_EQ(window.Text(Field::Edit5), "30");
-  EXPECT_TRUE(window.log.empty()) << window.log.front();
+  EXPECT_THAT(window.log, IsEmpty());
 }
 
 struct RequestCase {
@@ -82,18 +81,17 @@ TEST_P(Button1ClickRequestTest, SendsExactlyThisRequest) {
   window.SetText(Field::Edit8, GetParam().longitude);
   FakeHttpServer server({Reply::Whole(OkReply(ServiceBody("30")))});
   ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
-  const std::vector<std::string> requests = server.Requests();
-  ASSERT_EQ(requests.size(), 1U);
-  EXPECT_EQ(requests[0], "GET " + GetParam().target +
-                             " HTTP/1.1\r\n"
-                             "Host: " +
-                             server.HostAndPort() +
-                             "\r\n"
-                             "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/"
-                             "*;q=0.8\r\n"
-                             "Accept-Encoding: identity\r\n"
-                             "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-                             "\r\n");
+  EXPECT_THAT(server.Requests(),
+              ElementsAre("GET " + GetParam().target +
+                          " HTTP/1.1\r\n"
+                          "Host: " +
+                          server.HostAndPort() +
+                          "\r\n"
+                          "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/"
+                          "*;q=0.8\r\n"
+                          "Accept-Encoding: identity\r\n"
+                          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                          "\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,7 +131,7 @@ TEST_P(Button1ClickValueTest, EntersTheValueRounded) {
   FakeHttpServer server({Reply::Whole(OkReply(GetParam().body))});
   ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
   EXPECT_EQ(window.Text(Field::Edit5), GetParam().edit5);
-  EXPECT_TRUE(window.ShownMessages().empty());
+  EXPECT_THAT(window.ShownMessages(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,11 +183,13 @@ TEST_P(Button1ClickFailureTest, LeavesEdit5Alone) {
     if (at != std::string::npos) expectedError->replace(at, 6, host);
   }
   EXPECT_EQ(error, expectedError);
-  const std::vector<std::string> expectedMessages =
-      c.message ? std::vector<std::string>{*c.message} : std::vector<std::string>{};
-  EXPECT_EQ(window.ShownMessages(), expectedMessages);
+  if (c.message) {
+    EXPECT_THAT(window.ShownMessages(), ElementsAre(*c.message));
+  } else {
+    EXPECT_THAT(window.ShownMessages(), IsEmpty());
+  }
   EXPECT_EQ(window.Text(Field::Edit5), "30");
-  EXPECT_FALSE(LogMentionsEdit5());
+  EXPECT_THAT(window.log, Not(Contains(HasSubstr("Edit5"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(TrailingCharacters, TextToDoubleTest,
                          [](const auto& info) { return info.param.name; });
 
 TEST(TextToDoubleTest, NegativeUnderflowRoundsToZero) {
-  EXPECT_EQ(RoundHalfEven(TextToDouble("-1e-400")), 0);
+  EXPECT_EQ(RoundHalfEvenToInt64(TextToDouble("-1e-400")), 0);
 }
 
 struct OverflowCase {
@@ -215,14 +215,14 @@ struct RoundCase {
   friend void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class RoundHalfEvenTest : public ::testing::TestWithParam<RoundCase> {};
+class RoundHalfEvenToInt64Test : public ::testing::TestWithParam<RoundCase> {};
 
-TEST_P(RoundHalfEvenTest, RoundsToNearestTiesToEven) {
-  EXPECT_EQ(RoundHalfEven(GetParam().value), GetParam().expected);
+TEST_P(RoundHalfEvenToInt64Test, RoundsToNearestTiesToEven) {
+  EXPECT_EQ(RoundHalfEvenToInt64(GetParam().value), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, RoundHalfEvenTest,
+    Values, RoundHalfEvenToInt64Test,
     ::testing::Values(RoundCase{"HalfDownToEven", 12.5, 12}, RoundCase{"HalfUpToEven", 13.5, 14},
                       RoundCase{"NegativeHalfUpToEven", -2.5, -2},
                       RoundCase{"NegativeHalfDownToEven", -3.5, -4},
@@ -241,11 +241,11 @@ struct InvalidCase {
   friend void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class RoundHalfEvenInvalidTest : public ::testing::TestWithParam<InvalidCase> {};
+class RoundHalfEvenToInt64InvalidTest : public ::testing::TestWithParam<InvalidCase> {};
 
-TEST_P(RoundHalfEvenInvalidTest, ThrowsInvalidFloatingPointOperation) {
+TEST_P(RoundHalfEvenToInt64InvalidTest, ThrowsInvalidFloatingPointOperation) {
   try {
-    (void)RoundHalfEven(GetParam().value);
+    (void)RoundHalfEvenToInt64(GetParam().value);
     FAIL() << "no exception for " << GetParam().value;
   } catch (const QueryError& e) {
     EXPECT_STREQ(e.what(), "Invalid floating point operation");
@@ -253,7 +253,7 @@ TEST_P(RoundHalfEvenInvalidTest, ThrowsInvalidFloatingPointOperation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    OutsideInt64, RoundHalfEvenInvalidTest,
+    OutsideInt64, RoundHalfEvenToInt64InvalidTest,
     ::testing::Values(InvalidCase{"TwoTo63", 9223372036854775808.0},
                       InvalidCase{"BelowMinusTwoTo63", -9223372036854777856.0},
                       InvalidCase{"TenTo19", 1e19}, InvalidCase{"MinusTenTo19", -1e19},

@@ -54,7 +54,7 @@ TEST(WeatherXml, TheProgramReadsBackExactlyTheValueAndRoundsItHalfToEven) {
     const std::string body = WeatherXml(position, {celsius, "2024-01-31T14:15"});
     const double read = ProgramReads(body);
     ASSERT_EQ(read, celsius) << body;
-    ASSERT_EQ(weather::RoundHalfEven(read), NearestTiesToEven(celsius)) << body;
+    ASSERT_EQ(weather::RoundHalfEvenToInt64(read), NearestTiesToEven(celsius)) << body;
   }
 }
 
