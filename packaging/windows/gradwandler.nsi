@@ -26,7 +26,7 @@
 !define PUBLISHER "The Gradwandler developers"
 !define SERVICE "gradwandler-wetterdienst"
 !define SERVICE_NAME "Gradwandler-Wetterdienst"
-!define SERVICE_ARGUMENTS "--listen 127.0.0.1 --listen ::1 --port 80"
+!define SERVICE_ARGUMENTS "--windows-service --listen 127.0.0.1 --listen ::1 --port 80"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
 Unicode true

@@ -217,7 +217,9 @@ void Canvas::SetFontSize(int points) {
 }
 
 void Canvas::TextOut(int x, int y, std::string_view text) {
-  if (image_.isNull() || text.empty()) return;
+  // Nothing of a cell whose top lies below the image can show. Leaving it out also keeps the
+  // baseline, one ascent below the top, within int.
+  if (image_.isNull() || text.empty() || y >= image_.height()) return;
   QPainter painter(&image_);
   painter.setFont(font_);
   painter.setPen(QColor(text_.colour));

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "wetterdienst/command_line.h"
 #include "wetterdienst/platform.h"
@@ -27,6 +28,9 @@ using gw::wetterdienst::CommandLine;
 using gw::wetterdienst::ServiceControl;
 
 constexpr char kName[] = "gradwandler-wetterdienst";
+#ifdef _WIN32
+constexpr std::string_view kWindowsServiceFlag = "--windows-service";
+#endif
 
 // Serves until asked to stop: by SIGINT or SIGTERM (Ctrl-C on a console), by idleness under
 // socket activation, or by the Windows service control manager through `control`.
@@ -73,6 +77,17 @@ int Serve(const CommandLine& line, ServiceControl* control) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+  // The service control manager starts the service with --windows-service first (the
+  // installer's command line): only then does the process connect to the manager. Asking the
+  // manager from a console run would only fail, and under Wine only after ten seconds.
+  const bool windowsService = argc > 1 && std::string_view(argv[1]) == kWindowsServiceFlag;
+  if (windowsService) {
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
+#endif
   CommandLine line;
   std::string refusal;
   try {
@@ -86,17 +101,22 @@ int main(int argc, char* argv[]) {
   }
 
 #ifdef _WIN32
-  // Started by the service control manager: report to it, and a refused flag ends the service
-  // with its code at once instead of leaving the manager waiting.
-  if (const auto code = gw::wetterdienst::RunAsWindowsService(L"gradwandler-wetterdienst",
-                                                              [&](ServiceControl& control) {
-                                                                if (!refusal.empty()) {
-                                                                  std::cerr << refusal;
-                                                                  return 2;
-                                                                }
-                                                                return Serve(line, &control);
-                                                              })) {
-    return *code;
+  if (windowsService) {
+    // A refused flag ends the service with its code at once instead of leaving the manager
+    // waiting.
+    try {
+      return gw::wetterdienst::RunAsWindowsService(L"gradwandler-wetterdienst",
+                                                   [&](ServiceControl& control) {
+                                                     if (!refusal.empty()) {
+                                                       std::cerr << refusal;
+                                                       return 2;
+                                                     }
+                                                     return Serve(line, &control);
+                                                   });
+    } catch (const std::exception& e) {
+      std::cerr << kName << ": " << e.what() << "\n";
+      return 1;
+    }
   }
 #endif
   if (!refusal.empty()) {

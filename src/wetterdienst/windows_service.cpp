@@ -29,11 +29,10 @@ constexpr DWORD kStopWaitHint = 10'000;
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      length);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
 }
 
@@ -169,8 +168,7 @@ void WINAPI ServiceMain(DWORD /*argc*/, LPWSTR* /*argv*/) {
 
 }  // namespace
 
-std::optional<int> RunAsWindowsService(const std::wstring& name,
-                                       std::function<int(ServiceControl&)> body) {
+int RunAsWindowsService(const std::wstring& name, std::function<int(ServiceControl&)> body) {
   Service service;
   service.name = name;
   service.body = std::move(body);
@@ -179,10 +177,11 @@ std::optional<int> RunAsWindowsService(const std::wstring& name,
   const bool dispatched = StartServiceCtrlDispatcherW(table) != 0;
   const DWORD error = GetLastError();
   running = nullptr;
-  if (dispatched) return service.exitCode;
-  if (error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) return std::nullopt;  // a console run
-  throw std::system_error(static_cast<int>(error), std::system_category(),
-                          "StartServiceCtrlDispatcher");
+  if (!dispatched) {
+    throw std::system_error(static_cast<int>(error), std::system_category(),
+                            "StartServiceCtrlDispatcher");
+  }
+  return service.exitCode;
 }
 
 }  // namespace gw::wetterdienst

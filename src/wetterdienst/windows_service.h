@@ -4,12 +4,10 @@
 
 // The service on Windows under the service control manager: the manager starts the process,
 // the process reports how far it is (starting, running, stopping, stopped), and the manager asks
-// it to stop (on `sc stop`, in the services console, or when the machine shuts down). Started
-// from a console instead, the process runs in the foreground as on Linux.
+// it to stop (on `sc stop`, in the services console, or when the machine shuts down).
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace gw::wetterdienst {
@@ -26,11 +24,10 @@ class ServiceControl {
   virtual void OnStop(std::function<void()> stop) = 0;
 };
 
-// When the service control manager started this process: runs `body` as the service `name`
+// Runs `body` as the service `name` of the service control manager that started this process
 // (its standard output and error going to the Windows event log, where a service's messages
 // belong), reports it stopped with its exit code once it returns, and returns that code.
-// Started from a console: returns nothing at once, and the caller runs in the foreground.
-std::optional<int> RunAsWindowsService(const std::wstring& name,
-                                       std::function<int(ServiceControl&)> body);
+// Throws std::system_error when the process cannot connect to the manager.
+int RunAsWindowsService(const std::wstring& name, std::function<int(ServiceControl&)> body);
 
 }  // namespace gw::wetterdienst

@@ -2,16 +2,21 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The scene renderer for random model states and paint-box sizes: no out-of-bounds access
-// (the sanitizers watch), and in any layout wide enough for the gauges to stand apart, every
-// column between -37 and 104 degrees stops at its column line while the tube above stays white.
+// The scene renderer for random model states and paint-box sizes: what only the whole scene
+// shows, the layout's arithmetic, the scales' loops and the picture, the column lines and the
+// fills together. No out-of-bounds access (the sanitizers watch), and in any layout wide enough
+// for the gauges to stand apart, every column between -37 and 104 degrees stops at its column
+// line while the tube above stays white, and no fill leaks out of its gauge. The primitives
+// themselves, on small canvases and at any coordinates, are canvas_fuzz's.
 #include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "asan_quarantine.h"
 #include "fuzz_check.h"
 #include "gauge/scene.h"
 
@@ -41,6 +46,21 @@ QGuiApplication& Application() {
   return app;
 }
 
+// The largest paint box tried.
+constexpr int kMaxWidth = 1600;
+constexpr int kMaxHeight = 1200;
+
+// One pixel buffer for every input, as large as the largest paint box: RenderScene draws into a
+// target of the right size and format without allocating. A new image for every input cost
+// more than the drawing: under the sanitizers, each one was megabytes of fresh pages.
+QImage& Target(int width, int height) {
+  static std::vector<QRgb> pixels(static_cast<std::size_t>(kMaxWidth) * kMaxHeight);
+  static QImage image;
+  image = QImage(reinterpret_cast<uchar*>(pixels.data()), width, height,
+                 static_cast<qsizetype>(width * sizeof(QRgb)), QImage::Format_RGB32);
+  return image;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,15 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene.celsius = static_cast<std::int32_t>(in.Next(4));
     scene.scale = static_cast<std::int32_t>(in.Next(4));
     scene.kelvin = static_cast<std::int32_t>(in.Next(4));
-    scene.scaleIndex = static_cast<std::int8_t>(in.Next(1));
+    scene.scaleIndex = static_cast<int>(in.Next(1) ^ 0x80U) - 0x80;  // any signed byte
     scene.custom.boiling = static_cast<std::int32_t>(in.Next(4));
     scene.custom.melting = static_cast<std::int32_t>(in.Next(4));
   }
   scene.customSymbol = std::string(in.Next(1) % 3, static_cast<char>('A' + in.Next(1) % 26));
-  const int width = static_cast<int>(in.Next(2) % 1600);
-  const int height = static_cast<int>(in.Next(2) % 1200);
+  const int width = static_cast<int>(in.Next(2) % kMaxWidth);
+  const int height = static_cast<int>(in.Next(2) % kMaxHeight);
 
-  QImage image;
+  QImage& image = Target(width, height);
   gw::gauge::RenderScene(scene, QSize(width, height), image);
   if (width <= 0 || height <= 0) return 0;
   FUZZ_CHECK(image.width() == width && image.height() == height);
@@ -87,5 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(image.pixel(axis, line + 5) == fills[g]);
     }
   }
+  // Nothing is drawn left of the Celsius gauge's picture but by a fill that got out.
+  for (int y = 0; y < height; ++y) FUZZ_CHECK(image.pixel(0, y) == white);
   return 0;
 }

@@ -323,6 +323,21 @@ TEST(CanvasTest, TextOutPutsTheCellsTopLeftCornerAtThePoint) {
   }
 }
 
+// Text placed anywhere off the image leaves it as it was, also where the cell's top lies so
+// far down that its baseline, one ascent lower, is beyond int.
+TEST(CanvasTest, TextFarOffTheImageLeavesItUnchanged) {
+  const QImage blank = Blank(40, 30);
+  for (const QPoint at :
+       {QPoint(5, INT_MAX), QPoint(5, INT_MAX - 3), QPoint(5, 30), QPoint(5, INT_MIN),
+        QPoint(INT_MAX, 5), QPoint(INT_MIN, 5), QPoint(INT_MIN, INT_MAX)}) {
+    QImage image = blank;
+    Canvas canvas(image);
+    canvas.SetFontSize(24);
+    canvas.TextOut(at.x(), at.y(), "-30 °C");
+    EXPECT_EQ(image, blank) << "text at (" << at.x() << ", " << at.y() << ")";
+  }
+}
+
 TEST(CanvasTest, TextTakesTheTextColour) {
   constexpr QRgb kNavy = qRgb(0, 0, 128);
   QImage image = Blank(120, 40);
