@@ -5,12 +5,14 @@
 
 # Sourced by the scripts that run the program on a virtual X screen of their own.
 
-# start_xvfb WORK [WxH]: starts Xvfb (default 1280 x 1024, 24 bits, no TCP) on a display number
-# it picks itself and reports once it accepts connections; its log goes to WORK/xvfb.log. Sets
-# xvfb_pid and exports DISPLAY. Returns 1, after printing the log, when the server never came up.
+# start_xvfb WORK [WxH [ARGUMENT]...]: starts Xvfb (default 1280 x 1024, 24 bits, no TCP, any
+# further arguments passed on) on a display number it picks itself and reports once it accepts
+# connections; its log goes to WORK/xvfb.log. Sets xvfb_pid and exports DISPLAY. Returns 1,
+# after printing the log, when the server never came up.
 start_xvfb() {
   local work=$1 screen=${2:-1280x1024}
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  shift $(($# < 2 ? $# : 2))
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break

@@ -15,7 +15,24 @@
 namespace gw::app {
 
 void DisableDpiScaling() {
+  // Qt reads these when the application starts; some desktops set them for every program.
+  // Each would enlarge the window, its controls or their fonts, or draw the window scaled up
+  // from a smaller image: QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS scale everything even
+  // with high-DPI scaling off, QT_FONT_DPI replaces the screen's own setting, the others pick
+  // how a scale factor is found or rounded (QT_AUTO_SCREEN_SCALE_FACTOR and
+  // QT_DEVICE_PIXEL_RATIO are Qt 5's names, still set by desktops for older programs).
+  for (const char* name :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_DPI_ADJUSTMENT_POLICY", "QT_USE_PHYSICAL_DPI",
+        "QT_WIDGETS_HIGHDPI_DOWNSCALE", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_DEVICE_PIXEL_RATIO"}) {
+    qunsetenv(name);
+  }
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // The screen's own setting (Xft.dpi on X11, the display setting on Windows) still reaches
+  // Qt as the screen's logical dots per inch: the gauges' text sizes follow it (the paint
+  // box's logicalDpiY), but the style's metrics (check box, arrows, frames) would grow with it
+  // as well and push the controls' contents out of their fixed sizes. The style is told 96.
+  QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
 }
 
 void ConfigureApplication() {

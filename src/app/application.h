@@ -19,7 +19,9 @@ inline constexpr int kClientWidth = 1018;
 inline constexpr int kClientHeight = 761;
 
 // Before the QApplication exists: every position, size and font height of the window is in
-// pixels, so Qt must not scale them with the screen's dots per inch.
+// pixels at any dots-per-inch setting, so Qt must not scale them: not by the screen's setting
+// (the gauges' text alone follows it) and not by any of Qt's scaling variables, which the
+// program does not read.
 void DisableDpiScaling();
 
 // Once the QApplication exists: the program's name, the title of the window and of every

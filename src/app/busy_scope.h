@@ -2,8 +2,10 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// While a blocking request runs on the UI thread: the wait cursor shows, and input that the
-// user gives meanwhile is dropped when the request ends instead of being acted on afterwards.
+// While a blocking request runs on the UI thread: the wait cursor shows. Nothing else happens
+// here: no events are handled in between, so the window neither repaints nor runs a handler
+// until the request is over, and input the user gives meanwhile waits in the queue and is
+// handled afterwards, in order, as the window system delivers it.
 #pragma once
 
 namespace gw::app {

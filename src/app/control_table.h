@@ -7,7 +7,8 @@
 // nothing else, so each visible text and position is found here beside its control.
 //
 // Positions and sizes are pixels relative to the parent's top-left corner; they do not scale
-// with the screen's dots per inch.
+// with the screen's dots per inch. The window has one size other than the design size, when
+// the start request asks for it maximised: then the aligned panels follow it.
 #pragma once
 
 #include <array>
@@ -40,6 +41,11 @@ enum class TextColour { WindowText, Black };
 // Which of the window's events a control raises.
 enum class Wiring { None, FieldChange, ScaleListChange, CheckBoxClick, ButtonClick, Paint };
 
+// How a control follows its parent's size. Bottom: the parent's full width at the bottom, its
+// own height kept. Client: what its parent leaves after the Bottom controls. None: the place
+// and size of the table, relative to the parent's top-left corner, whatever the parent's size.
+enum class Align { None, Client, Bottom };
+
 struct Geometry {
   int left = 0;
   int top = 0;
@@ -63,6 +69,7 @@ struct ControlRow {
   std::string_view partner{};         // a label's field, a spin control's field
   Wiring wiring = Wiring::None;
   std::uint32_t background = kNoColour;  // panels: 0xRRGGBB
+  Align align = Align::None;             // the geometry is the one at the design size
 };
 
 // The panel at the bottom of the client area holds every control but the gauges.
@@ -78,19 +85,22 @@ inline constexpr std::array kControls{
     ControlRow{.name = "ClientPanel",
                .kind = ControlKind::Panel,
                .geometry = {0, 0, kClientWidth, kClientHeight},
-               .background = 0xFFFFFF},
+               .background = 0xFFFFFF,
+               .align = Align::Client},
     ControlRow{.name = "Paintbox",
                .kind = ControlKind::PaintBox,
                .parent = "ClientPanel",
                .geometry = {0, 0, kClientWidth, kClientHeight - kPanel2Height},
                .accessibleName = "Thermometer",
-               .wiring = Wiring::Paint},
+               .wiring = Wiring::Paint,
+               .align = Align::Client},
     ControlRow{.name = "Panel2",
                .kind = ControlKind::Panel,
                .parent = "ClientPanel",
                .geometry = {0, kClientHeight - kPanel2Height, kClientWidth, kPanel2Height},
                .accessibleName = "Eingaben",
-               .background = 0xF0F0F0},
+               .background = 0xF0F0F0,
+               .align = Align::Bottom},
     ControlRow{.name = "Label1",
                .kind = ControlKind::Label,
                .parent = "Panel2",

@@ -2,10 +2,12 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Gradwandler: start, show the one window centred on the desktop, run until it is closed.
+// Gradwandler: start, show the one window centred on the desktop (maximised or minimised when
+// the start request asks so), run until it is closed.
 #include <QApplication>
 
 #include "application.h"
+#include "start_request.h"
 #include "ttgradix.h"
 #include "window_placement.h"
 
@@ -22,6 +24,6 @@ int main(int /*argc*/, char* /*argv*/[]) {
 
   gw::app::Ttgradix tgradix;
   gw::app::PlaceCentred(tgradix, gw::app::DesktopArea(tgradix));
-  tgradix.show();
+  gw::app::ShowAsRequested(tgradix, gw::app::StartShowRequest());
   return QApplication::exec();
 }

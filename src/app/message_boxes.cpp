@@ -4,9 +4,18 @@
 
 #include "message_boxes.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
 
 #include "application.h"
 #include "qt_text.h"
@@ -15,16 +24,67 @@
 namespace gw::app {
 namespace {
 
+// `text` broken into lines of at most `width` pixels in `font` on `device`: at word
+// boundaries, and inside a word only where the word alone is wider. The text's own line
+// breaks stay; the blanks at which a line is broken go.
+QString WrappedText(const QString& text, const QFont& font, QPaintDevice* device, int width) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font, device);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList broken;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      broken << paragraph.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    for (qsizetype i = 0; i + 1 < broken.size(); ++i) {
+      while (broken[i].endsWith(QLatin1Char(' '))) broken[i].chop(1);
+    }
+    lines << (broken.isEmpty() ? QStringList{QString()} : broken);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 // Qt centres a dialog over its parent window; the program's boxes stand in the middle of the
-// screen, wherever the main window is.
+// screen, wherever the main window is. Qt also wraps a message box's text at 500 pixels at
+// most; the program's boxes wrap it at half the screen's width.
 class ScreenCentredBox final : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
   void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);  // gives the box its final size
+    QMessageBox::showEvent(event);  // Qt's own layout and size
+    WrapTextAtHalfTheScreen();
     PlaceCentred(*this, screen()->geometry());
+  }
+  bool event(QEvent* event) override {
+    const bool handled = QMessageBox::event(event);
+    // Qt lays the box out anew, with its own wrapping, whenever a layout is requested.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) WrapTextAtHalfTheScreen();
+    return handled;
+  }
+
+ private:
+  void WrapTextAtHalfTheScreen() {
+    // Qt's label of the box's text; if a later Qt named it otherwise, its own wrapping stays.
+    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr || layout() == nullptr) return;
+    label->setWordWrap(false);
+    label->setText(
+        WrappedText(label->text(), label->font(), label, screen()->geometry().width() / 2));
+    layout()->activate();
+    QSize size = layout()->totalMinimumSize();
+    // Wide enough for the caption, as Qt makes its boxes.
+    const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
+    size.setWidth(std::max(size.width(), caption.horizontalAdvance(windowTitle()) + 50));
+    setFixedSize(size);
+    // Changing the label asked for a new layout, which Qt's box answers with its own wrapping.
+    QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
   }
 };
 

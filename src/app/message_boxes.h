@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The program's two dialog boxes: the plain message of ShowMessage and the error box that
-// reports an exception which ended a handler. Both are modal, titled with the program's name
-// and closed with their single OK button, by Enter or by Escape.
+// reports an exception which ended a handler. Both are modal, titled with the program's name,
+// centred on the screen, their text wrapped at word boundaries to at most half the screen's
+// width, and closed with their single OK button, by Enter or by Escape.
 #pragma once
 
 #include <QString>

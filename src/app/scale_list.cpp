@@ -22,6 +22,10 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
 
   setCompleter(nullptr);
   setInsertPolicy(QComboBox::NoInsert);
+  // Focus by Tab and click only. Qt gives a combo box the wheel focus as well, so a real wheel
+  // turn over the list would take the keyboard focus from the field being typed in, and the
+  // next keys would edit the list's text.
+  setFocusPolicy(Qt::StrongFocus);
   setMaxVisibleItems(8);
 
   connect(edit, &QLineEdit::textEdited, this, [this] {

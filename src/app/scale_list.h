@@ -12,7 +12,7 @@
 //    that ends on an entry's exact text is no pick;
 //  - the entries change only by a pick, the arrow keys (which move from the selection the
 //    handlers see, so from none Down picks the first) and typing; the mouse wheel over the
-//    list does nothing, as over the value fields.
+//    list does nothing, as over the value fields, and does not take the focus either.
 #pragma once
 
 #include <QComboBox>

@@ -28,8 +28,10 @@ bool RaisesChange(Field f) {
 }  // namespace
 
 Ttgradix::Ttgradix(QWidget* parent)
+    // Caption, system menu and close box only; on Windows a thin frame without sizing border.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
+                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       model_(*this),
       routing_(model_, [this](std::string_view latitude, std::string_view longitude) {
         return QueryWeather(latitude, longitude);
@@ -37,7 +39,15 @@ Ttgradix::Ttgradix(QWidget* parent)
   setObjectName(QStringLiteral("tgradix"));
   setWindowTitle(FromUtf8(kTitle));
   setWindowIcon(ProgramIcon());
+  // The frame cannot be dragged to another size. An X11 window manager learns that from equal
+  // minimum and maximum sizes. On Windows the frame without sizing border says it, and a
+  // fixed size would keep the window from growing when the start request asks for it
+  // maximised.
+#if defined(Q_OS_WIN)
+  resize(kClientWidth, kClientHeight);
+#else
   setFixedSize(kClientWidth, kClientHeight);
+#endif
   controls_ = BuildControls(*this);
   events_.SetPaintProbe([paintbox = controls_.paintbox] { return paintbox->InPlatformPaint(); });
   WireControls();
@@ -100,7 +110,14 @@ void Ttgradix::RunFormActivateOnce() {
 
 void Ttgradix::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  RunFormActivateOnce();
+  // Started minimised, the window is a taskbar entry only: it is activated, and FormActivate
+  // runs, when it is first restored.
+  if (!isMinimized()) RunFormActivateOnce();
+}
+
+void Ttgradix::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  AlignControls(*this);
 }
 
 void Ttgradix::changeEvent(QEvent* event) {

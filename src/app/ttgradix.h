@@ -17,7 +17,8 @@
 //  - a field's change event comes only for Edit5, Edit6 and Edit7, once per user editing step
 //    and once per program write that really changes the text, before the write returns;
 //  - FormActivate runs once, at the first of show, activation or paint, so also without a
-//    window manager.
+//    window manager; shown minimised, at the first restore;
+//  - maximised, the client panel, the paint box and Panel2 follow the window's size.
 #pragma once
 
 #include <QWidget>
@@ -76,6 +77,7 @@ class Ttgradix final : public QWidget, public WindowServices {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:

@@ -178,4 +178,26 @@ Controls BuildControls(QWidget& window) {
   return Builder(window).Build();
 }
 
+void AlignControls(QWidget& window) {
+  // The table lists every parent before its children, so each parent has its new size here.
+  for (const ControlRow& row : kControls) {
+    if (row.align == Align::None) continue;
+    auto* control = window.findChild<QWidget*>(FromUtf8(row.name));
+    if (control == nullptr || control->parentWidget() == nullptr) continue;
+    const QSize area = control->parentWidget()->size();
+    if (row.align == Align::Bottom) {
+      control->setGeometry(0, area.height() - row.geometry.height, area.width(),
+                           row.geometry.height);
+      continue;
+    }
+    int bottom = 0;  // what the parent's Bottom controls take
+    for (const ControlRow& sibling : kControls) {
+      if (sibling.parent == row.parent && sibling.align == Align::Bottom) {
+        bottom += sibling.geometry.height;
+      }
+    }
+    control->setGeometry(0, 0, area.width(), std::max(0, area.height() - bottom));
+  }
+}
+
 }  // namespace gw::app

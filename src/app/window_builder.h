@@ -38,4 +38,8 @@ struct Controls {
 
 Controls BuildControls(QWidget& window);
 
+// Fits the aligned controls (the client panel, the paint box, Panel2) to the window's current
+// size, parents before their children; every other control keeps its place in its parent.
+void AlignControls(QWidget& window);
+
 }  // namespace gw::app

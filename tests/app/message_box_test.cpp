@@ -6,9 +6,13 @@
 // event loop.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QStringList>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -66,6 +70,60 @@ TEST(MessageBox, BothBoxesStandInTheMiddleOfTheScreenWhereverTheWindowIs) {
     EXPECT_LE(std::abs(box.frame.center().x() - box.screen.center().x()), 1) << box.text;
     EXPECT_LE(std::abs(box.frame.center().y() - box.screen.center().y()), 1) << box.text;
   }
+}
+
+// A long message wraps at word boundaries to at most half the screen's width, however wide the
+// screen: ctest runs these on the default screen and once more on one of 1920 pixels.
+class MessageBoxText : public ::testing::Test {
+ protected:
+  // The lines of the box shown for `text`, each checked to fit half the screen's width.
+  QStringList ShownLines(const QString& text) {
+    harness_.Services().ShowMessage(text.toStdString());
+    EXPECT_EQ(harness_.Boxes().size(), 1U);
+    if (harness_.Boxes().empty()) return {};
+    const ShownBox& box = harness_.Boxes().front();
+    half_ = box.screen.width() / 2;
+    metrics_.emplace(box.textFont);
+    QStringList lines = QString::fromStdString(box.text).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+      widest_ = std::max(widest_, metrics_->horizontalAdvance(line));
+      EXPECT_LE(metrics_->horizontalAdvance(line), half_) << line.toStdString();
+    }
+    EXPECT_GE(box.textWidth, widest_);  // nothing is cut off
+    return lines;
+  }
+
+  QtWindowHarness harness_;
+  int half_ = 0;
+  int widest_ = 0;
+  std::optional<QFontMetrics> metrics_;
+};
+
+TEST_F(MessageBoxText, ALongMessageFillsHalfTheScreenWidthBreakingOnlyAtBlanks) {
+  QString text = QStringLiteral("Zeitüberschreitung beim Abruf von wetterdienst.example.org:");
+  while (text.size() < 600) text += QStringLiteral(" keine Antwort nach 30000 ms");
+  const QStringList lines = ShownLines(text);
+  EXPECT_GT(lines.size(), 1);
+  EXPECT_EQ(lines.join(QLatin1Char(' ')), text);
+  // Every line but the last was broken only because the next word did not fit.
+  ASSERT_TRUE(metrics_.has_value());
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    const QString next = lines[i + 1].section(QLatin1Char(' '), 0, 0);
+    EXPECT_GT(metrics_->horizontalAdvance(lines[i] + QLatin1Char(' ') + next), half_) << i;
+  }
+}
+
+TEST_F(MessageBoxText, AWordWiderThanHalfTheScreenIsBrokenInside) {
+  const QString host =
+      QStringLiteral("wetter") + QString(300, QLatin1Char('x')) + QStringLiteral(".example.org");
+  const QStringList lines = ShownLines(host);
+  EXPECT_GT(lines.size(), 1);
+  EXPECT_EQ(lines.join(QString()), host);
+}
+
+TEST_F(MessageBoxText, ShortLinesAndTheTextsOwnBreaksStay) {
+  const QString text = QStringLiteral("Fehler beim Abruf\n\nder Wetterdaten!");
+  EXPECT_EQ(ShownLines(text), text.split(QLatin1Char('\n')));
 }
 
 TEST(MessageBox, MarkupInAMessageIsShownAsTyped) {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -60,7 +61,13 @@ void QtWindowHarness::CloseShownBox() {
                  false,
                  box->frameGeometry(),
                  box->screen()->geometry(),
-                 QGuiApplication::overrideCursor() != nullptr};
+                 QGuiApplication::overrideCursor() != nullptr,
+                 {},
+                 0};
+  if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    shown.textFont = label->font();
+    shown.textWidth = label->width();
+  }
   for (const QAbstractButton* button : box->buttons()) {
     shown.buttons.push_back(button->text().remove(QLatin1Char('&')).toStdString());
   }

@@ -31,6 +31,8 @@ struct ShownBox {
   QRect frame;                   // the box with its frame, as shown
   QRect screen;                  // the screen it was shown on
   bool waitCursorShown = false;  // an application-wide cursor was set while it showed
+  QFont textFont;                // the font of its text
+  int textWidth = 0;             // the width of its text's label, in pixels
 };
 
 class QtWindowHarness final : public WindowHarness {

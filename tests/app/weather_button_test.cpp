@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/paint_box.h"
 #include "fake_http_server.h"
 #include "qt_window_harness.h"
 
@@ -98,6 +101,59 @@ INSTANTIATE_TEST_SUITE_P(
                                   "HTTP/1.1 503 Gr\xF6\xDFte St\xF6rung \x80 \x93x\x94\r\n\r\n",
                                   "HTTP/1.1 503 Größte Störung € “x”.", QMessageBox::Critical}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Passes the events on to the program's handlers and notes whatever runs while Button1's
+// handler has not yet returned.
+class InsideTheQuery final : public WindowEvents {
+ public:
+  explicit InsideTheQuery(WindowEvents& program) : program_(program) {}
+
+  bool running = false;
+  std::vector<std::string> ranInside;
+  int paints = 0;
+
+  void FieldChanged(Field f) override { program_.FieldChanged(f); }
+  void ScaleListChanged() override { program_.ScaleListChanged(); }
+  void CheckBoxClicked() override { program_.CheckBoxClicked(); }
+  void ButtonClicked() override {
+    running = true;
+    program_.ButtonClicked();
+    running = false;
+  }
+  void Activated() override { program_.Activated(); }
+  void PaintRequested() override {
+    ++paints;
+    if (running) ranInside.emplace_back("paint");
+    program_.PaintRequested();
+  }
+
+ private:
+  WindowEvents& program_;
+};
+
+// The window stays as still as the blocked thread: a repaint that was due and a call already
+// queued to the window both wait until Button1's handler has returned.
+TEST_F(WeatherButton, NothingElseRunsBeforeTheHandlerReturns) {
+  FakeHttpServer server({Reply::Whole(Ok(R"(<temperature value="12.5"/>)"))});
+  InsideTheQuery probe(window_.Window().ProgramEvents());
+  window_.SetEventSink(&probe);
+  auto* paintbox = window_.Window().findChild<app::PaintBox*>(QStringLiteral("Paintbox"));
+  ASSERT_NE(paintbox, nullptr);
+  paintbox->update();
+  bool queuedCallRan = false;
+  QMetaObject::invokeMethod(
+      &window_.Window(),
+      [&] {
+        queuedCallRan = true;
+        if (probe.running) probe.ranInside.emplace_back("queued call");
+      },
+      Qt::QueuedConnection);
+  ClickAgainst(server);
+  EXPECT_TRUE(probe.ranInside.empty()) << probe.ranInside.front();
+  EXPECT_EQ(Text(Field::Edit5), "12");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return queuedCallRan && probe.paints > 0; }, 2000));
+  window_.SetEventSink(nullptr);
+}
 
 TEST_F(WeatherButton, GaugesFollowEveryChange) {
   TypeOver(window_.FieldWidget(Field::Edit5), "102");

@@ -5,16 +5,52 @@
 // gradwandler_screenshot OUTPUT.png [X Y]...
 // Grabs the whole screen of $DISPLAY, saves it as PNG and prints the colour (#rrggbb) of each
 // given pixel on its own line, so a script can check what the screen shows.
+//
+// gradwandler_screenshot --compare A.png B.png X Y WIDTH HEIGHT
+// Prints how many pixels of the rectangle differ between two saved screenshots (no display
+// needed), so a script can tell whether a part of the screen stayed exactly as it was.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QScreen>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+int Compare(const char* first, const char* second, QRect area) {
+  const QImage a(QString::fromLocal8Bit(first));
+  const QImage b(QString::fromLocal8Bit(second));
+  if (a.isNull() || b.isNull()) {
+    std::fprintf(stderr, "cannot read %s or %s\n", first, second);
+    return 1;
+  }
+  if (!a.rect().contains(area) || !b.rect().contains(area)) {
+    std::fprintf(stderr, "the rectangle lies outside %s or %s\n", first, second);
+    return 1;
+  }
+  long differing = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) ++differing;
+    }
+  }
+  std::printf("%ld\n", differing);
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc == 8 && std::strcmp(argv[1], "--compare") == 0) {
+    const auto number = [&](int i) { return QString::fromLocal8Bit(argv[i]).toInt(); };
+    return Compare(argv[2], argv[3], QRect(number(4), number(5), number(6), number(7)));
+  }
   QGuiApplication application(argc, argv);
   if (argc < 2 || argc % 2 != 0) {
     std::fprintf(stderr, "usage: %s OUTPUT.png [X Y]...\n", argv[0]);
+    std::fprintf(stderr, "       %s --compare A.png B.png X Y WIDTH HEIGHT\n", argv[0]);
     return 2;
   }
   QScreen* screen = QGuiApplication::primaryScreen();

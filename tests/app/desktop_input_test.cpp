@@ -1,0 +1,229 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The real window on a desktop (Xvfb with openbox, the xcb platform; ctest starts it through
+// on_desktop.sh), worked with a real pointer and keyboard (xdotool), so that Qt's own handling
+// of spontaneous input (focus on wheel turns, input that waits in the queue while the UI
+// thread is blocked) takes part as it does for a user.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ttgradix.h"
+#include "fake_http_server.h"
+
+namespace gw::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using weather::testing::FakeHttpServer;
+using weather::testing::Reply;
+
+// One xdotool command line; true when it succeeded. Safe on any thread: it only talks to the
+// X server, never to the window's objects.
+bool Xdotool(const QStringList& arguments) {
+  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// Passes every event on to the program's handlers and notes what would run inside Button1's
+// handler other than its own write of the Celsius field, and when each query ended.
+class QueryProbe final : public WindowEvents {
+ public:
+  explicit QueryProbe(WindowEvents& program) : program_(program) {}
+
+  std::vector<std::string> nested;
+  std::vector<Clock::time_point> queryEnds;
+
+  void FieldChanged(Field f) override { program_.FieldChanged(f); }
+  void ScaleListChanged() override {
+    Note("list");
+    program_.ScaleListChanged();
+  }
+  void CheckBoxClicked() override {
+    Note("check");
+    program_.CheckBoxClicked();
+  }
+  void ButtonClicked() override {
+    Note("button");
+    inQuery_ = true;
+    program_.ButtonClicked();
+    inQuery_ = false;
+    queryEnds.push_back(Clock::now());
+  }
+  void Activated() override {
+    Note("activate");
+    program_.Activated();
+  }
+  void PaintRequested() override {
+    Note("paint");
+    program_.PaintRequested();
+  }
+
+ private:
+  void Note(const char* event) {
+    if (inQuery_) nested.emplace_back(event);
+  }
+
+  WindowEvents& program_;
+  bool inQuery_ = false;
+};
+
+std::string Ok(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The header at once, the body with the temperature only after `delay`.
+Reply SlowTemperature(const char* value, std::chrono::milliseconds delay) {
+  const std::string body =
+      std::string(R"(<current><temperature value=")") + value + R"("/></current>)";
+  const std::string whole = Ok(body);
+  const std::size_t header = whole.size() - body.size();
+  return Reply::Pieces({whole.substr(0, header), body}, delay);
+}
+
+class OnTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "runs on a real X server with a window manager (ctest starts it in on_desktop.sh)";
+    window_.SetEventSink(&probe_);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    // A box that should not come is recorded and closed, so a failure cannot hang the test.
+    QObject::connect(&boxCloser_, &QTimer::timeout, &window_, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes_.push_back(box->text().toStdString());
+        box->accept();
+      }
+    });
+    boxCloser_.start(20);
+  }
+  void TearDown() override { window_.SetEventSink(nullptr); }
+
+  template <typename Widget = QWidget>
+  Widget* Control(const char* name) {
+    auto* control = window_.findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  // The pointer to the middle of a control, as xdotool arguments.
+  QStringList PointerTo(const char* name) {
+    QWidget* control = Control(name);
+    const QPoint at = control->mapToGlobal(control->rect().center());
+    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+            QString::number(at.y())};
+  }
+  QStringList ClickOn(const char* name) {
+    return PointerTo(name) << QStringLiteral("click") << QStringLiteral("1");
+  }
+  std::string Text(const char* field) { return Control<QLineEdit>(field)->text().toStdString(); }
+  std::string ListText() {
+    return Control<QComboBox>("Combobox1")->lineEdit()->text().toStdString();
+  }
+  void UseServer(const FakeHttpServer& server) {
+    weather::QueryOptions options;
+    options.host = server.HostAndPort();
+    options.totalTimeout = 15s;
+    window_.SetWeatherOptions(options);
+  }
+
+  app::Ttgradix window_;
+  QueryProbe probe_{window_.ProgramEvents()};
+  QTimer boxCloser_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(OnTheDesktop, AWheelTurnOverTheListLeavesTheFocusInTheField) {
+  ASSERT_TRUE(Xdotool(ClickOn("Edit5") << QStringLiteral("key") << QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(Xdotool(PointerTo("Combobox1") << QStringLiteral("click") << QStringLiteral("4")
+                                             << QStringLiteral("click") << QStringLiteral("5")));
+  ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("7")}));
+  // The "7" lands in the Celsius field or, with the fault, in the list's text.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Text("Edit5") != "30" || ListText() != "°Fahrenheit"; }, 5000));
+  EXPECT_EQ(QApplication::focusWidget(), Control("Edit5"));
+  EXPECT_EQ(Text("Edit5"), "7");
+  EXPECT_EQ(Text("Edit6"), "45");
+  EXPECT_EQ(Text("Edit7"), "280");
+  EXPECT_EQ(ListText(), "°Fahrenheit");
+  EXPECT_EQ(window_.ItemIndex(), 0);
+}
+
+// Input given while a slow reply keeps the UI thread blocked waits in the queue and is handled,
+// in order, once Button1's handler has returned: the fetched value first, then the click into
+// the kelvin field and the keys typed there.
+TEST_F(OnTheDesktop, InputGivenDuringTheQueryIsHandledAfterItInOrder) {
+  FakeHttpServer server({SlowTemperature("12.5", 3000ms)}, 20s);
+  UseServer(server);
+  std::atomic<bool> injected{false};
+  Clock::time_point injectedAt;
+  std::thread user([&] {
+    if (!Xdotool(ClickOn("Button1"))) return;
+    std::this_thread::sleep_for(500ms);  // the handler is blocked in the request by now
+    if (!Xdotool(ClickOn("Edit7") << QStringLiteral("key") << QStringLiteral("ctrl+a")
+                                  << QStringLiteral("type") << QStringLiteral("300"))) {
+      return;
+    }
+    injectedAt = Clock::now();
+    injected = true;
+  });
+  const bool done = QTest::qWaitFor([&] { return Text("Edit7") == "300"; }, 10000);
+  user.join();
+  ASSERT_TRUE(injected);
+  ASSERT_EQ(probe_.queryEnds.size(), 1U);
+  ASSERT_LT(injectedAt, probe_.queryEnds.front()) << "the input came after the query";
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_TRUE(probe_.nested.empty()) << probe_.nested.front();
+  EXPECT_EQ(server.Requests().size(), 1U);
+  // 12 from the reply, then 300 K typed: 27 °C, 81 °F.
+  EXPECT_EQ(Text("Edit7"), "300");
+  EXPECT_EQ(Text("Edit5"), "27");
+  EXPECT_EQ(Text("Edit6"), "81");
+  EXPECT_EQ(QApplication::focusWidget(), Control("Edit7"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A second click on Button1 during a query is a second query, started after the first ended.
+TEST_F(OnTheDesktop, ASecondClickDuringTheQueryQueriesAgainAfterwards) {
+  FakeHttpServer server({SlowTemperature("12.5", 2000ms), SlowTemperature("20.5", 200ms)}, 20s);
+  UseServer(server);
+  std::atomic<bool> clicked{false};
+  Clock::time_point clickedAt;
+  std::thread user([&] {
+    if (!Xdotool(ClickOn("Button1"))) return;
+    std::this_thread::sleep_for(500ms);
+    // The pointer is still there (moving it to where it is would wait for a move forever).
+    if (!Xdotool({QStringLiteral("click"), QStringLiteral("1")})) return;
+    clickedAt = Clock::now();
+    clicked = true;
+  });
+  const bool done = QTest::qWaitFor([&] { return probe_.queryEnds.size() == 2; }, 10000);
+  user.join();
+  ASSERT_TRUE(clicked);
+  ASSERT_FALSE(probe_.queryEnds.empty());
+  ASSERT_LT(clickedAt, probe_.queryEnds.front()) << "the second click came after the query";
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(probe_.nested.empty()) << probe_.nested.front();
+  EXPECT_EQ(server.Requests().size(), 2U);
+  EXPECT_EQ(Text("Edit5"), "20");
+  EXPECT_EQ(Text("Edit7"), "293");
+}
+
+}  // namespace
+}  // namespace gw::testing

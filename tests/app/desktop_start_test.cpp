@@ -1,0 +1,75 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The window shown as a minimised start request asks, on a desktop with a window manager
+// (ctest starts it through on_desktop.sh): a taskbar entry only, neither shown nor activated,
+// and FormActivate runs when the window is first restored, before its first paint.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/start_request.h"
+#include "app/ttgradix.h"
+
+namespace gw::testing {
+namespace {
+
+// Passes the events on to the program's handlers and records activation and paints.
+class StartRecorder final : public WindowEvents {
+ public:
+  explicit StartRecorder(WindowEvents& program) : program_(program) {}
+
+  std::vector<std::string> events;
+
+  void FieldChanged(Field f) override { program_.FieldChanged(f); }
+  void ScaleListChanged() override { program_.ScaleListChanged(); }
+  void CheckBoxClicked() override { program_.CheckBoxClicked(); }
+  void ButtonClicked() override { program_.ButtonClicked(); }
+  void Activated() override {
+    events.emplace_back("activate");
+    program_.Activated();
+  }
+  void PaintRequested() override {
+    if (events.empty() || events.back() != "paint") events.emplace_back("paint");
+    program_.PaintRequested();
+  }
+
+ private:
+  WindowEvents& program_;
+};
+
+TEST(StartedMinimised, IsActivatedAtTheFirstRestore) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+      << "runs on a real X server with a window manager (ctest starts it in on_desktop.sh)";
+  app::Ttgradix window;
+  StartRecorder recorder(window.ProgramEvents());
+  window.SetEventSink(&recorder);
+  app::ShowAsRequested(window, app::ShowRequest::Minimised);
+  QTest::qWait(1000);  // time for the window manager to map or activate anything
+  EXPECT_TRUE(window.isMinimized());
+  EXPECT_FALSE(window.isActiveWindow());
+  EXPECT_TRUE(recorder.events.empty()) << recorder.events.front();
+  EXPECT_EQ(window.ItemIndex(), -1);
+
+  window.showNormal();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Scene().isNull(); }, 5000));
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"activate", "paint"}));
+  EXPECT_EQ(window.ItemIndex(), 0);
+  EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("Combobox1"))->currentText(),
+            QStringLiteral("°Fahrenheit"));
+  EXPECT_EQ(window.State().CelsiusValue, 30);
+  EXPECT_EQ(window.size(), QSize(1018, 761));
+  window.SetEventSink(nullptr);
+}
+
+}  // namespace
+}  // namespace gw::testing

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Usage: tests/app/on_desktop.sh COMMAND [ARGUMENT]...
+#
+# Runs COMMAND on a desktop of its own: a fresh Xvfb screen (1280 x 1024, 24 bits) with the
+# openbox window manager, Qt on its xcb platform, so that the window under test is placed,
+# framed and activated as on a user's desktop and takes real pointer and keyboard input
+# (xdotool). Exits with COMMAND's status, or 2 when the desktop cannot be set up.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+
+if [ $# -eq 0 ]; then
+  echo "usage: $0 COMMAND [ARGUMENT]..." >&2
+  exit 2
+fi
+for tool in Xvfb openbox xdotool xprop; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "on_desktop: $tool is missing (run scripts/install-deps)" >&2
+    exit 2
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+cleanup() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+start_xvfb "$work" || { echo "on_desktop: Xvfb did not start" >&2; exit 2; }
+# A private runtime folder and window manager configuration: nothing of the user's own
+# desktop set-up is read.
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir "$XDG_CONFIG_HOME"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+openbox >"$work/wm.log" 2>&1 &
+wm_pid=$!
+# The manager is ready once it has announced itself on the root window.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+  { cat "$work/wm.log" >&2; echo "on_desktop: openbox did not start" >&2; exit 2; }
+
+status=0
+"$@" || status=$?
+exit "$status"
