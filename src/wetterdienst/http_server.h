@@ -61,9 +61,13 @@ class HttpServer {
   // io_context's thread.
   void Stop();
 
-  [[nodiscard]] std::size_t Connections() const { return sessions_.size(); }
+  [[nodiscard]] std::size_t Connections() const {
+    return sessions_.size();
+  }
   // Called on the io_context's thread whenever a connection opens or ends.
-  void OnConnectionsChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+  void OnConnectionsChanged(std::function<void()> changed) {
+    changed_ = std::move(changed);
+  }
 
  private:
   class Session;
@@ -72,9 +76,13 @@ class HttpServer {
   void Accept(Listener& listener);
   void OnAccept(Listener& listener, boost::asio::ip::tcp::socket socket);
   void Admit(boost::asio::ip::tcp::socket socket);
-  [[nodiscard]] bool Full() const { return sessions_.size() >= settings_.maxConnections; }
+  [[nodiscard]] bool Full() const {
+    return sessions_.size() >= settings_.maxConnections;
+  }
   // Below the total, or a connection can be closed to make room.
-  [[nodiscard]] bool Room() const { return !Full() || !waiting_.empty(); }
+  [[nodiscard]] bool Room() const {
+    return !Full() || !waiting_.empty();
+  }
   void ResumeAccepting();
   // A session waiting for its client may be closed to make room; the oldest goes first.
   void BeginWaiting(Session* session);
