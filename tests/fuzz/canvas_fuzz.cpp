@@ -42,6 +42,7 @@
 #include "canvas_reference.h"
 #include "fuzz_check.h"
 #include "gauge/canvas.h"
+#include "gauge/colours.h"
 #include "guarded_image.h"
 
 namespace {
@@ -55,6 +56,8 @@ using gw::fuzz::ReferenceFill;
 using gw::fuzz::ReferenceLine;
 using gw::fuzz::Surface;
 using gw::gauge::Canvas;
+using gw::gauge::kBlack;
+using gw::gauge::kWhite;
 using gw::gauge::PenStyle;
 using gw::gauge::TextStyle;
 
@@ -65,11 +68,10 @@ constexpr int kMaxOperations = 16;
 // Text goes through QPainter and font shaping: one text costs about as much as all the other
 // operations of an input together. A second text of an input is read but not drawn.
 constexpr int kMaxTexts = 1;
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
+// The scene's own colours, and two that are nearly black: a fill must pass them.
 constexpr std::array<QRgb, 8> kPalette = {
-    kWhite,          kBlack,          qRgb(255, 0, 0), qRgb(255, 255, 0),
-    qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(1, 0, 0),   qRgb(0, 0, 1)};
+    kWhite,           kBlack,        gw::gauge::kRed, gw::gauge::kYellow, gw::gauge::kGreen,
+    gw::gauge::kBlue, qRgb(1, 0, 0), qRgb(0, 0, 1)};
 
 class Input {
  public:
