@@ -8,6 +8,7 @@
 // never serves as root; ends cleanly on SIGTERM or SIGINT. On Windows it runs as a service of
 // the service control manager, or in the foreground when started from a console.
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <iostream>
@@ -38,7 +39,12 @@ int Serve(const CommandLine& line, ServiceControl* control) {
   try {
     asio::io_context io(1);
     gw::wetterdienst::Wetterdienst service(io, line.settings);
-    const bool socketActivated = platform::OpenListeners(service.Server(), line);
+    const bool socketActivated = platform::AdoptHandedOverListeners(service.Server());
+    if (!socketActivated) {
+      for (const std::string& address : line.listenAddresses) {
+        service.Server().Listen({asio::ip::make_address(address), line.port});
+      }
+    }
     service.ExitWhenIdle(gw::wetterdienst::IdleExitAfter(line, socketActivated));
     platform::DropPrivileges(line);
 

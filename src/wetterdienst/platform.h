@@ -12,9 +12,9 @@
 
 namespace gw::wetterdienst::platform {
 
-// Opens the listening sockets: those a service manager hands over (systemd's socket
-// activation; returns true), or else the command line's own addresses (returns false).
-bool OpenListeners(HttpServer& server, const CommandLine& line);
+// Takes over the listening sockets a service manager hands over (systemd's socket activation)
+// and returns true; returns false when none were handed over.
+bool AdoptHandedOverListeners(HttpServer& server);
 
 // Once the sockets are bound: a service started as root becomes the command line's --user.
 void DropPrivileges(const CommandLine& line);

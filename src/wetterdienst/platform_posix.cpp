@@ -10,7 +10,6 @@
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
-#include <boost/asio/ip/address.hpp>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -29,15 +28,10 @@ std::runtime_error SystemError(const std::string& what) {
 
 }  // namespace
 
-bool OpenListeners(HttpServer& server, const CommandLine& line) {
+bool AdoptHandedOverListeners(HttpServer& server) {
   const int passed = sd_listen_fds(1);
   if (passed < 0) throw std::runtime_error("sd_listen_fds: " + std::string(std::strerror(-passed)));
-  if (passed == 0) {
-    for (const std::string& address : line.listenAddresses) {
-      server.Listen({boost::asio::ip::make_address(address), line.port});
-    }
-    return false;
-  }
+  if (passed == 0) return false;
   for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + passed; ++fd) {
     if (sd_is_socket(fd, AF_UNSPEC, SOCK_STREAM, 1) <= 0) {
       throw std::runtime_error("von systemd übergebener Socket " + std::to_string(fd) +

@@ -2,21 +2,15 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Windows: the service listens on the command line's addresses itself (nothing hands sockets
-// over), the service control manager chooses its account (LocalService, set by the installer)
-// and hears of readiness through RunAsWindowsService, and Winsock raises no signal for a
-// client that is gone.
-#include <boost/asio/ip/address.hpp>
-#include <string>
-
+// Windows: nothing hands listening sockets over (the service listens on the command line's
+// addresses itself), the service control manager chooses its account (LocalService, set by
+// the installer) and hears of readiness through RunAsWindowsService, and Winsock raises no
+// signal for a client that is gone.
 #include "wetterdienst/platform.h"
 
 namespace gw::wetterdienst::platform {
 
-bool OpenListeners(HttpServer& server, const CommandLine& line) {
-  for (const std::string& address : line.listenAddresses) {
-    server.Listen({boost::asio::ip::make_address(address), line.port});
-  }
+bool AdoptHandedOverListeners(HttpServer& /*server*/) {
   return false;
 }
 
