@@ -8,11 +8,11 @@
 
 #if defined(GRADWANDLER_X11)
 #include <fontconfig/fontconfig.h>
-#include <stdlib.h>  // setenv, unsetenv
 
+#include <QByteArray>
 #include <QDBusConnection>
+#include <QtGlobal>
 #include <cstdlib>
-#include <string>
 #endif
 
 namespace gw::app {
@@ -39,11 +39,10 @@ std::string_view Variable(const char* name) {
 // through the list just then could miss one. Set again, the variable comes last, and taking it
 // out moves nothing.
 void PutStartupIdLast() {
-  const char* id = std::getenv("DESKTOP_STARTUP_ID");
-  if (id == nullptr) return;
-  const std::string value(id);
-  unsetenv("DESKTOP_STARTUP_ID");
-  setenv("DESKTOP_STARTUP_ID", value.c_str(), 1);
+  if (!qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID")) return;
+  const QByteArray id = qgetenv("DESKTOP_STARTUP_ID");
+  qunsetenv("DESKTOP_STARTUP_ID");
+  qputenv("DESKTOP_STARTUP_ID", id);
 }
 
 }  // namespace
