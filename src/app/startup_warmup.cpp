@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QThread>
 #include <QtGlobal>
 #include <cstdlib>
 #endif
@@ -50,6 +51,10 @@ void PutStartupIdLast() {
 
 StartupWarmUp::StartupWarmUp() {
 #if defined(GRADWANDLER_X11)
+  // Qt takes the first thread that asks for its thread data for the main thread; asked here
+  // first, that is main()'s, not the bus thread's, whose QtDBus calls come before the
+  // QApplication.
+  QThread::currentThread();
   // Everything the threads decide on is read here, before any of them runs.
   PutStartupIdLast();
   const bool sessionBus = ConnectSessionBusEarly(

@@ -31,4 +31,4 @@ fi
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 check="$(printf '%q %q' "$python" "$here/check_accessibility.py")"
-exec dbus-run-session -- "$root/scripts/xvfb-screenshot" --check "$check" "$1" "$2"
+exec dbus-run-session -- "$root/scripts/xvfb-screenshot" --silent --check "$check" "$1" "$2"
