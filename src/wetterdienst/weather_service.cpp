@@ -56,7 +56,7 @@ WeatherService::WeatherService(Settings settings, UpstreamGet get, FailureLog lo
           now_) {}
 
 void WeatherService::Handle(Method method, std::string_view target, const Client& client,
-                            std::function<void(Answer)> reply) {
+                            Reply reply) {
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query =
@@ -67,7 +67,7 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
     Answer answer = Refusal(429, "Zu viele Anfragen");
     answer.headers.emplace_back("Retry-After",
                                 std::to_string(RetryAfterSeconds(settings_.rate.perSecond)));
-    reply(std::move(answer));
+    reply(answer);
     return;
   }
   if (path != kWeatherPath && !monitoring) {
@@ -77,7 +77,7 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
   if (method == Method::kOther) {
     Answer answer = Refusal(405, "Methode nicht erlaubt");
     answer.headers.emplace_back("Allow", "GET, HEAD");
-    reply(std::move(answer));
+    reply(answer);
     return;
   }
   if (path == kHealthPath) {

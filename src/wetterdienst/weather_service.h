@@ -62,9 +62,10 @@ class WeatherService {
       Settings settings, UpstreamGet get, FailureLog log,
       std::function<Clock::time_point()> now = [] { return Clock::now(); });
 
-  // Calls `reply` exactly once, at once or when the upstream has answered.
-  void Handle(Method method, std::string_view target, const Client& client,
-              std::function<void(Answer)> reply);
+  // Calls `reply` exactly once, at once or when the upstream has answered. The answer it is
+  // given lasts only for the call.
+  using Reply = std::function<void(const Answer&)>;
+  void Handle(Method method, std::string_view target, const Client& client, Reply reply);
 
   // Lookups still waiting are dropped unanswered (the service is going down).
   void Abandon() { cache_.Abandon(); }
