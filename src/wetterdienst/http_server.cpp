@@ -688,14 +688,15 @@ void HttpServer::ResumeAccepting() {
 
 void HttpServer::BeginWaiting(Session* session) {
   if (session->waiting) return;
-  session->waitingAt = waiting_.insert(waiting_.end(), session);
+  session->waitingAt = session->spare_.begin();
+  waiting_.splice(waiting_.end(), session->spare_, session->waitingAt);
   session->waiting = true;
   ResumeAccepting();  // there is one to make room with now
 }
 
 void HttpServer::EndWaiting(Session* session) {
   if (!session->waiting) return;
-  waiting_.erase(session->waitingAt);
+  session->spare_.splice(session->spare_.end(), waiting_, session->waitingAt);
   session->waiting = false;
 }
 
