@@ -16,6 +16,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/version.hpp>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -25,8 +26,51 @@
 #include <vector>
 
 namespace gw::wetterdienst {
+namespace {
+
+// Room for the next bytes of a request: a buffer type of its own, so that reading into it can
+// be told apart below.
+struct RequestRoom : boost::asio::mutable_buffer {
+  explicit RequestRoom(const boost::asio::mutable_buffer& room) : mutable_buffer(room) {}
+};
+
+}  // namespace
+}  // namespace gw::wetterdienst
+
+#if !defined(_WIN32) && defined(BOOST_ASIO_HAS_EPOLL) && BOOST_VERSION / 100 == 1074
+namespace boost::asio::detail {
+
+// Asio's epoll reactor tries a read at once, before waiting for the socket to be reported
+// ready, unless the last read found the socket empty; and it takes a socket for empty only when
+// a read returns nothing at all. Every request costs a read that finds nothing then: the one
+// tried at once after the answer, before the client has even had it. But a read that returns
+// less than there was room for has emptied the socket already (as nginx takes it): the next
+// read waits for the socket to be reported ready, as data arriving later makes it. This is
+// Asio 1.74's read with only that changed; with another Boost, Asio reads as it does by itself.
+template <>
+reactor_op::status reactive_socket_recv_op_base<gw::wetterdienst::RequestRoom>::do_perform(
+    reactor_op* base) {
+  auto* op = static_cast<reactive_socket_recv_op_base*>(base);
+  const bool isStream = (op->state_ & socket_ops::stream_oriented) != 0;
+  status result =
+      socket_ops::non_blocking_recv1(op->socket_, op->buffers_.data(), op->buffers_.size(),
+                                     op->flags_, isStream, op->ec_, op->bytes_transferred_)
+          ? done
+          : not_done;
+  if (result == done && isStream && op->bytes_transferred_ < op->buffers_.size()) {
+    result = done_and_exhausted;
+  }
+  BOOST_ASIO_HANDLER_REACTOR_OPERATION((*op, "non_blocking_recv", op->ec_, op->bytes_transferred_));
+  return result;
+}
+
+}  // namespace boost::asio::detail
+#endif
+
+namespace gw::wetterdienst {
 
 namespace asio = boost::asio;
+
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
@@ -300,7 +344,7 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
 
   void Read() {
     socket_.async_read_some(
-        buffer_.prepare(kReadSize),
+        RequestRoom(buffer_.prepare(kReadSize)),
         [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
   }
 
