@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <array>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <cstdio>
-#include <ctime>
+#include <boost/version.hpp>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +26,51 @@
 #include <vector>
 
 namespace gw::wetterdienst {
+namespace {
+
+// Room for the next bytes of a request: a buffer type of its own, so that reading into it can
+// be told apart below.
+struct RequestRoom : boost::asio::mutable_buffer {
+  explicit RequestRoom(const boost::asio::mutable_buffer& room) : mutable_buffer(room) {}
+};
+
+}  // namespace
+}  // namespace gw::wetterdienst
+
+#if !defined(_WIN32) && defined(BOOST_ASIO_HAS_EPOLL) && BOOST_VERSION / 100 == 1074
+namespace boost::asio::detail {
+
+// Asio's epoll reactor tries a read at once, before waiting for the socket to be reported
+// ready, unless the last read found the socket empty; and it takes a socket for empty only when
+// a read returns nothing at all. Every request costs a read that finds nothing then: the one
+// tried at once after the answer, before the client has even had it. But a read that returns
+// less than there was room for has emptied the socket already (as nginx takes it): the next
+// read waits for the socket to be reported ready, as data arriving later makes it. This is
+// Asio 1.74's read with only that changed; with another Boost, Asio reads as it does by itself.
+template <>
+reactor_op::status reactive_socket_recv_op_base<gw::wetterdienst::RequestRoom>::do_perform(
+    reactor_op* base) {
+  auto* op = static_cast<reactive_socket_recv_op_base*>(base);
+  const bool isStream = (op->state_ & socket_ops::stream_oriented) != 0;
+  status result =
+      socket_ops::non_blocking_recv1(op->socket_, op->buffers_.data(), op->buffers_.size(),
+                                     op->flags_, isStream, op->ec_, op->bytes_transferred_)
+          ? done
+          : not_done;
+  if (result == done && isStream && op->bytes_transferred_ < op->buffers_.size()) {
+    result = done_and_exhausted;
+  }
+  BOOST_ASIO_HANDLER_REACTOR_OPERATION((*op, "non_blocking_recv", op->ec_, op->bytes_transferred_));
+  return result;
+}
+
+}  // namespace boost::asio::detail
+#endif
+
+namespace gw::wetterdienst {
 
 namespace asio = boost::asio;
+
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
@@ -32,32 +78,12 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr char kServerName[] = "gradwandler-wetterdienst";
-constexpr std::size_t kFirstRead = 4096;
+constexpr std::size_t kReadSize = 4096;
 // After refusing a request, what the client still sends is read and dropped for a moment, so
 // that closing does not reset the connection before the client has read the refusal.
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kLingerBytes = std::size_t{64} * 1024;
 constexpr std::chrono::milliseconds kAcceptRetry{100};
-
-// The Date field, "Sun, 06 Nov 1994 08:49:37 GMT", without the locale's day and month names.
-std::string HttpDate() {
-  static constexpr std::array kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr std::array kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);  // Windows' thread-safe gmtime, its arguments the other way round
-#else
-  gmtime_r(&now, &utc);
-#endif
-  std::array<char, 40> text{};
-  const int length = std::snprintf(text.data(), text.size(), "%s, %02d %s %04d %02d:%02d:%02d GMT",
-                                   kDays.at(static_cast<std::size_t>(utc.tm_wday)), utc.tm_mday,
-                                   kMonths.at(static_cast<std::size_t>(utc.tm_mon)),
-                                   utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return {text.data(), static_cast<std::size_t>(length)};
-}
 
 // The parser's verdicts on the bytes themselves, as opposed to the connection ending early.
 bool IsMalformed(const beast::error_code& ec) {
@@ -83,6 +109,91 @@ WeatherService::Method MethodOf(http::verb verb) {
   }
 }
 
+// What the server keeps of a request's header: what the routing, the framing and keep-alive
+// need, nothing else. Its strings keep their room from one request to the next.
+struct RequestHead {
+  http::verb method = http::verb::unknown;
+  std::string target;
+  int version = 11;
+  bool hasConnection = false;
+  std::string connection;  // the first Connection field
+  bool hasTransferEncoding = false;
+  std::string transferEncoding;  // the values of every Transfer-Encoding field, joined by ","
+  bool hasContentLength = false;
+
+  void Clear() {
+    method = http::verb::unknown;
+    target.clear();
+    version = 11;
+    hasConnection = false;
+    connection.clear();
+    hasTransferEncoding = false;
+    transferEncoding.clear();
+    hasContentLength = false;
+  }
+
+  // Whether the client wants the connection kept: HTTP/1.1 unless its (first) Connection field
+  // says "close", HTTP/1.0 only when it says "keep-alive".
+  [[nodiscard]] bool KeepAlive() const {
+    http::token_list tokens{beast::string_view(connection.data(), connection.size())};
+    if (version < 11) return hasConnection && tokens.exists("keep-alive");
+    return !hasConnection || !tokens.exists("close");
+  }
+};
+
+// Beast's request parser with its checks (syntax, header limit, Content-Length), keeping only
+// the RequestHead: Beast's own request_parser would store every field of every request in
+// memory of its own.
+class RequestParser final : public http::basic_parser<true> {
+ public:
+  explicit RequestParser(RequestHead& request) : request_(request) { request_.Clear(); }
+
+ private:
+  void on_request_impl(http::verb method, beast::string_view /*methodText*/,
+                       beast::string_view target, int version, beast::error_code& /*ec*/) override {
+    request_.method = method;
+    request_.target.assign(target.data(), target.size());
+    request_.version = version;
+  }
+  void on_response_impl(int /*code*/, beast::string_view /*reason*/, int /*version*/,
+                        beast::error_code& /*ec*/) override {}
+  void on_field_impl(http::field name, beast::string_view /*nameText*/, beast::string_view value,
+                     beast::error_code& /*ec*/) override {
+    switch (name) {
+      case http::field::connection:
+        if (!request_.hasConnection) request_.connection.assign(value.data(), value.size());
+        request_.hasConnection = true;
+        break;
+      case http::field::transfer_encoding:
+        if (request_.hasTransferEncoding) request_.transferEncoding += ',';
+        request_.transferEncoding.append(value.data(), value.size());
+        request_.hasTransferEncoding = true;
+        break;
+      case http::field::content_length:
+        request_.hasContentLength = true;
+        break;
+      default:
+        break;
+    }
+  }
+  void on_header_impl(beast::error_code& /*ec*/) override {}
+  // Only the header is ever parsed: a body is never read.
+  void on_body_init_impl(const boost::optional<std::uint64_t>& /*length*/,
+                         beast::error_code& /*ec*/) override {}
+  std::size_t on_body_impl(beast::string_view body, beast::error_code& /*ec*/) override {
+    return body.size();
+  }
+  void on_chunk_header_impl(std::uint64_t /*size*/, beast::string_view /*extensions*/,
+                            beast::error_code& /*ec*/) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t /*remain*/, beast::string_view body,
+                                 beast::error_code& /*ec*/) override {
+    return body.size();
+  }
+  void on_finish_impl(beast::error_code& /*ec*/) override {}
+
+  RequestHead& request_;
+};
+
 // What a request header says about a body after it (RFC 9112, 6.1 and 6.3).
 struct Framing {
   enum class Kind {
@@ -103,18 +214,14 @@ std::string_view Trimmed(std::string_view text) {
 
 // The names of the transfer codings in the request's Transfer-Encoding fields, in order; a
 // coding's parameters (after ";") and empty list elements left out.
-std::vector<std::string_view> TransferCodings(const http::request_header<>& header) {
+std::vector<std::string_view> TransferCodings(std::string_view list) {
   std::vector<std::string_view> codings;
-  const auto [first, last] = header.equal_range(http::field::transfer_encoding);
-  for (auto field = first; field != last; ++field) {
-    std::string_view list(field->value().data(), field->value().size());
-    while (!list.empty()) {
-      const std::size_t comma = std::min(list.find(','), list.size());
-      const std::string_view element = list.substr(0, comma);
-      list.remove_prefix(std::min(comma + 1, list.size()));
-      const std::string_view name = Trimmed(element.substr(0, element.find(';')));
-      if (!name.empty()) codings.push_back(name);
-    }
+  while (!list.empty()) {
+    const std::size_t comma = std::min(list.find(','), list.size());
+    const std::string_view element = list.substr(0, comma);
+    list.remove_prefix(std::min(comma + 1, list.size()));
+    const std::string_view name = Trimmed(element.substr(0, element.find(';')));
+    if (!name.empty()) codings.push_back(name);
   }
   return codings;
 }
@@ -123,18 +230,19 @@ bool IsChunked(std::string_view coding) {
   return beast::iequals(beast::string_view(coding.data(), coding.size()), "chunked");
 }
 
-Framing FramingOf(const http::request_parser<http::empty_body>& parser) {
+// `contentLength`: the length Content-Length gives (Beast has checked that all agree), 0 when
+// there is none.
+Framing FramingOf(const RequestHead& head, std::uint64_t contentLength) {
   using Kind = Framing::Kind;
-  const auto& header = parser.get().base();
-  if (header.count(http::field::transfer_encoding) > 0) {
-    const std::vector<std::string_view> codings = TransferCodings(header);
-    if (header.version() < 11) {
+  if (head.hasTransferEncoding) {
+    const std::vector<std::string_view> codings = TransferCodings(head.transferEncoding);
+    if (head.version < 11) {
       return {Kind::kUnclear, "Transfer-Encoding in einer HTTP/1.0-Anfrage"};
     }
     if (codings.empty() || !IsChunked(codings.back())) {
       return {Kind::kUnclear, "letzte Transfer-Kodierung ist nicht chunked"};
     }
-    if (header.count(http::field::content_length) > 0) {
+    if (head.hasContentLength) {
       return {Kind::kUnclear, "Transfer-Encoding und Content-Length zugleich"};
     }
     if (std::count_if(codings.begin(), codings.end(), IsChunked) > 1) {
@@ -143,8 +251,14 @@ Framing FramingOf(const http::request_parser<http::empty_body>& parser) {
     if (codings.size() > 1) return {Kind::kUnknownCoding, "Transfer-Kodierung außer chunked"};
     return {Kind::kBody, ""};
   }
-  if (parser.content_length().value_or(0) > 0) return {Kind::kBody, ""};
+  if (contentLength > 0) return {Kind::kBody, ""};
   return {Kind::kNone, ""};
+}
+
+void AppendNumber(std::string& out, std::uint64_t number) {
+  std::array<char, 20> digits{};
+  char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  out.append(digits.data(), end);
 }
 
 }  // namespace
@@ -157,10 +271,22 @@ struct HttpServer::Listener {
   std::optional<tcp::socket> held;  // accepted while every connection was busy answering
 };
 
+// One connection. Each wait for the client has its time limit (for a request to begin, for
+// the rest of its header, for the client to take the answer, for lingering after the last
+// one); one timer per connection watches them. The timer is not set anew for every request:
+// it stays set, each wait only notes its deadline, and when the timer goes off it compares
+// with the deadline of the wait then running and sets itself to that one or ends the
+// connection. Setting a timer costs a system call whenever it becomes the earliest of all,
+// which with few connections would be twice per request.
 class HttpServer::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer& server, Client client)
-      : stream_(std::move(socket)), server_(server), client_(client) {}
+      : socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        server_(server),
+        client_(client) {
+    spare_.push_back(this);
+  }
   ~Session() {
     try {
       server_.Closed(this, client_.key);
@@ -172,52 +298,89 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  void Start() { ReadRequest(); }
+  void Start() {
+    // Answers are written at once as far as the socket takes them; only a client that does
+    // not read makes the server wait.
+    beast::error_code ignored;
+    socket_.non_blocking(true, ignored);
+    WaitForRequest();
+  }
 
   void Close() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.close();
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    timer_.cancel();
   }
 
-  // The session's place in the server's list of those waiting for their client.
+  // The session's place in the server's list of those waiting for their client: moved between
+  // that list and spare_, so that waiting costs no memory of its own.
+  std::list<Session*> spare_;
   std::list<Session*>::iterator waitingAt;
   bool waiting = false;
 
  private:
-  void ReadRequest() {
-    parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(server_.settings_.headerLimit));
+  using Clock = asio::steady_timer::clock_type;
+
+  // What the connection waits for; each has its time limit but kBusy, the server's own turn
+  // (working out an answer, or about to read a request that has arrived already).
+  enum class Phase { kIdle, kHeader, kBusy, kWriting, kLingering };
+
+  void WaitForRequest() {
+    phase_ = Phase::kBusy;
+    parser_.reset();
     server_.BeginWaiting(this);
     if (buffer_.size() > 0) {
-      ReadHeader();  // the next request has begun already
+      // The next request has begun already. Read on its own turn, as if it had just arrived,
+      // so that a client sending many at once cannot keep the others waiting.
+      asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        if (self->socket_.is_open()) self->Parse();
+      });
       return;
     }
-    stream_.expires_after(server_.settings_.idleTimeout);
-    stream_.async_read_some(buffer_.prepare(kFirstRead),
-                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                              // Idle too long is the ordinary end of a kept-alive connection.
-                              if (ec) {
-                                if (!IsOrdinaryEnd(ec) && ec != beast::error::timeout) {
-                                  self->Fail("lesen", ec);
-                                }
-                                return;
-                              }
-                              self->buffer_.commit(n);
-                              self->ReadHeader();
-                            });
+    Expect(Phase::kIdle, server_.settings_.idleTimeout);
+    Read();
   }
 
-  void ReadHeader() {
-    stream_.expires_after(server_.settings_.requestTimeout);
-    http::async_read_header(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+  void Read() {
+    socket_.async_read_some(
+        RequestRoom(buffer_.prepare(kReadSize)),
+        [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+  }
+
+  void OnRead(beast::error_code ec, std::size_t n) {
+    // Closed meanwhile: timed out (reported then), made room, or the server stops.
+    if (!socket_.is_open()) return;
+    if (ec) {
+      // Idle too long or the client closing between requests is the ordinary end of a
+      // kept-alive connection; closing within a header is not.
+      if (ec == asio::error::eof && parser_ && parser_->got_some()) parser_->put_eof(ec);
+      if (!IsOrdinaryEnd(ec)) Fail("lesen", ec);
+      return;
+    }
+    buffer_.commit(n);
+    Parse();
+  }
+
+  void Parse() {
+    if (!parser_) {
+      parser_.emplace(request_);
+      parser_->header_limit(static_cast<std::uint32_t>(server_.settings_.headerLimit));
+    }
+    beast::error_code ec;
+    buffer_.consume(parser_->put(buffer_.data(), ec));
+    if (ec == http::error::need_more) {
+      // From the header's first byte on, the rest of it has its own time limit.
+      if (phase_ != Phase::kHeader) Expect(Phase::kHeader, server_.settings_.requestTimeout);
+      Read();
+      return;
+    }
+    OnHeader(ec);
   }
 
   void OnHeader(beast::error_code ec) {
     server_.EndWaiting(this);
-    // A time-out has closed the stream already: a slow client gets no answer, only the end.
+    phase_ = Phase::kBusy;
     if (ec == http::error::header_limit) {
       Refuse(431, "Anfragekopf zu lang", ec.message());
       return;
@@ -226,17 +389,12 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
       Refuse(400, "Fehlerhafte HTTP-Anfrage", ec.message());
       return;
     }
-    if (ec == beast::error::timeout) {
-      server_.log_("Anfragekopf nicht rechtzeitig vollständig, Verbindung geschlossen");
-      return;
-    }
     if (ec) {
       if (!IsOrdinaryEnd(ec)) Fail("lesen", ec);
       return;
     }
 
-    const auto& request = parser_->get();
-    const Framing framing = FramingOf(*parser_);
+    const Framing framing = FramingOf(request_, parser_->content_length().value_or(0));
     switch (framing.kind) {
       case Framing::Kind::kUnclear:
         Refuse(400, "Fehlerhafte HTTP-Anfrage", framing.detail);
@@ -248,14 +406,13 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
         keepAlive_ = false;
         break;
       case Framing::Kind::kNone:
-        keepAlive_ = request.keep_alive();
+        keepAlive_ = request_.KeepAlive();
         break;
     }
-    head_ = request.method() == http::verb::head;
-    const auto target = request.target();
+    head_ = request_.method == http::verb::head;
     server_.service_.Handle(
-        MethodOf(request.method()), {target.data(), target.size()}, client_,
-        [self = shared_from_this()](Answer answer) { self->Write(std::move(answer)); });
+        MethodOf(request_.method), request_.target, client_,
+        [self = shared_from_this()](const Answer& answer) { self->Write(answer); });
   }
 
   // Answers a request the server refuses by itself and closes; `detail` goes to the log.
@@ -270,59 +427,155 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     server_.log_(std::string(what) + ": " + ec.message());
   }
 
-  void Write(Answer answer) {
+  // The status line and header fields of `answer`, in the order and spelling clients have
+  // always had from the service.
+  void PutHeader(const Answer& answer) {
+    header_.clear();
+    header_ += "HTTP/1.1 ";
+    AppendNumber(header_, answer.status);
+    header_ += ' ';
+    if (answer.reason.empty()) {
+      const auto reason = http::obsolete_reason(http::int_to_status(answer.status));
+      header_.append(reason.data(), reason.size());
+    } else {
+      header_ += answer.reason;
+    }
+    header_ += "\r\nServer: ";
+    header_ += kServerName;
+    header_ += "\r\nDate: ";
+    header_ += server_.date_.Now();
+    header_ += "\r\nContent-Type: ";
+    header_ += answer.contentType;
+    header_ += "\r\n";
+    for (const auto& [name, value] : answer.headers) {
+      header_ += name;
+      header_ += ": ";
+      header_ += value;
+      header_ += "\r\n";
+    }
+    header_ += "Content-Length: ";  // of the GET's body for a HEAD too
+    AppendNumber(header_, answer.body.size());
+    header_ += keepAlive_ ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
+  }
+
+  void Write(const Answer& answer) {
     server_.service_.Counters().CountReply(answer.status);
-    response_ = {};
-    response_.version(11);
-    response_.result(answer.status);
-    response_.reason(answer.reason);
-    response_.set(http::field::server, kServerName);
-    response_.set(http::field::date, HttpDate());
-    response_.set(http::field::content_type, answer.contentType);
-    for (const auto& [name, value] : answer.headers) response_.set(name, value);
-    response_.body() = std::move(answer.body);
-    response_.prepare_payload();
-    if (head_) response_.body().clear();  // Content-Length stays that of the GET
-    response_.keep_alive(keepAlive_);
-    stream_.expires_after(server_.settings_.writeTimeout);
-    http::async_write(stream_, response_,
-                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        if (ec) {
-                          if (ec != asio::error::operation_aborted) self->Fail("schreiben", ec);
+    if (!socket_.is_open()) return;
+    PutHeader(answer);
+    const std::string_view body = head_ ? std::string_view{} : std::string_view{answer.body};
+    // Most answers fit into the socket's buffer at once: written here, from where they are,
+    // in one system call. What does not fit is copied and written as the client reads.
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(header_),
+                                                    asio::buffer(body.data(), body.size())};
+    beast::error_code ec;
+    const std::size_t written = socket_.write_some(buffers, ec);
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+      Fail("schreiben", ec);
+      Close();
+      return;
+    }
+    if (written == header_.size() + body.size()) {
+      Written();
+      return;
+    }
+    if (written < header_.size()) {
+      rest_.assign(header_, written);
+      rest_ += body;
+    } else {
+      rest_.assign(body.substr(written - header_.size()));
+    }
+    Expect(Phase::kWriting, server_.settings_.writeTimeout);
+    asio::async_write(socket_, asio::buffer(rest_),
+                      [self = shared_from_this()](beast::error_code failed, std::size_t) {
+                        if (!self->socket_.is_open()) return;
+                        if (failed) {
+                          if (failed != asio::error::operation_aborted) {
+                            self->Fail("schreiben", failed);
+                          }
                           return;
                         }
-                        if (self->keepAlive_) {
-                          self->ReadRequest();
-                        } else {
-                          self->Linger();
-                        }
+                        self->Written();
                       });
+  }
+
+  void Written() {
+    if (keepAlive_) {
+      WaitForRequest();
+    } else {
+      Linger();
+    }
   }
 
   void Linger() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kLingerTime);
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    Expect(Phase::kLingering, kLingerTime);
     buffer_.clear();
     server_.BeginWaiting(this);  // the answer is out: nothing is lost by closing at once
     DropInput();
   }
 
   void DropInput() {
-    stream_.async_read_some(buffer_.prepare(kFirstRead),
+    socket_.async_read_some(buffer_.prepare(kReadSize),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->dropped_ += n;
                               if (ec || self->dropped_ > kLingerBytes) return;
+                              if (!self->socket_.is_open()) return;
                               self->DropInput();
                             });
   }
 
-  beast::tcp_stream stream_;
+  // Begins a wait for the client that may last `limit`.
+  void Expect(Phase phase, Clock::duration limit) {
+    phase_ = phase;
+    deadline_ = Clock::now() + limit;
+    // A timer set for later is brought forward; one set for earlier stays as it is.
+    if (!timerSet_ || deadline_ < timer_.expiry()) SetTimer(deadline_);
+  }
+
+  void SetTimer(Clock::time_point at) {
+    timer_.expires_at(at);  // a wait still pending ends with operation_aborted
+    timerSet_ = true;
+    timer_.async_wait([weak = weak_from_this()](const beast::error_code& ec) {
+      if (ec) return;  // set anew, or the session ends
+      if (const auto self = weak.lock()) self->OnTimer();
+    });
+  }
+
+  void OnTimer() {
+    timerSet_ = false;
+    if (!socket_.is_open() || phase_ == Phase::kBusy) return;
+    if (Clock::now() < deadline_) {
+      SetTimer(deadline_);
+      return;
+    }
+    switch (phase_) {
+      case Phase::kHeader:
+        // A slow client gets no answer, only the end.
+        server_.log_("Anfragekopf nicht rechtzeitig vollständig, Verbindung geschlossen");
+        break;
+      case Phase::kWriting:
+        Fail("schreiben", beast::error::timeout);
+        break;
+      default:
+        break;  // idle too long is the ordinary end of a kept-alive connection
+    }
+    beast::error_code ignored;
+    socket_.close(ignored);
+  }
+
+  tcp::socket socket_;
+  asio::steady_timer timer_;
   HttpServer& server_;
   Client client_;
+  Phase phase_ = Phase::kBusy;
+  Clock::time_point deadline_;
+  bool timerSet_ = false;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::empty_body>> parser_;
-  http::response<http::string_body> response_;
+  RequestHead request_;  // of the request being answered
+  std::optional<RequestParser> parser_;
+  std::string header_;  // of the answer being written
+  std::string rest_;    // what the socket did not take at once
   bool keepAlive_ = false;
   bool head_ = false;
   std::size_t dropped_ = 0;
@@ -479,14 +732,15 @@ void HttpServer::ResumeAccepting() {
 
 void HttpServer::BeginWaiting(Session* session) {
   if (session->waiting) return;
-  session->waitingAt = waiting_.insert(waiting_.end(), session);
+  session->waitingAt = session->spare_.begin();
+  waiting_.splice(waiting_.end(), session->spare_, session->waitingAt);
   session->waiting = true;
   ResumeAccepting();  // there is one to make room with now
 }
 
 void HttpServer::EndWaiting(Session* session) {
   if (!session->waiting) return;
-  waiting_.erase(session->waitingAt);
+  session->spare_.splice(session->spare_.end(), waiting_, session->waitingAt);
   session->waiting = false;
 }
 

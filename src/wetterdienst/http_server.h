@@ -30,6 +30,7 @@
 
 #include "wetterdienst/client.h"
 #include "wetterdienst/failure_log.h"
+#include "wetterdienst/http_date.h"
 #include "wetterdienst/settings.h"
 #include "wetterdienst/weather_service.h"
 
@@ -103,6 +104,7 @@ class HttpServer {
   bool stopped_ = false;
   bool acceptFailing_ = false;  // reported once until accepting works again
   bool fullReported_ = false;   // reported once until a connection is free again
+  HttpDate date_;
 };
 
 }  // namespace gw::wetterdienst

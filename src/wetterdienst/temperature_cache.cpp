@@ -12,14 +12,19 @@ TemperatureCache::TemperatureCache(Settings settings, Fetcher fetcher,
                                    std::function<Clock::time_point()> now)
     : settings_(settings), fetcher_(std::move(fetcher)), now_(std::move(now)) {}
 
+const Observation* TemperatureCache::Fresh(PositionKey position) {
+  const auto found = index_.find(position);
+  if (found == index_.end()) return nullptr;
+  const auto entry = found->second;
+  if (now_() - entry->fetchedAt >= settings_.lifetime) return nullptr;
+  entries_.splice(entries_.begin(), entries_, entry);
+  return &entry->observation;
+}
+
 void TemperatureCache::Lookup(PositionKey position, Waiter waiter) {
-  if (const auto found = index_.find(position); found != index_.end()) {
-    const auto entry = found->second;
-    if (now_() - entry->fetchedAt < settings_.lifetime) {
-      entries_.splice(entries_.begin(), entries_, entry);
-      waiter(entry->observation, Source::kHit);
-      return;
-    }
+  if (const Observation* fresh = Fresh(position)) {
+    waiter(*fresh, Source::kHit);
+    return;
   }
   if (const auto running = fetching_.find(position); running != fetching_.end()) {
     running->second.waiters.push_back(std::move(waiter));

@@ -50,6 +50,10 @@ class TemperatureCache {
   // the position's fetch ends.
   void Lookup(PositionKey position, Waiter waiter);
 
+  // The position's value while it is fresh, counted as used; nullptr otherwise (then Lookup).
+  // Valid until the cache changes.
+  [[nodiscard]] const Observation* Fresh(PositionKey position);
+
   // Drops every waiting lookup without calling it; fetches that end later change nothing.
   void Abandon();
 

@@ -4,6 +4,7 @@
 
 #include "wetterdienst/weather_service.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "wetterdienst/forecast_reply.h"
@@ -56,7 +57,7 @@ WeatherService::WeatherService(Settings settings, UpstreamGet get, FailureLog lo
           now_) {}
 
 void WeatherService::Handle(Method method, std::string_view target, const Client& client,
-                            std::function<void(Answer)> reply) {
+                            Reply reply) {
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query =
@@ -67,7 +68,7 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
     Answer answer = Refusal(429, "Zu viele Anfragen");
     answer.headers.emplace_back("Retry-After",
                                 std::to_string(RetryAfterSeconds(settings_.rate.perSecond)));
-    reply(std::move(answer));
+    reply(answer);
     return;
   }
   if (path != kWeatherPath && !monitoring) {
@@ -77,7 +78,7 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
   if (method == Method::kOther) {
     Answer answer = Refusal(405, "Methode nicht erlaubt");
     answer.headers.emplace_back("Allow", "GET, HEAD");
-    reply(std::move(answer));
+    reply(answer);
     return;
   }
   if (path == kHealthPath) {
@@ -95,16 +96,40 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
     return;
   }
   const PositionKey position = std::get<PositionKey>(parsed);
+  // The usual case first, without a waiter to keep.
+  if (const Observation* fresh = cache_.Fresh(position)) {
+    metrics_.CountLookup(TemperatureCache::Source::kHit);
+    reply(ForObservation(position, *fresh));
+    return;
+  }
   cache_.Lookup(position, [this, position, reply = std::move(reply)](
                               const WeatherResult& result, TemperatureCache::Source source) {
     metrics_.CountLookup(source);
-    reply(ForResult(position, result));
+    if (const auto* observation = std::get_if<Observation>(&result)) {
+      reply(ForObservation(position, *observation));
+    } else {
+      reply(ForResult(position, result));
+    }
   });
+}
+
+const Answer& WeatherService::ForObservation(PositionKey position, const Observation& observation) {
+  if (const auto found = made_.find(position);
+      found != made_.end() && found->second.observation.celsius == observation.celsius &&
+      found->second.observation.time == observation.time) {
+    return found->second.answer;
+  }
+  // Bounded like the cache; positions no longer asked for go with the rest.
+  if (made_.size() >= std::max<std::size_t>(settings_.cache.maxEntries, 1)) made_.clear();
+  Made& made = made_[position];
+  made.observation = observation;
+  made.answer = Ok(kXml, WeatherXml(position, observation));
+  return made.answer;
 }
 
 Answer WeatherService::ForResult(PositionKey position, const WeatherResult& result) {
   if (const auto* observation = std::get_if<Observation>(&result)) {
-    return Ok(kXml, WeatherXml(position, *observation));
+    return ForObservation(position, *observation);
   }
   switch (std::get<Fault>(result).kind) {
     case Fault::Kind::kTimeout:

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,9 +63,10 @@ class WeatherService {
       Settings settings, UpstreamGet get, FailureLog log,
       std::function<Clock::time_point()> now = [] { return Clock::now(); });
 
-  // Calls `reply` exactly once, at once or when the upstream has answered.
-  void Handle(Method method, std::string_view target, const Client& client,
-              std::function<void(Answer)> reply);
+  // Calls `reply` exactly once, at once or when the upstream has answered. The answer it is
+  // given lasts only for the call.
+  using Reply = std::function<void(const Answer&)>;
+  void Handle(Method method, std::string_view target, const Client& client, Reply reply);
 
   // Lookups still waiting are dropped unanswered (the service is going down).
   void Abandon() { cache_.Abandon(); }
@@ -78,6 +80,9 @@ class WeatherService {
   void Fetch(PositionKey position, std::function<void(WeatherResult)> done);
   [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response);
   [[nodiscard]] Answer ForResult(PositionKey position, const WeatherResult& result);
+  // The 200 answer for a value, made once per value: the same position is asked for again and
+  // again while its value is fresh.
+  [[nodiscard]] const Answer& ForObservation(PositionKey position, const Observation& observation);
 
   Settings settings_;
   UpstreamGet get_;
@@ -86,7 +91,12 @@ class WeatherService {
   Metrics metrics_;
   RateLimiter limiter_;
   TemperatureCache cache_;
-  bool overloadReported_ = false;  // reported once until a fetch ends
+  struct Made {
+    Observation observation;
+    Answer answer;
+  };
+  std::unordered_map<PositionKey, Made, PositionKeyHash> made_;  // at most as many as cached
+  bool overloadReported_ = false;                                // reported once until a fetch ends
 };
 
 }  // namespace gw::wetterdienst

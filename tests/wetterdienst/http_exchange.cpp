@@ -101,6 +101,36 @@ bool Connection::ClosedWithin(std::chrono::milliseconds wait) {
   return closed;
 }
 
+std::optional<std::string> Connection::ReadUntilClosed(std::chrono::milliseconds wait) {
+  std::string bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+  buffer_.clear();
+  if (closed_) return bytes;
+  std::array<char, 4096> scratch{};
+  bool closed = false;
+  std::function<void()> readOn;
+  readOn = [&] {
+    socket_.async_read_some(asio::buffer(scratch), [&](beast::error_code ec, std::size_t n) {
+      bytes.append(scratch.data(), n);
+      if (ec) {
+        closed = ec != asio::error::operation_aborted;
+        return;
+      }
+      readOn();
+    });
+  };
+  readOn();
+  io_.restart();
+  io_.run_for(wait);
+  if (!closed) {
+    socket_.cancel();
+    io_.restart();
+    io_.run();
+    return std::nullopt;
+  }
+  closed_ = true;
+  return bytes;
+}
+
 std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request) {
   Connection connection(port);
   connection.Send(request);

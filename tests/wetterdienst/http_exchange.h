@@ -48,6 +48,10 @@ class Connection {
                                 bool head = false);
   // True when the service closes the connection within `wait`, false when it stays open.
   bool ClosedWithin(std::chrono::milliseconds wait);
+  // Every byte until the service closes, byte for byte; nullopt when it is still open after
+  // `wait`.
+  std::optional<std::string> ReadUntilClosed(
+      std::chrono::milliseconds wait = std::chrono::seconds(3));
 
  private:
   boost::asio::io_context io_;
