@@ -76,29 +76,7 @@ std::optional<HttpReply> Connection::Read(std::chrono::milliseconds wait, bool h
 }
 
 bool Connection::ClosedWithin(std::chrono::milliseconds wait) {
-  if (closed_) return true;
-  std::array<char, 256> scratch{};
-  bool closed = false;
-  std::function<void()> readOn;
-  readOn = [&] {
-    socket_.async_read_some(asio::buffer(scratch), [&](beast::error_code ec, std::size_t) {
-      if (ec) {
-        closed = ec != asio::error::operation_aborted;
-        return;
-      }
-      readOn();
-    });
-  };
-  readOn();
-  io_.restart();
-  io_.run_for(wait);
-  if (!closed) {
-    socket_.cancel();
-    io_.restart();
-    io_.run();
-  }
-  closed_ = closed;
-  return closed;
+  return ReadUntilClosed(wait).has_value();
 }
 
 std::optional<std::string> Connection::ReadUntilClosed(std::chrono::milliseconds wait) {

@@ -46,7 +46,8 @@ class Connection {
   // One reply, or nullopt when the connection ended (or `wait` passed) before a whole one.
   std::optional<HttpReply> Read(std::chrono::milliseconds wait = std::chrono::seconds(3),
                                 bool head = false);
-  // True when the service closes the connection within `wait`, false when it stays open.
+  // True when the service closes the connection within `wait`, false when it stays open;
+  // what it sends until then is read and dropped.
   bool ClosedWithin(std::chrono::milliseconds wait);
   // Every byte until the service closes, byte for byte; nullopt when it is still open after
   // `wait`.
