@@ -105,11 +105,7 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
   cache_.Lookup(position, [this, position, reply = std::move(reply)](
                               const WeatherResult& result, TemperatureCache::Source source) {
     metrics_.CountLookup(source);
-    if (const auto* observation = std::get_if<Observation>(&result)) {
-      reply(ForObservation(position, *observation));
-    } else {
-      reply(ForResult(position, result));
-    }
+    reply(ForResult(position, result));
   });
 }
 
@@ -128,8 +124,10 @@ const Answer& WeatherService::ForObservation(PositionKey position, const Observa
 }
 
 Answer WeatherService::ForResult(PositionKey position, const WeatherResult& result) {
+  // Made afresh: a value just fetched is kept ready only once it is asked for again, so that
+  // positions asked for once cost no answer kept besides their cache entry.
   if (const auto* observation = std::get_if<Observation>(&result)) {
-    return ForObservation(position, *observation);
+    return Ok(kXml, WeatherXml(position, *observation));
   }
   switch (std::get<Fault>(result).kind) {
     case Fault::Kind::kTimeout:

@@ -80,8 +80,8 @@ class WeatherService {
   void Fetch(PositionKey position, std::function<void(WeatherResult)> done);
   [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response);
   [[nodiscard]] Answer ForResult(PositionKey position, const WeatherResult& result);
-  // The 200 answer for a value, made once per value: the same position is asked for again and
-  // again while its value is fresh.
+  // The 200 answer for a fresh value found in the cache, made once per value: a position asked
+  // for again is usually asked for again and again while its value is fresh.
   [[nodiscard]] const Answer& ForObservation(PositionKey position, const Observation& observation);
 
   Settings settings_;
