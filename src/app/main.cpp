@@ -25,8 +25,9 @@ int main(int /*argc*/, char* /*argv*/[]) {
   QApplication application(count, arguments);
   gw::app::ConfigureApplication();
 
-  gw::app::Ttgradix tgradix;
+  gw::app::Ttgradix tgradix(nullptr, gw::app::Ttgradix::Contents::AfterShowing);
   gw::app::PlaceCentred(tgradix, gw::app::DesktopArea(tgradix));
   gw::app::ShowAsRequested(tgradix, gw::app::StartShowRequest());
+  tgradix.MakeContents();
   return QApplication::exec();
 }

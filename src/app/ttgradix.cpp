@@ -27,7 +27,7 @@ bool RaisesChange(Field f) {
 
 }  // namespace
 
-Ttgradix::Ttgradix(QWidget* parent)
+Ttgradix::Ttgradix(QWidget* parent, Contents contents)
     // Caption, system menu and close box only; on Windows a thin frame without sizing border.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
@@ -48,11 +48,21 @@ Ttgradix::Ttgradix(QWidget* parent)
 #else
   setFixedSize(kClientWidth, kClientHeight);
 #endif
+  if (contents == Contents::Now) MakeContents();
+}
+
+void Ttgradix::MakeContents() {
+  if (controls_.clientPanel != nullptr) return;
   controls_ = BuildControls(*this);
   events_.SetPaintProbe([paintbox = controls_.paintbox] { return paintbox->InPlatformPaint(); });
   WireControls();
   // The first tab stop has the focus when the window comes up.
   controls_.list->setFocus(Qt::OtherFocusReason);
+  if (!isVisible()) return;  // shown later, with the window
+  // Made under a window that shows already: Qt shows children only along with their parent.
+  AlignControls(*this);
+  controls_.clientPanel->show();
+  if (!isMinimized()) RunFormActivateOnce();
 }
 
 Ttgradix::~Ttgradix() {
@@ -103,7 +113,8 @@ void Ttgradix::WireControls() {
 }
 
 void Ttgradix::RunFormActivateOnce() {
-  if (activated_) return;
+  // Before the controls exist (shown or activated before MakeContents), MakeContents runs it.
+  if (activated_ || controls_.clientPanel == nullptr) return;
   activated_ = true;
   events_.Raise(&WindowEvents::Activated);
 }

@@ -19,6 +19,10 @@
 //  - FormActivate runs once, at the first of show, activation or paint, so also without a
 //    window manager; shown minimised, at the first restore;
 //  - maximised, the client panel, the paint box and Panel2 follow the window's size.
+//
+// The program shows the frame before it makes what the frame holds (Contents::AfterShowing):
+// the frame needs nothing but its size, and mapping it first lets the desktop show it while the
+// fonts are read and the controls made, all before the first paint, which shows them.
 #pragma once
 
 #include <QWidget>
@@ -40,7 +44,10 @@ class Ttgradix final : public QWidget, public WindowServices {
   Q_OBJECT
 
  public:
-  explicit Ttgradix(QWidget* parent = nullptr);
+  // When the controls are made: in the constructor, or by MakeContents once the frame shows.
+  enum class Contents { Now, AfterShowing };
+
+  explicit Ttgradix(QWidget* parent = nullptr, Contents contents = Contents::Now);
   ~Ttgradix() override;
   Ttgradix(const Ttgradix&) = delete;
   Ttgradix& operator=(const Ttgradix&) = delete;
@@ -61,6 +68,10 @@ class Ttgradix final : public QWidget, public WindowServices {
   void ShowMessage(std::string_view text) override;
   void ComposeScene() override;
   void PresentScene() override;
+
+  // Makes the controls, shown with the window, and lays them out for its size; FormActivate
+  // runs now if the window shows already. Once; nothing after the first call.
+  void MakeContents();
 
   // From now on the controls report to `sink`; nullptr drops their events.
   void SetEventSink(WindowEvents* sink) { events_.SetSink(sink); }

@@ -79,6 +79,38 @@ TEST(FormActivate, TheFirstPaintShowsTheActivatedState) {
   EXPECT_FALSE(window.State().Updating);
 }
 
+// As the program starts: the frame shows before its controls are made, here at a grown size
+// as a maximised start gives it. Made then, the controls show with the window, laid out for
+// its size, and FormActivate runs at once, before the first paint.
+TEST(FormActivate, RunsOnceWhenTheControlsAreMadeUnderTheShownWindow) {
+  app::Ttgradix window(nullptr, app::Ttgradix::Contents::AfterShowing);
+  ActivationRecorder recorder(window);
+  window.SetEventSink(&recorder);
+  window.setMinimumSize(0, 0);
+  window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  window.resize(1600, 1000);
+  window.show();
+  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("Edit5")), nullptr);
+  EXPECT_TRUE(recorder.events.empty());  // shown without controls: nothing to activate yet
+
+  window.MakeContents();
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"activate"});
+  EXPECT_EQ(window.ItemIndex(), 0);
+  auto* panel2 = window.findChild<QWidget*>(QStringLiteral("Panel2"));
+  ASSERT_NE(panel2, nullptr);
+  EXPECT_EQ(panel2->geometry(), QRect(0, 868, 1600, 132));
+  EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("Edit5"))->isVisible());
+  EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("Image"))->isVisible());
+
+  auto* const edit5 = window.findChild<QWidget*>(QStringLiteral("Edit5"));
+  window.MakeContents();  // once only
+  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("Edit5")), edit5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count("paint") > 0; }, 2000));
+  EXPECT_EQ(recorder.Count("activate"), 1);
+  EXPECT_EQ(window.Scene().size(), QSize(1600, 868));
+  window.SetEventSink(nullptr);
+}
+
 // Closing the window ends the application's event loop, which ends the program.
 TEST(Closing, TheWindowEndsTheEventLoop) {
   app::Ttgradix window;

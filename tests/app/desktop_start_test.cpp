@@ -48,10 +48,12 @@ class StartRecorder final : public WindowEvents {
 TEST(StartedMinimised, IsActivatedAtTheFirstRestore) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
       << "runs on a real X server with a window manager (ctest starts it in on_desktop.sh)";
-  app::Ttgradix window;
+  // As the program starts: the frame first, then what it holds.
+  app::Ttgradix window(nullptr, app::Ttgradix::Contents::AfterShowing);
   StartRecorder recorder(window.ProgramEvents());
   window.SetEventSink(&recorder);
   app::ShowAsRequested(window, app::ShowRequest::Minimised);
+  window.MakeContents();
   QTest::qWait(1000);  // time for the window manager to map or activate anything
   EXPECT_TRUE(window.isMinimized());
   EXPECT_FALSE(window.isActiveWindow());
