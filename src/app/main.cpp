@@ -8,15 +8,12 @@
 
 #include "application.h"
 #include "start_request.h"
-#include "startup_warmup.h"
 #include "ttgradix.h"
 #include "window_placement.h"
 
 // The parameters stay unused; Qt's Windows entry point calls main with them.
 int main(int /*argc*/, char* /*argv*/[]) {
   gw::app::DisableDpiScaling();
-  // After the environment is settled: the warm-up's threads read it.
-  const gw::app::StartupWarmUp warmUp;
   // The program reads no command line: Qt is given the program's name alone, so none of its
   // own options (-reverse, -stylesheet, -qwindowgeometry, ...) can change the window.
   char name[] = "gradwandler";
