@@ -16,8 +16,8 @@
 // scene composed off screen (paint_box.h). This class adds the rest:
 //  - a field's change event comes only for Edit5, Edit6 and Edit7, once per user editing step
 //    and once per program write that really changes the text, before the write returns;
-//  - FormActivate runs once, at the first of show, activation or paint, so also without a
-//    window manager; shown minimised, at the first restore;
+//  - FormActivate runs once, at the first of show, activation or paint once the controls
+//    exist, so also without a window manager; shown minimised, at the first restore;
 //  - maximised, the client panel, the paint box and Panel2 follow the window's size.
 //
 // The program shows the frame before it makes what the frame holds (Contents::AfterShowing):
