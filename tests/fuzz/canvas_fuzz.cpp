@@ -40,6 +40,7 @@
 
 #include "asan_quarantine.h"
 #include "canvas_reference.h"
+#include "fuzz_bytes.h"
 #include "fuzz_check.h"
 #include "gauge/canvas.h"
 #include "gauge/colours.h"
@@ -73,16 +74,9 @@ constexpr std::array<QRgb, 8> kPalette = {
     kWhite,           kBlack,        gw::gauge::kRed, gw::gauge::kYellow, gw::gauge::kGreen,
     gw::gauge::kBlue, qRgb(1, 0, 0), qRgb(0, 0, 1)};
 
-class Input {
+class Input : public gw::fuzz::FuzzBytes {
  public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  [[nodiscard]] bool Done() const { return pos_ >= size_; }
-  std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  std::uint32_t Word() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
-    return v;
-  }
+  using FuzzBytes::FuzzBytes;
   QRgb Colour() {
     const std::uint8_t b = Byte();
     if (b < 240) return kPalette.at(b % kPalette.size());
@@ -105,7 +99,7 @@ class Input {
       case 5:  // far enough to be clipped, near enough to be walked
         return (b % 2 == 0 ? -1 : 1) * (50 + 16 * Byte());
       default:
-        return static_cast<int>(Word());
+        return static_cast<int>(Number(4));
     }
   }
   // The gauges' sizes most of the time, then any size up to 48 points, rarely a silly one.
@@ -113,7 +107,7 @@ class Input {
     const std::uint8_t b = Byte();
     if (b < 128) return std::array{10, 20, 24}.at(b % 3);
     if (b < 248) return 1 + b % 48;
-    if (b % 6 == 5) return static_cast<int>(Word());
+    if (b % 6 == 5) return static_cast<int>(Number(4));
     return std::array{0, -24, 200, INT_MAX, INT_MIN}.at(b % 6);
   }
   // Up to 8 of the characters the gauges write, now and then bytes that are not UTF-8.
@@ -125,11 +119,6 @@ class Input {
     for (int n = Byte() % 9; n > 0; --n) text += kPieces.at(Byte() % kPieces.size());
     return text;
   }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
 };
 
 // Buffers made once per process and reused by every input: the sanitizers' allocator then
@@ -271,7 +260,7 @@ class Session {
         }
         break;
       default: {  // noise of a chosen density of black from a seed
-        std::uint32_t state = in.Word() | 1U;
+        std::uint32_t state = in.Number(4) | 1U;
         const std::uint8_t density = in.Byte();
         for (QRgb& pixel : expected_) {
           state ^= state << 13;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_bytes.h"
 #include "fuzz_check.h"
 #include "in_memory_window.h"
 #include "model/handler_routing.h"
@@ -21,34 +22,27 @@ namespace {
 using gw::Field;
 using gw::StepDirection;
 
-class Input {
+class Input : public gw::fuzz::FuzzBytes {
  public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  [[nodiscard]] bool Done() const { return pos_ >= size_; }
-  std::uint8_t Next() { return pos_ < size_ ? data_[pos_++] : 0; }
+  using FuzzBytes::FuzzBytes;
   std::string Text() {
     // Mostly characters that mean something to EditValue, now and then any byte.
     static constexpr std::string_view kAlphabet = "0123456789-+$xX .aF,";
     std::string text;
-    const int length = Next() % 12;
+    const int length = Byte() % 12;
     for (int i = 0; i < length; ++i) {
-      const std::uint8_t b = Next();
-      text += b >= 0xF0 ? static_cast<char>(Next()) : kAlphabet[b % kAlphabet.size()];
+      const std::uint8_t b = Byte();
+      text += b >= 0xF0 ? static_cast<char>(Byte()) : kAlphabet[b % kAlphabet.size()];
     }
     return text;
   }
   std::string Point() {
     static constexpr std::array<const char*, 10> kPoints{"42",  "-14", "32000", "-32000", "0",
                                                          "100", "2",   "1",     "40000",  "-1"};
-    const std::uint8_t b = Next();
+    const std::uint8_t b = Byte();
     if (b < 200) return kPoints.at(b % kPoints.size());
-    return std::to_string(static_cast<std::int16_t>(Next() << 8 | Next()));
+    return std::to_string(static_cast<std::int16_t>(Byte() << 8 | Byte()));
   }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
 };
 
 }  // namespace
@@ -64,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!in.Done()) {
     window.ClearLog();
     int expectedRedraws = 0;
-    switch (in.Next() % 6) {
+    switch (in.Byte() % 6) {
       case 0: {
-        const auto field = static_cast<Field>(in.Next() % gw::kFieldCount);
+        const auto field = static_cast<Field>(in.Byte() % gw::kFieldCount);
         const std::string text = in.Text();
         const bool changes = window.Text(field) != text;
         const bool linked = field == Field::Edit5 || field == Field::Edit6 || field == Field::Edit7;
@@ -75,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 1: {
-        const auto spin = static_cast<gw::Spin>(in.Next() % gw::kSpinCount);
+        const auto spin = static_cast<gw::Spin>(in.Byte() % gw::kSpinCount);
         const std::string before = window.Text(gw::BoundField(spin));
-        window.UserSpinClick(spin, in.Next() % 2 == 0 ? StepDirection::Up : StepDirection::Down);
+        window.UserSpinClick(spin, in.Byte() % 2 == 0 ? StepDirection::Up : StepDirection::Down);
         expectedRedraws = window.Text(gw::BoundField(spin)) != before ? 1 : 0;
         break;
       }
       case 2:
-        window.UserSelectItem(in.Next() % window.ItemCount());
+        window.UserSelectItem(in.Byte() % window.ItemCount());
         expectedRedraws = 1;
         break;
       case 3:

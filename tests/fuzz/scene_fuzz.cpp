@@ -17,25 +17,13 @@
 #include <vector>
 
 #include "asan_quarantine.h"
+#include "fuzz_bytes.h"
 #include "fuzz_check.h"
 #include "gauge/scene.h"
 
 namespace {
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint32_t Next(int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | (pos_ < size_ ? data_[pos_++] : 0U);
-    return v;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using Input = gw::fuzz::FuzzBytes;
 
 QGuiApplication& Application() {
   static int argc = 1;
@@ -67,27 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Application();
   Input in(data, size);
   gw::gauge::SceneInput scene;
-  const bool plausible = in.Next(1) % 4 != 0;
+  const bool plausible = in.Number(1) % 4 != 0;
   if (plausible) {  // what the model can deliver
-    scene.celsius = static_cast<std::int32_t>(in.Next(1) % 153) - 50;
+    scene.celsius = static_cast<std::int32_t>(in.Number(1) % 153) - 50;
     // At most -52480 on the widest user-defined scale; a longer value line would run into
     // the kelvin gauge, which is the layout's limit, not a rendering fault.
-    scene.scale = static_cast<std::int32_t>(in.Next(4) % 105001) - 52480;
+    scene.scale = static_cast<std::int32_t>(in.Number(4) % 105001) - 52480;
     scene.kelvin = scene.celsius + 273;
-    scene.scaleIndex = static_cast<int>(in.Next(1) % 6) - 1;
-    scene.custom.boiling = static_cast<std::int32_t>(in.Next(2) % 64001) - 32000;
-    scene.custom.melting = static_cast<std::int32_t>(in.Next(2) % 64001) - 32000;
+    scene.scaleIndex = static_cast<int>(in.Number(1) % 6) - 1;
+    scene.custom.boiling = static_cast<std::int32_t>(in.Number(2) % 64001) - 32000;
+    scene.custom.melting = static_cast<std::int32_t>(in.Number(2) % 64001) - 32000;
   } else {  // anything at all
-    scene.celsius = static_cast<std::int32_t>(in.Next(4));
-    scene.scale = static_cast<std::int32_t>(in.Next(4));
-    scene.kelvin = static_cast<std::int32_t>(in.Next(4));
-    scene.scaleIndex = static_cast<int>(in.Next(1) ^ 0x80U) - 0x80;  // any signed byte
-    scene.custom.boiling = static_cast<std::int32_t>(in.Next(4));
-    scene.custom.melting = static_cast<std::int32_t>(in.Next(4));
+    scene.celsius = static_cast<std::int32_t>(in.Number(4));
+    scene.scale = static_cast<std::int32_t>(in.Number(4));
+    scene.kelvin = static_cast<std::int32_t>(in.Number(4));
+    scene.scaleIndex = static_cast<int>(in.Number(1) ^ 0x80U) - 0x80;  // any signed byte
+    scene.custom.boiling = static_cast<std::int32_t>(in.Number(4));
+    scene.custom.melting = static_cast<std::int32_t>(in.Number(4));
   }
-  scene.customSymbol = std::string(in.Next(1) % 3, static_cast<char>('A' + in.Next(1) % 26));
-  const int width = static_cast<int>(in.Next(2) % kMaxWidth);
-  const int height = static_cast<int>(in.Next(2) % kMaxHeight);
+  scene.customSymbol = std::string(in.Number(1) % 3, static_cast<char>('A' + in.Number(1) % 26));
+  const int width = static_cast<int>(in.Number(2) % kMaxWidth);
+  const int height = static_cast<int>(in.Number(2) % kMaxHeight);
 
   QImage& image = Target(width, height);
   gw::gauge::RenderScene(scene, QSize(width, height), image);
