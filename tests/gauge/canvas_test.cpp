@@ -20,13 +20,12 @@
 #include <vector>
 
 #include "gauge/colours.h"
+#include "pixels.h"
 
 namespace gw::gauge {
 namespace {
 
-QRgb Pixel(const QImage& image, int x, int y) {
-  return image.pixel(x, y) | 0xFF000000U;
-}
+using testing::Pixel;
 
 QImage Blank(int width, int height, QRgb colour = kWhite) {
   QImage image(width, height, QImage::Format_RGB32);

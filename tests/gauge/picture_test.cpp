@@ -23,15 +23,13 @@
 
 #include "gauge/canvas.h"
 #include "gauge/colours.h"
+#include "pixels.h"
 
 namespace gw::gauge {
 namespace {
 
-constexpr QRgb kCard = qRgb(214, 255, 189);
-
-QRgb Pixel(const QImage& image, int x, int y) {
-  return image.pixel(x, y) | 0xFF000000U;
-}
+using testing::kCard;
+using testing::Pixel;
 
 // "0-23 W, 24-92 K, 93 W": runs of columns with G (card green), W (white) or K (black).
 std::vector<QRgb> ParseRuns(const std::string& runs) {

@@ -26,17 +26,16 @@
 #include "gauge/colours.h"
 #include "gauge/gauge_picture.h"
 #include "model/extended.h"
+#include "pixels.h"
 
 namespace gw::gauge {
 namespace {
 
-constexpr QSize kWindow(1018, 629);
-constexpr QRgb kCard = qRgb(214, 255, 189);
-constexpr std::array<QRgb, 3> kColumnColours{kRed, kYellow, kGreen};
+using testing::kCard;
+using testing::Pixel;
 
-QRgb Pixel(const QImage& image, int x, int y) {
-  return image.pixel(x, y) | 0xFF000000U;
-}
+constexpr QSize kWindow(1018, 629);
+constexpr std::array<QRgb, 3> kColumnColours{kRed, kYellow, kGreen};
 
 struct Layout {
   int y0;

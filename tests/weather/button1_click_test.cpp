@@ -153,19 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // How a failed query ends: either the message box or an exception, and Edit5 untouched.
-struct FailureCase {
+struct ClickFailureCase {
   std::string name;
   std::optional<std::string> reply;  // nullopt: nobody listens on the port
   std::optional<std::string> message;
   std::optional<std::string> error;  // "{host}" stands for the server's host and port
-  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+  friend void PrintTo(const ClickFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Button1ClickFailureTest : public Button1ClickTest,
-                                public ::testing::WithParamInterface<FailureCase> {};
+                                public ::testing::WithParamInterface<ClickFailureCase> {};
 
 TEST_P(Button1ClickFailureTest, LeavesEdit5Alone) {
-  const FailureCase& c = GetParam();
+  const ClickFailureCase& c = GetParam();
   std::string host;
   std::optional<std::string> error;
   if (c.reply) {
@@ -194,25 +194,26 @@ TEST_P(Button1ClickFailureTest, LeavesEdit5Alone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, Button1ClickFailureTest,
-    ::testing::Values(FailureCase{"Created", "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n",
-                                  "Fehler beim Abruf der Wetterdaten!", std::nullopt},
-                      FailureCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n",
-                                  "Fehler beim Abruf der Wetterdaten!", std::nullopt},
-                      FailureCase{"PartialContentWithValue",
-                                  "HTTP/1.1 206 Partial Content\r\nContent-Length: 27\r\n\r\n"
-                                  "<temperature value=\"12.5\"/>",
-                                  "Fehler beim Abruf der Wetterdaten!", std::nullopt},
-                      FailureCase{"MovedPermanently",
-                                  "HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\n\r\n",
-                                  std::nullopt, "HTTP/1.1 301 Moved Permanently"},
-                      FailureCase{"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
-                                  std::nullopt, "HTTP/1.1 404 Not Found"},
-                      FailureCase{"ConnectionRefused", std::nullopt, std::nullopt,
-                                  "Keine Verbindung zu {host}: Verbindung abgelehnt"},
-                      FailureCase{"Overflow", OkReply(ServiceBody("1e400")), std::nullopt,
-                                  "Floating point overflow"},
-                      FailureCase{"BeyondInt64", OkReply(ServiceBody("1e19")), std::nullopt,
-                                  "Invalid floating point operation"}),
+    ::testing::Values(
+        ClickFailureCase{"Created", "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n",
+                         "Fehler beim Abruf der Wetterdaten!", std::nullopt},
+        ClickFailureCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n",
+                         "Fehler beim Abruf der Wetterdaten!", std::nullopt},
+        ClickFailureCase{"PartialContentWithValue",
+                         "HTTP/1.1 206 Partial Content\r\nContent-Length: 27\r\n\r\n"
+                         "<temperature value=\"12.5\"/>",
+                         "Fehler beim Abruf der Wetterdaten!", std::nullopt},
+        ClickFailureCase{"MovedPermanently",
+                         "HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\n\r\n",
+                         std::nullopt, "HTTP/1.1 301 Moved Permanently"},
+        ClickFailureCase{"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
+                         std::nullopt, "HTTP/1.1 404 Not Found"},
+        ClickFailureCase{"ConnectionRefused", std::nullopt, std::nullopt,
+                         "Keine Verbindung zu {host}: Verbindung abgelehnt"},
+        ClickFailureCase{"Overflow", OkReply(ServiceBody("1e400")), std::nullopt,
+                         "Floating point overflow"},
+        ClickFailureCase{"BeyondInt64", OkReply(ServiceBody("1e19")), std::nullopt,
+                         "Invalid floating point operation"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -44,8 +44,8 @@ constexpr char kHealthHead[] =
     "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 3\r\n";
 
 // A refusal: its status and reason, the reason again as the body.
-std::string Refused(const std::string& status, const std::string& reason,
-                    const std::string& extraFields = {}) {
+std::string RefusalBytes(const std::string& status, const std::string& reason,
+                         const std::string& extraFields = {}) {
   return "HTTP/1.1 " + status + " " + reason +
          "\r\nServer: gradwandler-wetterdienst\r\nDate: {date}\r\n"
          "Content-Type: text/plain; charset=utf-8\r\n" +
@@ -111,29 +111,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Request("GET", kWeather, kClose),
                   std::string(kXmlHead) + "\r\n" + kXmlBody + kXmlHead + "\r\n" + kXmlBody +
                       kXmlHead + "\r\n" + kXmlBody +
-                      Refused("429", "Zu viele Anfragen", "Retry-After: 2\r\n")}),
+                      RefusalBytes("429", "Zu viele Anfragen", "Retry-After: 2\r\n")}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, ReplyBytes,
     ::testing::Values(
-        BytesCase{"NotFound", Request("GET", "/nope", kClose), Refused("404", "Nicht gefunden")},
+        BytesCase{"NotFound", Request("GET", "/nope", kClose),
+                  RefusalBytes("404", "Nicht gefunden")},
         BytesCase{"Method", Request("PUT", "/metrics", kClose),
-                  Refused("405", "Methode nicht erlaubt", "Allow: GET, HEAD\r\n")},
+                  RefusalBytes("405", "Methode nicht erlaubt", "Allow: GET, HEAD\r\n")},
         BytesCase{"Query", Request("GET", std::string(kWeather) + "&lat=1", kClose),
-                  Refused("400", "lat ist mehrfach angegeben")},
+                  RefusalBytes("400", "lat ist mehrfach angegeben")},
         BytesCase{"BodyLengthUnclear",
                   Request("GET", "/healthz", "Transfer-Encoding: identity\r\n") +
                       Request("GET", "/healthz"),
-                  Refused("400", "Fehlerhafte HTTP-Anfrage")},
+                  RefusalBytes("400", "Fehlerhafte HTTP-Anfrage")},
         BytesCase{"UnknownCoding",
                   Request("HEAD", "/healthz", "Transfer-Encoding: gzip, chunked\r\n"),
-                  Refused("501", "Unbekannte Transfer-Kodierung")},
+                  RefusalBytes("501", "Unbekannte Transfer-Kodierung")},
         BytesCase{"HeaderTooLong",
                   Request("GET", "/healthz", "Cookie: " + std::string(9000, 'c') + "\r\n"),
-                  Refused("431", "Anfragekopf zu lang")},
+                  RefusalBytes("431", "Anfragekopf zu lang")},
         BytesCase{"NotHttp", "\x16\x03\x01\x02garbage\r\n\r\n",
-                  Refused("400", "Fehlerhafte HTTP-Anfrage")},
+                  RefusalBytes("400", "Fehlerhafte HTTP-Anfrage")},
         BytesCase{"WithABody", Request("GET", "/healthz", "Content-Length: 2\r\n") + "ab",
                   std::string(kHealthHead) + kClose + "\r\nok\n"}),
     [](const auto& info) { return info.param.name; });

@@ -26,7 +26,7 @@ using Method = WeatherService::Method;
 const Client kLocal = ClientOf(boost::asio::ip::make_address("127.0.0.1"));
 const Client kRemote = ClientOf(boost::asio::ip::make_address("192.0.2.7"));
 
-constexpr char kChemnitz[] = "/data/2.5/weather?lat=50.833&lon=12.85";
+constexpr char kChemnitzTarget[] = "/data/2.5/weather?lat=50.833&lon=12.85";
 
 UpstreamResponse Forecast(const std::string& temperature) {
   return {UpstreamResponse::Outcome::kReply, 200, testing::ForecastBody(temperature), {}, 10ms};
@@ -112,8 +112,8 @@ TEST_F(ServiceTest, ShowsHealthAndMetricsToEveryoneWhenAllowed) {
 TEST_F(ServiceTest, NeverRateLimitsHealthAndMetrics) {
   Service(WithRate(0.001));
   upstream_ = Forecast("3.5");
-  EXPECT_EQ(Ask(kChemnitz).status, 200U);
-  EXPECT_EQ(Ask(kChemnitz).status, 429U);
+  EXPECT_EQ(Ask(kChemnitzTarget).status, 200U);
+  EXPECT_EQ(Ask(kChemnitzTarget).status, 429U);
   for (int i = 0; i < 50; ++i) {
     ASSERT_EQ(Ask("/healthz").status, 200U);
     ASSERT_EQ(Ask("/metrics").status, 200U);
@@ -123,8 +123,8 @@ TEST_F(ServiceTest, NeverRateLimitsHealthAndMetrics) {
 TEST_F(ServiceTest, RetryAfterStaysWithinADayWhateverTheRate) {
   Service(WithRate(1e-30));
   upstream_ = Forecast("3.5");
-  Ask(kChemnitz);
-  const Answer refused = Ask(kChemnitz);
+  Ask(kChemnitzTarget);
+  const Answer refused = Ask(kChemnitzTarget);
   EXPECT_EQ(refused.status, 429U);
   EXPECT_EQ(Header(refused, "Retry-After"), "86400");
 }
@@ -134,11 +134,11 @@ TEST_F(ServiceTest, RetryAfterStaysWithinADayWhateverTheRate) {
 TEST_F(ServiceTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungEnough) {
   Service(WithCache(10min, 1h));
   upstream_ = Forecast("12.5");
-  EXPECT_NE(Ask(kChemnitz).body.find("value=\"12.5\""), std::string::npos);
+  EXPECT_NE(Ask(kChemnitzTarget).body.find("value=\"12.5\""), std::string::npos);
 
   now_ += 59min;
   upstream_ = Status(503);
-  const Answer stale = Ask(kChemnitz);
+  const Answer stale = Ask(kChemnitzTarget);
   EXPECT_EQ(stale.status, 200U);
   EXPECT_NE(stale.body.find("value=\"12.5\""), std::string::npos) << stale.body;
   EXPECT_NE(stale.body.find("<lastupdate value=\"2024-01-31T14:15Z\"/>"), std::string::npos)
@@ -147,7 +147,7 @@ TEST_F(ServiceTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungEnough) 
             std::string::npos);
 
   upstream_ = Forecast("14");
-  EXPECT_NE(Ask(kChemnitz).body.find("value=\"14\""), std::string::npos);
+  EXPECT_NE(Ask(kChemnitzTarget).body.find("value=\"14\""), std::string::npos);
   EXPECT_EQ(urls_.size(), 3U);
 }
 
@@ -171,10 +171,10 @@ TEST_F(ServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) 
     SCOPED_TRACE(row.name);
     Service(WithCache(10min, row.staleIfError));
     upstream_ = Forecast("12.5");
-    Ask(kChemnitz);
+    Ask(kChemnitzTarget);
     now_ += row.age;
     upstream_ = row.failure;
-    EXPECT_EQ(Ask(kChemnitz).status, row.status);
+    EXPECT_EQ(Ask(kChemnitzTarget).status, row.status);
   }
 }
 
@@ -183,11 +183,11 @@ TEST_F(ServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) 
 TEST_F(ServiceTest, LogsAFailedUpstreamCallOnceWithoutThePosition) {
   Service();
   upstream_ = Forecast("7");
-  Ask(kChemnitz);
+  Ask(kChemnitzTarget);
   EXPECT_TRUE(log_.empty());
   now_ += 11min;
   upstream_ = Status(503);
-  Ask(kChemnitz);  // answered with the last value
+  Ask(kChemnitzTarget);  // answered with the last value
   Ask("/data/2.5/weather?lat=-33.87&lon=151.21");
   ASSERT_EQ(log_.size(), 2U);
   EXPECT_NE(log_[0].find("Status 503"), std::string::npos) << log_[0];
