@@ -25,6 +25,7 @@
 namespace gw::gauge {
 namespace {
 
+using testing::kCard;
 using testing::Pixel;
 
 QImage Blank(int width, int height, QRgb colour = kWhite) {
@@ -293,7 +294,6 @@ QRect InkBox(const QImage& image) {
 // The cell's top-left corner is the point given: text moves with it pixel for pixel, its ink
 // lies below and right of it within the character cell, and nothing but ink is painted.
 TEST(CanvasTest, TextOutPutsTheCellsTopLeftCornerAtThePoint) {
-  constexpr QRgb kCard = qRgb(214, 255, 189);
   for (const int points : {10, 20, 24}) {
     QImage first = Blank(200, 80, kCard);
     QImage second = Blank(200, 80, kCard);
