@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                           Get("/data/2.5/weather?lat=1&lon=2&x=" + std::string(9000, 'a')), 431,
                           "Anfragekopf zu lang"),
                       Raw("HeaderFieldOverTheLimit",
-                          "GET /healthz HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(9000, 'c') +
+                          "GET /healthz HTTP/1.1\r\nHost: localhost\r\nCookie: " + std::string(9000, 'c') +
                               "\r\n\r\n",
                           431, "Anfragekopf zu lang")),
     [](const auto& info) { return info.param.name; });
@@ -180,12 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
         Raw("TrailingSlash", Get("/data/2.5/weather/?lat=1&lon=2"), 404, "Nicht gefunden"),
         Raw("AbsoluteForm", Get("http://example.org/data/2.5/weather?lat=1&lon=2"), 404,
             "Nicht gefunden"),
-        Raw("Post", "POST /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n", 405,
+        Raw("Post", "POST /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n", 405,
             "Methode nicht erlaubt"),
         Raw("DeleteWithABody",
-            "DELETE /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd", 405,
+            "DELETE /healthz HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\nabcd", 405,
             "Methode nicht erlaubt"),
-        Raw("SpaceInTheTarget", "GET /data/2.5/weather?lat=1 2&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n",
+        Raw("SpaceInTheTarget", "GET /data/2.5/weather?lat=1 2&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n",
             400, "Fehlerhafte HTTP-Anfrage"),
         Raw("NotHttp", std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 17), 400,
             "Fehlerhafte HTTP-Anfrage"),

@@ -129,7 +129,7 @@ TEST_F(Protocol, HeadAnswersTheHeaderOfAGet) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   const auto get = Exchange(service.Port(), Weather("lat=1&lon=2"));
   Connection connection(service.Port());
-  connection.Send("HEAD /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n");
+  connection.Send("HEAD /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n");
   const auto head = connection.Read(3s, /*head=*/true);
   ASSERT_TRUE(get && head);
   EXPECT_EQ(head->status, 200U);
@@ -148,7 +148,7 @@ TEST_F(Protocol, KeepsAConnectionForFurtherAndPipelinedRequests) {
   ASSERT_TRUE(health);
   EXPECT_EQ(health->body, "ok\n");
   EXPECT_EQ(ValueIn(connection.Read()), "3.25");
-  connection.Send("GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  connection.Send("GET /healthz HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   EXPECT_TRUE(connection.Read());
   EXPECT_TRUE(connection.ClosedWithin(1s));
 }
@@ -210,7 +210,7 @@ TEST_F(Protocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
 TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   Connection connection(service.Port());
-  connection.Send("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+  connection.Send("GET /healthz HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nhello");
   const auto reply = connection.Read();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200U);
@@ -220,7 +220,7 @@ TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
 
 TEST_F(Protocol, RefusedMethodNamesTheAllowedOnes) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
-  const auto reply = Exchange(service.Port(), "PUT /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+  const auto reply = Exchange(service.Port(), "PUT /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 405U);
   EXPECT_EQ(reply->Field("allow"), "GET, HEAD");
