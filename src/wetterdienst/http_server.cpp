@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "wetterdienst/error_text.h"
+
 namespace gw::wetterdienst {
 namespace {
 
@@ -417,14 +419,16 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
 
   // Answers a request the server refuses by itself and closes; `detail` goes to the log.
   void Refuse(unsigned status, std::string reason, const std::string& detail) {
-    server_.log_("Anfrage abgewiesen mit " + std::to_string(status) + " " + reason + ": " + detail);
+    server_.log_(
+        {Severity::kWarning, "Anfrage abgewiesen",
+         "Anfrage abgewiesen mit " + std::to_string(status) + " " + reason + ": " + detail});
     keepAlive_ = false;
     head_ = false;
     Write(Refusal(status, std::move(reason)));
   }
 
   void Fail(const char* what, const beast::error_code& ec) {
-    server_.log_(std::string(what) + ": " + ec.message());
+    server_.log_({Severity::kWarning, what, std::string(what) + ": " + ErrorText(ec)});
   }
 
   // The status line and header fields of `answer`, in the order and spelling clients have
@@ -552,7 +556,8 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     switch (phase_) {
       case Phase::kHeader:
         // A slow client gets no answer, only the end.
-        server_.log_("Anfragekopf nicht rechtzeitig vollständig, Verbindung geschlossen");
+        server_.log_({Severity::kWarning, "Anfragekopf zu langsam",
+                      "Anfragekopf nicht rechtzeitig vollständig, Verbindung geschlossen"});
         break;
       case Phase::kWriting:
         Fail("schreiben", beast::error::timeout);
@@ -650,7 +655,10 @@ void HttpServer::Accept(Listener& listener) {
     if (ec) {
       if (!accepting_) return;
       // Out of file descriptors or a connection that died in the queue: try again soon.
-      if (!acceptFailing_) log_("annehmen: " + ec.message() + "; neuer Versuch alle 100 ms");
+      if (!acceptFailing_) {
+        log_({Severity::kError, "annehmen",
+              "annehmen: " + ErrorText(ec) + "; neuer Versuch alle 100 ms"});
+      }
       acceptFailing_ = true;
       listener.retry.expires_after(kAcceptRetry);
       listener.retry.async_wait([this, &listener](beast::error_code waited) {
@@ -665,9 +673,10 @@ void HttpServer::Accept(Listener& listener) {
 
 void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
   if (Full() && !fullReported_) {
-    log_("alle " + std::to_string(settings_.maxConnections) +
-         " Verbindungen offen: für jede neue wird die am längsten auf ihren Client wartende "
-         "geschlossen; sind alle mit einer Antwort beschäftigt, wartet die neue");
+    log_({Severity::kWarning, "Verbindungen",
+          "alle " + std::to_string(settings_.maxConnections) +
+              " Verbindungen offen: für jede neue wird die am längsten auf ihren Client wartende "
+              "geschlossen; sind alle mit einer Antwort beschäftigt, wartet die neue"});
     fullReported_ = true;
   }
   if (Room()) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "wetterdienst/command_line.h"
+#include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_server.h"
 
 namespace gw::wetterdienst::platform {
@@ -16,8 +17,9 @@ namespace gw::wetterdienst::platform {
 // and returns true; returns false when none were handed over.
 bool AdoptHandedOverListeners(HttpServer& server);
 
-// Once the sockets are bound: a service started as root becomes the command line's --user.
-void DropPrivileges(const CommandLine& line);
+// Once the sockets are bound: a service started as root becomes the command line's --user,
+// and says so in `log`.
+void DropPrivileges(const CommandLine& line, const LogSink& log);
 
 // Tells the service manager that started the service (systemd) that it serves, or stops.
 void NotifyReady();

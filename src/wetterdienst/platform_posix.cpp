@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -44,7 +43,7 @@ bool AdoptHandedOverListeners(HttpServer& server) {
 
 // Supplementary groups included, and checked: a process that could become root again has
 // dropped nothing.
-void DropPrivileges(const CommandLine& line) {
+void DropPrivileges(const CommandLine& line, const LogSink& log) {
   if (::geteuid() != 0) return;
   const passwd* account = ::getpwnam(line.user.c_str());
   if (account == nullptr) throw std::runtime_error("Benutzer " + line.user + " gibt es nicht");
@@ -53,7 +52,7 @@ void DropPrivileges(const CommandLine& line) {
   if (::setgid(account->pw_gid) != 0) throw SystemError("setgid");
   if (::setuid(account->pw_uid) != 0) throw SystemError("setuid");
   if (::setuid(0) == 0) throw std::runtime_error("root-Rechte ließen sich nicht ablegen");
-  std::clog << "gradwandler-wetterdienst: läuft als Benutzer " << line.user << std::endl;
+  log(Severity::kInfo, "läuft als Benutzer " + line.user);
 }
 
 void NotifyReady() {

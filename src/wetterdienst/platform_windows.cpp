@@ -14,7 +14,7 @@ bool AdoptHandedOverListeners(HttpServer& /*server*/) {
   return false;
 }
 
-void DropPrivileges(const CommandLine& /*line*/) {}
+void DropPrivileges(const CommandLine& /*line*/, const LogSink& /*log*/) {}
 
 void NotifyReady() {}
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 
+#include "wetterdienst/bounded_log.h"
 #include "wetterdienst/upstream_client.h"
 #include "wetterdienst/weather_service.h"
 
@@ -31,6 +32,7 @@ struct Settings {
   ServerSettings server;
   WeatherService::Settings service;  // service.upstreamBase as UpstreamBase() gives it
   UpstreamClient::Settings upstream;
+  BoundedLog::Settings log;
 };
 
 }  // namespace gw::wetterdienst
