@@ -257,6 +257,33 @@ Framing FramingOf(const RequestHead& head, std::uint64_t contentLength) {
   return {Kind::kNone, ""};
 }
 
+#ifdef _WIN32
+// SO_EXCLUSIVEADDRUSE, as a socket option of Asio's public kind (level, name, data, size).
+class ExclusiveAddressUse {
+ public:
+  explicit ExclusiveAddressUse(bool on) : value_(on ? 1 : 0) {}
+  template <typename Protocol>
+  [[nodiscard]] int level(const Protocol& /*protocol*/) const {
+    return SOL_SOCKET;
+  }
+  template <typename Protocol>
+  [[nodiscard]] int name(const Protocol& /*protocol*/) const {
+    return SO_EXCLUSIVEADDRUSE;
+  }
+  template <typename Protocol>
+  [[nodiscard]] const void* data(const Protocol& /*protocol*/) const {
+    return &value_;
+  }
+  template <typename Protocol>
+  [[nodiscard]] std::size_t size(const Protocol& /*protocol*/) const {
+    return sizeof value_;
+  }
+
+ private:
+  int value_;
+};
+#endif
+
 void AppendNumber(std::string& out, std::uint64_t number) {
   std::array<char, 20> digits{};
   char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
@@ -595,7 +622,14 @@ HttpServer::~HttpServer() = default;
 void HttpServer::Listen(const tcp::endpoint& endpoint) {
   auto listener = std::make_unique<Listener>(io_);
   listener->acceptor.open(endpoint.protocol());
+#ifdef _WIN32
+  // Windows' SO_REUSEADDR would let any other program bind the same address and port and take
+  // some of the connections; exclusive use keeps the port ours while we listen.
+  listener->acceptor.set_option(ExclusiveAddressUse(true));
+#else
+  // POSIX's SO_REUSEADDR only lets a restarted service bind while old connections linger.
   listener->acceptor.set_option(asio::socket_base::reuse_address(true));
+#endif
   if (endpoint.address().is_v6() && endpoint.address().is_unspecified()) {
     listener->acceptor.set_option(asio::ip::v6_only(false));  // "::" serves IPv4 too
   }
