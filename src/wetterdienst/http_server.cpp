@@ -86,6 +86,11 @@ constexpr std::size_t kReadSize = 4096;
 // that closing does not reset the connection before the client has read the refusal.
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kLingerBytes = std::size_t{64} * 1024;
+// What the kernel may hold of a connection's answers not yet taken by its client: Linux doubles
+// the value for its bookkeeping, so a connection's send queue stays near 64 KiB (80 KiB
+// measured). Left to itself the kernel grows it up to 4 MiB for a client that pipelines and
+// never reads, pinning a gigabyte for 256 of them. Every answer of the service fits many times.
+constexpr int kSendBuffer = 32 * 1024;
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 // The parser's verdicts on the bytes themselves, as opposed to the connection ending early.
@@ -555,7 +560,11 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     } else {
       rest_.assign(body.substr(written - header_.size()));
     }
+    // The client does not read what it asked for (it may be pipelining and never reading): no
+    // further request of its is read until it has taken this answer, and the connection may
+    // make room for a new one.
     Expect(Phase::kWriting, server_.settings_.writeTimeout);
+    server_.BeginWaiting(this);
     asio::async_write(socket_, asio::buffer(rest_),
                       [self = shared_from_this()](beast::error_code failed, std::size_t) {
                         if (!self->socket_.is_open()) return;
@@ -565,6 +574,7 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
                           }
                           return;
                         }
+                        self->server_.EndWaiting(self.get());
                         self->Written();
                       });
   }
@@ -771,6 +781,7 @@ void HttpServer::Admit(tcp::socket socket) {
   const tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return;  // gone already
   socket.set_option(tcp::no_delay(true), ec);
+  socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ec);
   const Client client = ClientOf(peer.address());
   std::size_t& count = perClient_[client.key];
   if (count >= settings_.maxConnectionsPerClient) {
