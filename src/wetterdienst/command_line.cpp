@@ -206,8 +206,9 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.service.cache.maxFetches = Count(f.maxFetches, 1, "max-fetches");
   s.server.headerLimit = Count(f.headerLimit, 256, "header-limit", 1'048'576);
   s.server.maxConnections = Count(f.maxConnections, 1, "max-connections");
+  line.clientShareGiven = values.count("max-connections-per-client") > 0;
   s.server.maxConnectionsPerClient =
-      values.count("max-connections-per-client") > 0
+      line.clientShareGiven
           ? Count(f.maxConnectionsPerClient, 1, "max-connections-per-client",
                   static_cast<std::int64_t>(s.server.maxConnections))
           : std::max<std::size_t>(1, s.server.maxConnections / ServerSettings::kClientShare);
