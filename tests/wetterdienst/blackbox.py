@@ -141,16 +141,20 @@ def exchange(port, request, timeout=30, source="127.0.0.1"):
 
 
 def fetch(port, request, timeout=30):
-    """Every byte of the answer to one request sent with "Connection: close"."""
+    """Every byte of the answer to one request sent with "Connection: close"; what arrived
+    before a failure."""
     request = request.replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n", 1)
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
-        connection.sendall(request)
-        data = b""
-        while True:
-            piece = connection.recv(65536)
-            if not piece:
-                return data
-            data += piece
+    data = b""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
+            connection.sendall(request)
+            while True:
+                piece = connection.recv(65536)
+                if not piece:
+                    return data
+                data += piece
+    except OSError:
+        return data
 
 
 class Checks:
