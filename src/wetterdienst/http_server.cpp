@@ -665,7 +665,7 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
 
 HttpServer::HttpServer(asio::io_context& io, ServerSettings settings, WeatherService& service,
                        FailureLog log)
-    : io_(io), settings_(settings), service_(service), log_(std::move(log)) {}
+    : io_(io), settings_(std::move(settings)), service_(service), log_(std::move(log)) {}
 
 HttpServer::~HttpServer() = default;
 
