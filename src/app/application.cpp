@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
+#include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 
 #include "qt_text.h"
 
@@ -39,6 +41,14 @@ void ConfigureApplication() {
   QApplication::setApplicationName(QStringLiteral("gradwandler"));
   QApplication::setApplicationDisplayName(FromUtf8(kTitle));
   QApplication::setWindowIcon(ProgramIcon());
+}
+
+QPalette WindowPalette() {
+#ifdef Q_OS_WIN
+  return QGuiApplication::palette();
+#else
+  return QApplication::style()->standardPalette();
+#endif
 }
 
 QIcon ProgramIcon() {

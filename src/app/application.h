@@ -9,6 +9,7 @@
 #include <string_view>
 
 class QIcon;
+class QPalette;
 
 namespace gw::app {
 
@@ -30,5 +31,13 @@ void ConfigureApplication();
 
 // The program's icon (64 x 64), decoded from the compiled-in PNG on the first call.
 QIcon ProgramIcon();
+
+// The window's colours, whatever colour scheme the desktop hands to every program: the window
+// fixes its backgrounds (a white client panel, a grey bottom panel, light-green gauges), so its
+// texts and fields must keep the light scheme they are drawn for, with black text. On X11 that
+// is the style's own palette, which a desktop's dark scheme (KDE's kdeglobals, for one) would
+// replace; on Windows the system's colours, which its dark mode leaves alone as it does for
+// every plain Win32 window. Message boxes keep the desktop's.
+QPalette WindowPalette();
 
 }  // namespace gw::app

@@ -37,6 +37,9 @@ Ttgradix::Ttgradix(QWidget* parent, Contents contents)
         return QueryWeather(latitude, longitude);
       }) {
   setObjectName(QStringLiteral("tgradix"));
+  // Before the controls: each takes it from the window, and those with colours of their own
+  // build them on it.
+  setPalette(WindowPalette());
   setWindowTitle(FromUtf8(kTitle));
   setWindowIcon(ProgramIcon());
   // The frame cannot be dragged to another size. An X11 window manager learns that from equal
