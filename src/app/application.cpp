@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyle>
+#include <QTranslator>
 
 #include "qt_text.h"
 
@@ -41,6 +43,21 @@ void ConfigureApplication() {
   QApplication::setApplicationName(QStringLiteral("gradwandler"));
   QApplication::setApplicationDisplayName(FromUtf8(kTitle));
   QApplication::setWindowIcon(ProgramIcon());
+}
+
+GermanQtTexts::GermanQtTexts() : translator_(std::make_unique<QTranslator>()) {
+#ifdef Q_OS_WIN
+  const QString folder = QStringLiteral(":/translations");
+#else
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+  if (translator_->load(QStringLiteral("qtbase_de"), folder)) {
+    QCoreApplication::installTranslator(translator_.get());
+  }
+}
+
+GermanQtTexts::~GermanQtTexts() {
+  QCoreApplication::removeTranslator(translator_.get());
 }
 
 QPalette WindowPalette() {

@@ -6,9 +6,11 @@
 // both see the same window.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 class QIcon;
+class QTranslator;
 class QPalette;
 
 namespace gw::app {
@@ -28,6 +30,21 @@ void DisableDpiScaling();
 // Once the QApplication exists: the program's name, the title of the window and of every
 // message box, and its icon.
 void ConfigureApplication();
+
+// Qt's own texts in German while it lives, as every text of the program is: the fields' and the
+// list's context menus, the message boxes' buttons. Qt's German translation comes from Debian's
+// Qt 6 translations on Linux and is built into the Windows executable; where it is missing
+// (a Linux system without qt6-translations-l10n), Qt's English texts stay.
+class GermanQtTexts {
+ public:
+  GermanQtTexts();
+  ~GermanQtTexts();
+  GermanQtTexts(const GermanQtTexts&) = delete;
+  GermanQtTexts& operator=(const GermanQtTexts&) = delete;
+
+ private:
+  std::unique_ptr<QTranslator> translator_;
+};
 
 // The program's icon (64 x 64), decoded from the compiled-in PNG on the first call.
 QIcon ProgramIcon();

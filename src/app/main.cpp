@@ -21,6 +21,7 @@ int main(int /*argc*/, char* /*argv*/[]) {
   int count = 1;
   QApplication application(count, arguments);
   gw::app::ConfigureApplication();
+  const gw::app::GermanQtTexts germanTexts;
 
   gw::app::Ttgradix tgradix(nullptr, gw::app::Ttgradix::Contents::AfterShowing);
   gw::app::PlaceCentred(tgradix, gw::app::DesktopArea(tgradix));
