@@ -131,6 +131,14 @@ class OnTheDesktop : public ::testing::Test {
   QStringList ClickOn(const char* name) {
     return PointerTo(name) << QStringLiteral("click") << QStringLiteral("1");
   }
+  // A click on the up arrow of a spin control.
+  QStringList ClickOnUpArrow(const char* spin) {
+    auto* arrow = Control(spin)->findChild<QWidget*>(QStringLiteral("Up"));
+    EXPECT_NE(arrow, nullptr) << spin;
+    const QPoint at = arrow->mapToGlobal(arrow->rect().center());
+    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+            QString::number(at.y()),     QStringLiteral("click"),  QStringLiteral("1")};
+  }
   std::string Text(const char* field) { return Control<QLineEdit>(field)->text().toStdString(); }
   std::string ListText() {
     return Control<QComboBox>("Combobox1")->lineEdit()->text().toStdString();
@@ -162,6 +170,22 @@ TEST_F(OnTheDesktop, AWheelTurnOverTheListLeavesTheFocusInTheField) {
   EXPECT_EQ(Text("Edit7"), "280");
   EXPECT_EQ(ListText(), "°Fahrenheit");
   EXPECT_EQ(window_.ItemIndex(), 0);
+}
+
+// A click on a spin arrow moves the focus into its field first, as the up-down control does,
+// and selects the field's text once the button is up: the next Up key steps that field, and
+// typing replaces its value.
+TEST_F(OnTheDesktop, AnArrowClickMovesTheFocusIntoItsField) {
+  ASSERT_TRUE(Xdotool(ClickOn("Edit9")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit9"); }));
+  ASSERT_TRUE(Xdotool(ClickOnUpArrow("UpDown1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Text("Edit5") == "31"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit5"); }));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Control<QLineEdit>("Edit5")->selectedText() == QStringLiteral("31"); }));
+  ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Up")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Text("Edit5") == "32"; }, 5000));
+  EXPECT_EQ(Text("Edit9"), "50.833") << "the key reached the latitude field";
 }
 
 // Input given while a slow reply keeps the UI thread blocked waits in the queue and is handled,
