@@ -39,6 +39,13 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
   });
 }
 
+void ScaleList::focusInEvent(QFocusEvent* event) {
+  QComboBox::focusInEvent(event);
+  // A click into the text puts the cursor there right after, as it does on the platform.
+  if (!beenFocused_) lineEdit()->selectAll();
+  beenFocused_ = true;
+}
+
 void ScaleList::keyPressEvent(QKeyEvent* event) {
   // Up and Down (and the page keys, which Qt treats alike) without Alt or Ctrl, which open the
   // list or complete the text.
@@ -60,6 +67,7 @@ void ScaleList::PickByKey(int index) {
   itemIndex_ = index;
   setCurrentIndex(index);
   ShowText({});
+  SelectEntryText();
   emit changedByUser();
 }
 
@@ -74,6 +82,10 @@ void ScaleList::ShowText(const QString& typed) {
   if (lineEdit()->text() != shown) lineEdit()->setText(shown);
 }
 
+void ScaleList::SelectEntryText() {
+  if (itemIndex_ >= 0 && hasFocus()) lineEdit()->selectAll();
+}
+
 void ScaleList::SetItemIndex(int i) {
   if (i == itemIndex_) return;
   const QString typed = lineEdit()->text();
@@ -84,6 +96,7 @@ void ScaleList::SetItemIndex(int i) {
     itemIndex_ = -1;
   }
   ShowText(typed);
+  SelectEntryText();
 }
 
 void ScaleList::AppendItem(const QString& text) {

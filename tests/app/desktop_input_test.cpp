@@ -172,6 +172,16 @@ TEST_F(OnTheDesktop, AWheelTurnOverTheListLeavesTheFocusInTheField) {
   EXPECT_EQ(window_.ItemIndex(), 0);
 }
 
+// At the start the list has the focus and its text "°Fahrenheit" is selected, as the platform's
+// combo box selects it: typing replaces it.
+TEST_F(OnTheDesktop, TheListsTextIsSelectedAtTheStart) {
+  ASSERT_EQ(QApplication::focusWidget(), Control("Combobox1"));
+  EXPECT_EQ(Control<QComboBox>("Combobox1")->lineEdit()->selectedText(),
+            QStringLiteral("°Fahrenheit"));
+  ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ListText() == "x"; }, 5000)) << ListText();
+}
+
 // A click on a spin arrow moves the focus into its field first, as the up-down control does,
 // and selects the field's text once the button is up: the next Up key steps that field, and
 // typing replaces its value.
