@@ -30,11 +30,13 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
 
   connect(edit, &QLineEdit::textEdited, this, [this] {
     itemIndex_ = -1;
+    emit selectionShown();
     emit changedByUser();
   });
   connect(this, &QComboBox::activated, this, [this](int index) {
     if (finishingEdit_) return;
     itemIndex_ = index;
+    emit selectionShown();
     emit changedByUser();
   });
 }
@@ -68,6 +70,7 @@ void ScaleList::PickByKey(int index) {
   setCurrentIndex(index);
   ShowText({});
   SelectEntryText();
+  emit selectionShown();
   emit changedByUser();
 }
 
@@ -97,6 +100,7 @@ void ScaleList::SetItemIndex(int i) {
   }
   ShowText(typed);
   SelectEntryText();
+  emit selectionShown();
 }
 
 void ScaleList::AppendItem(const QString& text) {
@@ -109,6 +113,7 @@ void ScaleList::SetItemText(int i, const QString& text) {
   const QString typed = lineEdit()->text();
   setItemText(i, text);
   ShowText(typed);
+  if (i == itemIndex_) emit selectionShown();
 }
 
 void ScaleList::DeleteItem(int i) {
@@ -121,6 +126,7 @@ void ScaleList::DeleteItem(int i) {
     --itemIndex_;
   }
   ShowText(typed);
+  emit selectionShown();
 }
 
 }  // namespace gw::app

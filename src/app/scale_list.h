@@ -37,6 +37,9 @@ class ScaleList final : public QComboBox {
  signals:
   // The user picked an entry or edited the text; ItemIndex() is already the new selection.
   void changedByUser();
+  // The selected entry, or the text of the selected entry, may have changed, by the user or by
+  // the program.
+  void selectionShown();
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

@@ -74,7 +74,18 @@ Ttgradix::~Ttgradix() {
   delete controls_.clientPanel;
 }
 
+void Ttgradix::NameTheMiddleFieldsScale() {
+  // A screen reader says the field's name, "Wert in der gewählten Skala", and then this.
+  const int i = controls_.list->ItemIndex();
+  const QString scale = i >= 0 ? controls_.list->itemText(i) : tr("keine Skala gewählt");
+  QLineEdit* field = controls_.Field(Field::Edit6);
+  if (field->accessibleDescription() != scale) field->setAccessibleDescription(scale);
+}
+
 void Ttgradix::WireControls() {
+  // Whatever the list shows selected, the middle field's unit.
+  connect(controls_.list, &ScaleList::selectionShown, this, [this] { NameTheMiddleFieldsScale(); });
+  NameTheMiddleFieldsScale();
   for (const ControlRow& row : kControls) {
     switch (row.wiring) {
       case Wiring::None:
@@ -93,7 +104,10 @@ void Ttgradix::WireControls() {
                 [this] { events_.Raise(&WindowEvents::ScaleListChanged); });
         break;
       case Wiring::CheckBoxClick:
-        connect(controls_.checkBox, &QCheckBox::clicked, this,
+        // Every change of the state, however it came: a click, the space key, or a screen
+        // reader's toggle action, which changes the state without a click (QCheckBox::clicked
+        // would leave the user scale out of the list then). The program never sets the state.
+        connect(controls_.checkBox, &QCheckBox::toggled, this,
                 [this] { events_.Raise(&WindowEvents::CheckBoxClicked); });
         break;
       case Wiring::ButtonClick:

@@ -7,7 +7,7 @@
 Finds the window's controls in the AT-SPI tree by their accessible names, as a screen reader
 does, checks their roles, texts and label relations, then presses "Kelvin erhöhen" through
 its accessible action and checks that the other fields follow; a right click into a field
-opens its context menu in German.
+opens its context menu in German; the middle field's description follows the scale list.
 """
 import subprocess
 import sys
@@ -101,6 +101,45 @@ def check_context_menu(field):
     subprocess.run(["xdotool", "key", "Escape"], check=True)
 
 
+def wait_for(read, expected, seconds=5):
+    deadline = time.time() + seconds
+    value = read()
+    while value != expected and time.time() < deadline:
+        time.sleep(0.05)
+        value = read()
+    return value
+
+
+def check_middle_field_names_its_scale(by_name):
+    """The middle field's description is the scale its value is in, after every change of the
+    list: a pick with the keyboard, the user scale picked, a typed text that selects none."""
+    field = by_name.get((pyatspi.ROLE_TEXT, "Wert in der gewählten Skala"))
+    scales = by_name.get((pyatspi.ROLE_TEXT, "Skala"))
+    own = by_name.get((pyatspi.ROLE_CHECK_BOX, "Eigene Einheit"))
+    if field is None or scales is None or own is None:
+        return
+
+    def described():
+        return field.description
+
+    check(described() == "°Fahrenheit", f"at the start the middle field is {described()!r}")
+    x, y = centre(scales)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1", "key", "Down"],
+                   check=True)
+    seen = wait_for(described, "°Réaumur")
+    check(seen == "°Réaumur", f"after Down in the list the middle field is {seen!r}")
+    own.queryAction().doAction(0)  # the user scale, "°Quarn", becomes entry 4
+    checked = wait_for(lambda: own.getState().contains(pyatspi.STATE_CHECKED), True)
+    check(checked, "Eigene Einheit did not become checked")
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1",
+                    "key", "Down", "Down", "Down"], check=True)
+    seen = wait_for(described, "°Quarn")
+    check(seen == "°Quarn", f"with the user scale picked the middle field is {seen!r}")
+    subprocess.run(["xdotool", "type", "x"], check=True)
+    seen = wait_for(described, "keine Skala gewählt")
+    check(seen == "keine Skala gewählt", f"with a typed scale the middle field is {seen!r}")
+
+
 def main():
     app = find_application("gradwandler")
     if app is None:
@@ -151,6 +190,7 @@ def main():
         check(after == ("31", "88", "304"), f"after Kelvin erhöhen: {after}")
 
     check_context_menu(by_name.get((pyatspi.ROLE_TEXT, "Celsius")))
+    check_middle_field_names_its_scale(by_name)
 
     for failure in failures:
         print(f"check_accessibility: {failure}", file=sys.stderr)
