@@ -182,6 +182,24 @@ TEST_F(OnTheDesktop, TheListsTextIsSelectedAtTheStart) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return ListText() == "x"; }, 5000)) << ListText();
 }
 
+// The symbol field takes two characters of the Windows code page 1252, as typed on a real
+// keyboard: a letter outside the code page and an emoji are refused, the euro sign goes in, and
+// a third character finds no room.
+TEST_F(OnTheDesktop, TheSymbolFieldTakesTwoCharactersOfItsCodePage) {
+  ASSERT_TRUE(Xdotool(ClickOn("Edit4") << QStringLiteral("key") << QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit4"); }));
+  // Keys of their own for the characters the test keyboard lacks: xdotool would map each one
+  // to a spare key for its moment, and the window, which reads its input only after the last
+  // call, would read them all through the last mapping.
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xmodmap"),
+                              {QStringLiteral("-e"), QStringLiteral("keycode 200 = lstroke"),
+                               QStringLiteral("-e"), QStringLiteral("keycode 201 = EuroSign"),
+                               QStringLiteral("-e"), QStringLiteral("keycode 202 = U1F600")}),
+            0);
+  ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("ł😀€x€")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Text("Edit4") == "€x"; }, 5000)) << Text("Edit4");
+}
+
 // A click on a spin arrow moves the focus into its field first, as the up-down control does,
 // and selects the field's text once the button is up: the next Up key steps that field, and
 // typing replaces its value.
