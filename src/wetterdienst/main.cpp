@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "wetterdienst/command_line.h"
+#include "wetterdienst/error_text.h"
 #include "wetterdienst/platform.h"
 #include "wetterdienst/wetterdienst.h"
 #include "wetterdienst/windows_service.h"
@@ -27,11 +28,15 @@ namespace {
 namespace asio = boost::asio;
 namespace platform = gw::wetterdienst::platform;
 using gw::wetterdienst::CommandLine;
+using gw::wetterdienst::ExceptionText;
 using gw::wetterdienst::LogSink;
 using gw::wetterdienst::ServiceControl;
 using gw::wetterdienst::Severity;
 
 constexpr char kName[] = "gradwandler-wetterdienst";
+// Exit statuses besides 0: a failure, a refused flag.
+constexpr int kFailed = 1;
+constexpr int kRefused = 2;
 #ifdef _WIN32
 constexpr std::string_view kWindowsServiceFlag = "--windows-service";
 #endif
@@ -80,8 +85,8 @@ int Serve(const CommandLine& line, ServiceControl* control) {
     io.run();
     platform::NotifyStopping();
   } catch (const std::exception& e) {
-    log(Severity::kError, e.what());
-    return 1;
+    log(Severity::kError, ExceptionText(e));
+    return kFailed;
   }
   return 0;
 }
@@ -105,7 +110,7 @@ int main(int argc, char* argv[]) {
   try {
     line = gw::wetterdienst::ParseCommandLine(argc, argv);
   } catch (const std::exception& e) {
-    refusal = std::string(kName) + ": " + e.what() + "\nHilfe: " + kName + " --help\n";
+    refusal = e.what();
   }
   if (refusal.empty() && line.help) {
     std::cout << gw::wetterdienst::HelpText();
@@ -117,23 +122,23 @@ int main(int argc, char* argv[]) {
     // A refused flag ends the service with its code at once instead of leaving the manager
     // waiting.
     try {
-      return gw::wetterdienst::RunAsWindowsService(L"gradwandler-wetterdienst",
-                                                   [&](ServiceControl& control) {
-                                                     if (!refusal.empty()) {
-                                                       std::cerr << refusal;
-                                                       return 2;
-                                                     }
-                                                     return Serve(line, &control);
-                                                   });
+      return gw::wetterdienst::RunAsWindowsService(
+          L"gradwandler-wetterdienst", [&](ServiceControl& control) {
+            if (!refusal.empty()) {
+              control.Log()(Severity::kError, "Kommandozeile abgewiesen: " + refusal);
+              return kRefused;
+            }
+            return Serve(line, &control);
+          });
     } catch (const std::exception& e) {
-      std::cerr << kName << ": " << e.what() << "\n";
-      return 1;
+      std::cerr << kName << ": " << ExceptionText(e) << "\n";
+      return kFailed;
     }
   }
 #endif
   if (!refusal.empty()) {
-    std::cerr << refusal;
-    return 2;
+    std::cerr << kName << ": " << refusal << "\nHilfe: " << kName << " --help\n";
+    return kRefused;
   }
   return Serve(line, nullptr);
 }
