@@ -28,15 +28,18 @@ namespace {
 namespace asio = boost::asio;
 namespace platform = gw::wetterdienst::platform;
 using gw::wetterdienst::CommandLine;
+using gw::wetterdienst::ErrorText;
 using gw::wetterdienst::ExceptionText;
 using gw::wetterdienst::LogSink;
 using gw::wetterdienst::ServiceControl;
 using gw::wetterdienst::Severity;
 
 constexpr char kName[] = "gradwandler-wetterdienst";
-// Exit statuses besides 0: a failure, a refused flag.
+// Exit statuses besides 0: a failure, a refused flag, a listening address whose port another
+// program holds.
 constexpr int kFailed = 1;
 constexpr int kRefused = 2;
+constexpr int kPortTaken = 3;
 #ifdef _WIN32
 constexpr std::string_view kWindowsServiceFlag = "--windows-service";
 #endif
@@ -51,7 +54,21 @@ int Serve(const CommandLine& line, ServiceControl* control) {
     const bool socketActivated = platform::AdoptHandedOverListeners(service.Server());
     if (!socketActivated) {
       for (const std::string& address : line.listenAddresses) {
-        service.Server().Listen({asio::ip::make_address(address), line.port});
+        const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(address), line.port);
+        try {
+          service.Server().Listen(endpoint);
+        } catch (const boost::system::system_error& e) {
+          // One line that says which address, why, and what happens now.
+          if (const auto taken =
+                  platform::PortTakenText(endpoint, e.code(), kPortTaken, control != nullptr)) {
+            log(Severity::kError, *taken);
+            return kPortTaken;
+          }
+          std::ostringstream text;
+          text << "kann nicht auf " << endpoint << " lauschen: " << ErrorText(e);
+          log(Severity::kError, text.str());
+          return kFailed;
+        }
       }
     }
     service.ExitWhenIdle(gw::wetterdienst::IdleExitAfter(line, socketActivated));
