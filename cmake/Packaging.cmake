@@ -164,9 +164,9 @@ addresses and starts the service on the first connection; it runs without
 privileges, ends again when idle, keeps answers for a while and limits how
 much each client may ask.")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SECTION net)
-  # https to Open-Meteo needs the CA certificates; the string form of the protocol option needs
-  # libcurl 7.85. shlibdeps adds the libraries the binary links.
-  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.85)")
+  # https to Open-Meteo needs the CA certificates; leaving a resolver thread behind on a time-out
+  # (CURLOPT_QUICK_EXIT) needs libcurl 7.87. shlibdeps adds the libraries the binary links.
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.87)")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_EXTRA
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postinst
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/prerm

@@ -46,9 +46,10 @@ constexpr std::string_view kWindowsServiceFlag = "--windows-service";
 
 // Serves until asked to stop: by SIGINT or SIGTERM (Ctrl-C on a console), by idleness under
 // socket activation, or by the Windows service control manager through `control`.
-int Serve(const CommandLine& line, ServiceControl* control) {
+int Serve(CommandLine line, ServiceControl* control) {
   const LogSink log = control != nullptr ? control->Log() : gw::wetterdienst::StandardErrorLog();
   try {
+    platform::FitDescriptorLimit(line, log);
     asio::io_context io(1);
     gw::wetterdienst::Wetterdienst service(io, line.settings, log);
     const bool socketActivated = platform::AdoptHandedOverListeners(service.Server());

@@ -26,6 +26,13 @@ bool AdoptHandedOverListeners(HttpServer& server);
 // and says so in `log`.
 void DropPrivileges(const CommandLine& line, const LogSink& log);
 
+// Makes room for the connections and the upstream calls among the process's open files: raises
+// the soft limit towards the hard one as far as they need, and where even that is too little,
+// lowers --max-connections (and the share of one client with it) to what fits, with a warning in
+// `log`; otherwise accepting would fail with "Too many open files" while idle connections hold
+// every descriptor. Throws std::runtime_error when not even the upstream calls fit.
+void FitDescriptorLimit(CommandLine& line, const LogSink& log);
+
 // Tells the service manager that started the service (systemd) that it serves, or stops.
 void NotifyReady();
 void NotifyStopping();

@@ -21,6 +21,9 @@ bool AdoptHandedOverListeners(HttpServer& /*server*/) {
 
 void DropPrivileges(const CommandLine& /*line*/, const LogSink& /*log*/) {}
 
+// Winsock's sockets are handles without a per-process limit of the POSIX kind.
+void FitDescriptorLimit(CommandLine& /*line*/, const LogSink& /*log*/) {}
+
 void NotifyReady() {}
 
 void NotifyStopping() {}

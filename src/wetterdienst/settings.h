@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "wetterdienst/bounded_log.h"
 #include "wetterdienst/upstream_client.h"
@@ -26,6 +28,9 @@ struct ServerSettings {
   std::chrono::milliseconds idleTimeout{30'000};     // waiting for a request to begin
   std::chrono::milliseconds requestTimeout{10'000};  // from its first byte to its header's end
   std::chrono::milliseconds writeTimeout{10'000};    // writing one answer
+  // Host names answered beyond the loopback ones (request_screen.h): a site's own, where the
+  // service serves a network.
+  std::vector<std::string> allowedHosts;
 };
 
 struct Settings {

@@ -109,8 +109,9 @@ std::optional<std::string> Connection::ReadUntilClosed(std::chrono::milliseconds
   return bytes;
 }
 
-std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request) {
-  Connection connection(port);
+std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request,
+                                  std::string_view from) {
+  Connection connection(port, from);
   connection.Send(request);
   return connection.Read();
 }

@@ -44,7 +44,8 @@ TEST_P(RequestFraming, AnswersOnceAndCloses) {
   LogLines log;
   const RunningService service(FastSettings(upstream.HostAndPort()), log.Log());
   Connection connection(service.Port());
-  connection.Send("GET /healthz " + c.version + "\r\nHost: localhost\r\n" + c.fields + "\r\n" + kSmuggled);
+  connection.Send("GET /healthz " + c.version + "\r\nHost: localhost\r\n" + c.fields + "\r\n" +
+                  kSmuggled);
   const auto reply = connection.Read();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, c.status);

@@ -38,6 +38,17 @@ inline Settings FastSettings(const std::string& upstreamHostAndPort) {
   return settings;
 }
 
+// Polls `condition` until it holds or `wait` has passed; returns whether it held.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // The lines the service logs, collected from its thread.
 class LogLines {
  public:
