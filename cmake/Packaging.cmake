@@ -170,7 +170,8 @@ much each client may ask.")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_EXTRA
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postinst
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/prerm
-      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postrm)
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postrm
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/triggers)
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 include(CPack)
