@@ -403,6 +403,23 @@ def web_server_installed_later(new):
         expect_backend(machine)
 
 
+def web_server_installed_after_moving_back(new):
+    # The service was left on port 8480 beside nginx, the administrator moved it back to port
+    # 80; then Apache comes.
+    nginx, apache = WEB_SERVERS[0], WEB_SERVERS[1]
+    machine = new()
+    machine.set_packages([package(nginx[0], nginx[1])])
+    machine.run("postinst", "configure")
+    machine.systemctl("disable", BACKEND)
+    machine.systemctl("enable", SOCKET)
+    machine.set_running(SOCKET)
+    machine.add_web_server(apache[0], apache[1], apache[2])
+    machine.run("postinst", "triggered", apache[3])
+    expect_backend(machine)
+    check(machine.running() == {BACKEND, apache[2]}, "not the backend and Apache running",
+          machine)
+
+
 def trigger_that_changes_nothing(new):
     nginx = WEB_SERVERS[0]
 
@@ -476,7 +493,7 @@ CASES = [fresh_install_without_web_server, fresh_install_beside_web_server_packa
          fresh_install_while_port_80_is_taken, fresh_install_without_systemd,
          socket_that_cannot_listen, upgrades_keep_the_administrators_choice,
          upgrades_from_the_sockets_target_link, web_server_installed_later,
-         trigger_that_changes_nothing, trigger_without_systemd, remove_and_purge]
+         web_server_installed_after_moving_back, trigger_that_changes_nothing, trigger_without_systemd, remove_and_purge]
 
 
 def main():
