@@ -166,9 +166,9 @@ much each client may ask. Beside a local web server it leaves port 80 to
 that server and listens on a loopback port of its own, for the web server to
 pass the request on (snippets for nginx and Apache are included).")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SECTION net)
-  # https to Open-Meteo needs the CA certificates; the string form of the protocol option needs
-  # libcurl 7.85. shlibdeps adds the libraries the binary links.
-  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.85)")
+  # https to Open-Meteo needs the CA certificates; leaving a resolver thread behind on a time-out
+  # (CURLOPT_QUICK_EXIT) needs libcurl 7.87. shlibdeps adds the libraries the binary links.
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.87)")
   # The reverse-proxy snippets under /etc are the administrator's to change: conffiles.
   set(wetterdienst_conffiles ${PROJECT_BINARY_DIR}/packaging/gradwandler-wetterdienst/conffiles)
   file(WRITE ${wetterdienst_conffiles}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <boost/program_options.hpp>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -53,6 +54,7 @@ struct Flags {
   double staleIfError = 0;
   double idleExit = 0;
   bool metricsFromAnywhere = false;
+  std::vector<std::string> allowHosts;
   std::string user;
 };
 
@@ -117,6 +119,9 @@ po::options_description Options(Flags& f) {
     ("idle-exit", po::value(&f.idleExit)->value_name("SEKUNDEN"),
      "beendet sich nach so langer Zeit ohne Verbindung und ohne Abruf; 0: nie; Vorgabe: 300 bei "
      "Socket-Aktivierung, sonst nie")
+    ("allow-host", po::value(&f.allowHosts)->composing()->value_name("NAME"),
+     "Hostname (oder Adresse), unter dem Clients aus dem Netz ihn fragen; mehrmals für mehrere. "
+     "Sonst beantwortet er nur localhost, 127.0.0.1 und [::1]; jeder andere Host bekommt 421")
     ("metrics-from-anywhere", po::bool_switch(&f.metricsFromAnywhere),
      "/healthz und /metrics für jeden Client; sonst nur über Loopback (andere bekommen 404)")
     ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
@@ -127,6 +132,19 @@ po::options_description Options(Flags& f) {
 
 void Require(bool condition, const std::string& message) {
   if (!condition) throw std::invalid_argument(message);
+}
+
+// A name as a Host field gives it, without a port: letters, digits, "-" and "." (an IPv4
+// address among them), or an IPv6 address in brackets.
+bool IsHostName(const std::string& host) {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    boost::system::error_code ec;
+    boost::asio::ip::make_address_v6(host.substr(1, host.size() - 2), ec);
+    return !ec;
+  }
+  return !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
+  });
 }
 
 // A count of at least `least` (and at most `most`), or the refusal naming the flag.
@@ -188,14 +206,19 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.service.cache.maxFetches = Count(f.maxFetches, 1, "max-fetches");
   s.server.headerLimit = Count(f.headerLimit, 256, "header-limit", 1'048'576);
   s.server.maxConnections = Count(f.maxConnections, 1, "max-connections");
+  line.clientShareGiven = values.count("max-connections-per-client") > 0;
   s.server.maxConnectionsPerClient =
-      values.count("max-connections-per-client") > 0
+      line.clientShareGiven
           ? Count(f.maxConnectionsPerClient, 1, "max-connections-per-client",
                   static_cast<std::int64_t>(s.server.maxConnections))
           : std::max<std::size_t>(1, s.server.maxConnections / ServerSettings::kClientShare);
   s.server.idleTimeout = Milliseconds(f.idleTimeout, "idle-timeout");
   s.server.requestTimeout = Milliseconds(f.requestTimeout, "request-timeout");
   s.server.writeTimeout = Milliseconds(f.writeTimeout, "write-timeout");
+  for (const std::string& host : f.allowHosts) {
+    Require(IsHostName(host), "--allow-host ist kein Hostname und keine Adresse: " + host);
+  }
+  s.server.allowedHosts = f.allowHosts;
   Require(f.rate == 0 || (f.rate >= kLeastRate && f.rate <= kGreatestRate),
           "--rate muss 0 (keine Grenze) sein oder zwischen 0.001 und 1000000 liegen");
   s.service.rate.perSecond = f.rate;

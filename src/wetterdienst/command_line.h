@@ -20,7 +20,8 @@ struct CommandLine {
   Settings settings;
   std::vector<std::string> listenAddresses{"127.0.0.1"};  // each one --listen
   std::uint16_t port = 8080;
-  std::string user = "nobody";  // taken on when started as root, after binding the port
+  std::string user = "nobody";    // taken on when started as root, after binding the port
+  bool clientShareGiven = false;  // --max-connections-per-client, rather than its default
   std::optional<std::chrono::milliseconds> idleExit;  // --idle-exit, when given
 };
 

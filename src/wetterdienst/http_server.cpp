@@ -25,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "wetterdienst/error_text.h"
+#include "wetterdienst/request_screen.h"
+
 namespace gw::wetterdienst {
 namespace {
 
@@ -83,6 +86,11 @@ constexpr std::size_t kReadSize = 4096;
 // that closing does not reset the connection before the client has read the refusal.
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kLingerBytes = std::size_t{64} * 1024;
+// What the kernel may hold of a connection's answers not yet taken by its client: Linux doubles
+// the value for its bookkeeping, so a connection's send queue stays near 64 KiB (80 KiB
+// measured). Left to itself the kernel grows it up to 4 MiB for a client that pipelines and
+// never reads, pinning a gigabyte for 256 of them. Every answer of the service fits many times.
+constexpr int kSendBuffer = 32 * 1024;
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 // The parser's verdicts on the bytes themselves, as opposed to the connection ending early.
@@ -116,10 +124,11 @@ struct RequestHead {
   std::string target;
   int version = 11;
   bool hasConnection = false;
-  std::string connection;  // the first Connection field
+  std::string connection;  // the values of every Connection field, joined by ","
   bool hasTransferEncoding = false;
   std::string transferEncoding;  // the values of every Transfer-Encoding field, joined by ","
   bool hasContentLength = false;
+  BrowserMarks marks;
 
   void Clear() {
     method = http::verb::unknown;
@@ -130,10 +139,15 @@ struct RequestHead {
     hasTransferEncoding = false;
     transferEncoding.clear();
     hasContentLength = false;
+    marks.hostFields = 0;
+    marks.host.clear();
+    marks.origin = false;
+    marks.secFetchSite = false;
+    marks.secFetchSiteValue.clear();
   }
 
-  // Whether the client wants the connection kept: HTTP/1.1 unless its (first) Connection field
-  // says "close", HTTP/1.0 only when it says "keep-alive".
+  // Whether the client wants the connection kept: HTTP/1.1 unless a Connection field says
+  // "close", HTTP/1.0 only when one says "keep-alive".
   [[nodiscard]] bool KeepAlive() const {
     http::token_list tokens{beast::string_view(connection.data(), connection.size())};
     if (version < 11) return hasConnection && tokens.exists("keep-alive");
@@ -157,12 +171,27 @@ class RequestParser final : public http::basic_parser<true> {
   }
   void on_response_impl(int /*code*/, beast::string_view /*reason*/, int /*version*/,
                         beast::error_code& /*ec*/) override {}
-  void on_field_impl(http::field name, beast::string_view /*nameText*/, beast::string_view value,
+  void on_field_impl(http::field name, beast::string_view nameText, beast::string_view value,
                      beast::error_code& /*ec*/) override {
+    BrowserMarks& marks = request_.marks;
     switch (name) {
       case http::field::connection:
-        if (!request_.hasConnection) request_.connection.assign(value.data(), value.size());
+        if (request_.hasConnection) request_.connection += ',';
+        request_.connection.append(value.data(), value.size());
         request_.hasConnection = true;
+        break;
+      case http::field::host:
+        if (marks.hostFields++ == 0) marks.host.assign(value.data(), value.size());
+        break;
+      case http::field::origin:
+        marks.origin = true;
+        break;
+      case http::field::unknown:
+        // Beast 1.74 knows no Sec-Fetch-* fields.
+        if (!marks.secFetchSite && beast::iequals(nameText, "sec-fetch-site")) {
+          marks.secFetchSite = true;
+          marks.secFetchSiteValue.assign(value.data(), value.size());
+        }
         break;
       case http::field::transfer_encoding:
         if (request_.hasTransferEncoding) request_.transferEncoding += ',';
@@ -255,6 +284,33 @@ Framing FramingOf(const RequestHead& head, std::uint64_t contentLength) {
   return {Kind::kNone, ""};
 }
 
+#ifdef _WIN32
+// SO_EXCLUSIVEADDRUSE, as a socket option of Asio's public kind (level, name, data, size).
+class ExclusiveAddressUse {
+ public:
+  explicit ExclusiveAddressUse(bool on) : value_(on ? 1 : 0) {}
+  template <typename Protocol>
+  [[nodiscard]] int level(const Protocol& /*protocol*/) const {
+    return SOL_SOCKET;
+  }
+  template <typename Protocol>
+  [[nodiscard]] int name(const Protocol& /*protocol*/) const {
+    return SO_EXCLUSIVEADDRUSE;
+  }
+  template <typename Protocol>
+  [[nodiscard]] const void* data(const Protocol& /*protocol*/) const {
+    return &value_;
+  }
+  template <typename Protocol>
+  [[nodiscard]] std::size_t size(const Protocol& /*protocol*/) const {
+    return sizeof value_;
+  }
+
+ private:
+  int value_;
+};
+#endif
+
 void AppendNumber(std::string& out, std::uint64_t number) {
   std::array<char, 20> digits{};
   char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
@@ -312,6 +368,8 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     socket_.close(ignored);
     timer_.cancel();
   }
+
+  [[nodiscard]] const ClientKey& Key() const { return client_.key; }
 
   // The session's place in the server's list of those waiting for their client: moved between
   // that list and spare_, so that waiting costs no memory of its own.
@@ -409,22 +467,40 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
         keepAlive_ = request_.KeepAlive();
         break;
     }
+    ScreenedRequest screened = ScreenRequest(request_.target, request_.version, request_.marks,
+                                             server_.settings_.allowedHosts);
+    if (screened.refusal) {
+      // Before the rate limiter and the cache: a web page can neither spend a client's
+      // allowance nor learn from the time of an answer what is cached.
+      ScreenRefusal& refusal = *screened.refusal;
+      Refuse(refusal.status, std::move(refusal.reason), refusal.detail,
+             refusal.status == 400 ? kMalformed : kForeign);
+      return;
+    }
     head_ = request_.method == http::verb::head;
     server_.service_.Handle(
-        MethodOf(request_.method), request_.target, client_,
+        MethodOf(request_.method), screened.target, client_,
         [self = shared_from_this()](const Answer& answer) { self->Write(answer); });
   }
 
+  // The log's kinds of refusals: a web page asking goes apart from malformed requests, so that
+  // a flood of the one never hides the other.
+  static constexpr std::string_view kMalformed = "Anfrage abgewiesen";
+  static constexpr std::string_view kForeign = "Anfrage einer Webseite";
+
   // Answers a request the server refuses by itself and closes; `detail` goes to the log.
-  void Refuse(unsigned status, std::string reason, const std::string& detail) {
-    server_.log_("Anfrage abgewiesen mit " + std::to_string(status) + " " + reason + ": " + detail);
+  void Refuse(unsigned status, std::string reason, const std::string& detail,
+              std::string_view kind = kMalformed) {
+    server_.log_(
+        {Severity::kWarning, kind,
+         "Anfrage abgewiesen mit " + std::to_string(status) + " " + reason + ": " + detail});
     keepAlive_ = false;
     head_ = false;
     Write(Refusal(status, std::move(reason)));
   }
 
   void Fail(const char* what, const beast::error_code& ec) {
-    server_.log_(std::string(what) + ": " + ec.message());
+    server_.log_({Severity::kWarning, what, std::string(what) + ": " + ErrorText(ec)});
   }
 
   // The status line and header fields of `answer`, in the order and spelling clients have
@@ -484,7 +560,11 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     } else {
       rest_.assign(body.substr(written - header_.size()));
     }
+    // The client does not read what it asked for (it may be pipelining and never reading): no
+    // further request of its is read until it has taken this answer, and the connection may
+    // make room for a new one.
     Expect(Phase::kWriting, server_.settings_.writeTimeout);
+    server_.BeginWaiting(this);
     asio::async_write(socket_, asio::buffer(rest_),
                       [self = shared_from_this()](beast::error_code failed, std::size_t) {
                         if (!self->socket_.is_open()) return;
@@ -494,6 +574,7 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
                           }
                           return;
                         }
+                        self->server_.EndWaiting(self.get());
                         self->Written();
                       });
   }
@@ -552,7 +633,8 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     switch (phase_) {
       case Phase::kHeader:
         // A slow client gets no answer, only the end.
-        server_.log_("Anfragekopf nicht rechtzeitig vollständig, Verbindung geschlossen");
+        server_.log_({Severity::kWarning, "Anfragekopf zu langsam",
+                      "Anfragekopf nicht rechtzeitig vollständig, Verbindung geschlossen"});
         break;
       case Phase::kWriting:
         Fail("schreiben", beast::error::timeout);
@@ -583,14 +665,21 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
 
 HttpServer::HttpServer(asio::io_context& io, ServerSettings settings, WeatherService& service,
                        FailureLog log)
-    : io_(io), settings_(settings), service_(service), log_(std::move(log)) {}
+    : io_(io), settings_(std::move(settings)), service_(service), log_(std::move(log)) {}
 
 HttpServer::~HttpServer() = default;
 
 void HttpServer::Listen(const tcp::endpoint& endpoint) {
   auto listener = std::make_unique<Listener>(io_);
   listener->acceptor.open(endpoint.protocol());
+#ifdef _WIN32
+  // Windows' SO_REUSEADDR would let any other program bind the same address and port and take
+  // some of the connections; exclusive use keeps the port ours while we listen.
+  listener->acceptor.set_option(ExclusiveAddressUse(true));
+#else
+  // POSIX's SO_REUSEADDR only lets a restarted service bind while old connections linger.
   listener->acceptor.set_option(asio::socket_base::reuse_address(true));
+#endif
   if (endpoint.address().is_v6() && endpoint.address().is_unspecified()) {
     listener->acceptor.set_option(asio::ip::v6_only(false));  // "::" serves IPv4 too
   }
@@ -650,7 +739,10 @@ void HttpServer::Accept(Listener& listener) {
     if (ec) {
       if (!accepting_) return;
       // Out of file descriptors or a connection that died in the queue: try again soon.
-      if (!acceptFailing_) log_("annehmen: " + ec.message() + "; neuer Versuch alle 100 ms");
+      if (!acceptFailing_) {
+        log_({Severity::kError, "annehmen",
+              "annehmen: " + ErrorText(ec) + "; neuer Versuch alle 100 ms"});
+      }
       acceptFailing_ = true;
       listener.retry.expires_after(kAcceptRetry);
       listener.retry.async_wait([this, &listener](beast::error_code waited) {
@@ -665,9 +757,10 @@ void HttpServer::Accept(Listener& listener) {
 
 void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
   if (Full() && !fullReported_) {
-    log_("alle " + std::to_string(settings_.maxConnections) +
-         " Verbindungen offen: für jede neue wird die am längsten auf ihren Client wartende "
-         "geschlossen; sind alle mit einer Antwort beschäftigt, wartet die neue");
+    log_({Severity::kWarning, "Verbindungen",
+          "alle " + std::to_string(settings_.maxConnections) +
+              " Verbindungen offen: für jede neue wird die am längsten auf ihren Client wartende "
+              "geschlossen; sind alle mit einer Antwort beschäftigt, wartet die neue"});
     fullReported_ = true;
   }
   if (Room()) {
@@ -688,19 +781,22 @@ void HttpServer::Admit(tcp::socket socket) {
   const tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return;  // gone already
   socket.set_option(tcp::no_delay(true), ec);
+  socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ec);
   const Client client = ClientOf(peer.address());
   std::size_t& count = perClient_[client.key];
   if (count >= settings_.maxConnectionsPerClient) {
-    service_.Counters().CountRefusedConnection();
-    if (count == 0) perClient_.erase(client.key);
-    socket.close(ec);
-    return;
-  }
-  if (Full()) {
-    Session* oldest = waiting_.front();
-    EndWaiting(oldest);
-    service_.Counters().CountEvictedConnection();
-    oldest->Close();  // its place is free once its pending read has ended
+    // The client's own connection that has waited longest for it makes room: its new one
+    // matters more to it, and its share stays its share. So a web page's connections, refused
+    // and lingering, never keep the program (the same loopback client) out.
+    Session* own = OldestWaitingOf(client.key);
+    if (own == nullptr) {
+      service_.Counters().CountRefusedConnection();
+      socket.close(ec);
+      return;
+    }
+    Evict(own);
+  } else if (Full()) {
+    Evict(waiting_.front());
   }
   ++count;
   service_.Counters().ConnectionOpened();
@@ -708,6 +804,19 @@ void HttpServer::Admit(tcp::socket socket) {
   sessions_.emplace(session.get(), session);
   session->Start();
   if (changed_) changed_();
+}
+
+HttpServer::Session* HttpServer::OldestWaitingOf(const ClientKey& client) const {
+  const auto found =
+      std::find_if(waiting_.begin(), waiting_.end(),
+                   [&client](const Session* session) { return session->Key() == client; });
+  return found == waiting_.end() ? nullptr : *found;
+}
+
+void HttpServer::Evict(Session* session) {
+  EndWaiting(session);
+  service_.Counters().CountEvictedConnection();
+  session->Close();  // its place is free once its pending operations have ended
 }
 
 void HttpServer::ResumeAccepting() {

@@ -8,15 +8,19 @@
 // requests. Runs on the one thread that runs its io_context.
 //
 // Limits against abuse: the header's size; connections per client (client.h: an address, an
-// IPv6 /64; more are closed at once) and in all. At the total, the connection that has waited
-// longest for its client (idle between requests, a header still arriving, or a last answer
-// being drained) is closed to make room; only when every connection is busy with an answer does
-// a new one wait (accepting pauses) until one finishes or waits for its client. Time limits on
-// the wait for a request (idle), for the rest of its header once it has begun (a slow client),
-// and for writing the answer (a client that does not read). A request body is never read: a
-// request that announces one gets its answer and the connection closes; one whose body length is
-// unclear (RFC 9112, 6.3) gets 400 and the connection closes, so that a body can never pass for
-// a request of its own.
+// IPv6 /64; beyond its share, the client's own connection that has waited longest for it makes
+// room, and where none waits the new one is closed at once) and in all. At the total, the
+// connection that has waited longest for its client (idle between requests, a header still
+// arriving, an answer the client does not take, or a last answer being drained) is closed to make
+// room; only when every connection is busy with an answer does a new one wait (accepting pauses)
+// until one finishes or waits for its client. The kernel holds at most 64 KiB of a connection's
+// answers (SO_SNDBUF), and no further request of a client is read while it has not taken an
+// answer, so a client that pipelines and never reads pins no more than that. Time limits on the
+// wait for a request (idle), for the rest of its header once it has begun (a slow client), and for
+// writing the answer (a client that does not read). A request body is never read: a request that
+// announces one gets its answer and the connection closes; one whose body length is unclear (RFC
+// 9112, 6.3) gets 400 and the connection closes, so that a body can never pass for a request of its
+// own.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -88,6 +92,9 @@ class HttpServer {
   // A session waiting for its client may be closed to make room; the oldest goes first.
   void BeginWaiting(Session* session);
   void EndWaiting(Session* session);
+  [[nodiscard]] Session* OldestWaitingOf(const ClientKey& client) const;
+  // Closes a waiting session to make room.
+  void Evict(Session* session);
   void Closed(Session* session, const ClientKey& client);
 
   boost::asio::io_context& io_;

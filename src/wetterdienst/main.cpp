@@ -12,6 +12,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ namespace {
 namespace asio = boost::asio;
 namespace platform = gw::wetterdienst::platform;
 using gw::wetterdienst::CommandLine;
+using gw::wetterdienst::LogSink;
 using gw::wetterdienst::ServiceControl;
+using gw::wetterdienst::Severity;
 
 constexpr char kName[] = "gradwandler-wetterdienst";
 #ifdef _WIN32
@@ -35,10 +38,12 @@ constexpr std::string_view kWindowsServiceFlag = "--windows-service";
 
 // Serves until asked to stop: by SIGINT or SIGTERM (Ctrl-C on a console), by idleness under
 // socket activation, or by the Windows service control manager through `control`.
-int Serve(const CommandLine& line, ServiceControl* control) {
+int Serve(CommandLine line, ServiceControl* control) {
+  const LogSink log = control != nullptr ? control->Log() : gw::wetterdienst::StandardErrorLog();
   try {
+    platform::FitDescriptorLimit(line, log);
     asio::io_context io(1);
-    gw::wetterdienst::Wetterdienst service(io, line.settings);
+    gw::wetterdienst::Wetterdienst service(io, line.settings, log);
     const bool socketActivated = platform::AdoptHandedOverListeners(service.Server());
     if (!socketActivated) {
       for (const std::string& address : line.listenAddresses) {
@@ -46,7 +51,7 @@ int Serve(const CommandLine& line, ServiceControl* control) {
       }
     }
     service.ExitWhenIdle(gw::wetterdienst::IdleExitAfter(line, socketActivated));
-    platform::DropPrivileges(line);
+    platform::DropPrivileges(line, log);
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&service](const boost::system::error_code& ec, int) {
@@ -66,15 +71,17 @@ int Serve(const CommandLine& line, ServiceControl* control) {
 
     service.Start();
     for (const auto& endpoint : service.Server().Endpoints()) {
-      std::clog << kName << ": lauscht auf " << endpoint << ", Open-Meteo unter "
-                << line.settings.service.upstreamBase << std::endl;
+      std::ostringstream text;
+      text << "lauscht auf " << endpoint << ", Open-Meteo unter "
+           << line.settings.service.upstreamBase;
+      log(Severity::kInfo, text.str());
     }
     platform::NotifyReady();
     if (control != nullptr) control->Running();
     io.run();
     platform::NotifyStopping();
   } catch (const std::exception& e) {
-    std::cerr << kName << ": " << e.what() << "\n";
+    log(Severity::kError, e.what());
     return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "wetterdienst/command_line.h"
+#include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_server.h"
 
 namespace gw::wetterdienst::platform {
@@ -16,8 +17,16 @@ namespace gw::wetterdienst::platform {
 // and returns true; returns false when none were handed over.
 bool AdoptHandedOverListeners(HttpServer& server);
 
-// Once the sockets are bound: a service started as root becomes the command line's --user.
-void DropPrivileges(const CommandLine& line);
+// Once the sockets are bound: a service started as root becomes the command line's --user,
+// and says so in `log`.
+void DropPrivileges(const CommandLine& line, const LogSink& log);
+
+// Makes room for the connections and the upstream calls among the process's open files: raises
+// the soft limit towards the hard one as far as they need, and where even that is too little,
+// lowers --max-connections (and the share of one client with it) to what fits, with a warning in
+// `log`; otherwise accepting would fail with "Too many open files" while idle connections hold
+// every descriptor. Throws std::runtime_error when not even the upstream calls fit.
+void FitDescriptorLimit(CommandLine& line, const LogSink& log);
 
 // Tells the service manager that started the service (systemd) that it serves, or stops.
 void NotifyReady();

@@ -7,13 +7,14 @@
 // unprivileged user for good.
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -44,7 +45,7 @@ bool AdoptHandedOverListeners(HttpServer& server) {
 
 // Supplementary groups included, and checked: a process that could become root again has
 // dropped nothing.
-void DropPrivileges(const CommandLine& line) {
+void DropPrivileges(const CommandLine& line, const LogSink& log) {
   if (::geteuid() != 0) return;
   const passwd* account = ::getpwnam(line.user.c_str());
   if (account == nullptr) throw std::runtime_error("Benutzer " + line.user + " gibt es nicht");
@@ -53,7 +54,43 @@ void DropPrivileges(const CommandLine& line) {
   if (::setgid(account->pw_gid) != 0) throw SystemError("setgid");
   if (::setuid(account->pw_uid) != 0) throw SystemError("setuid");
   if (::setuid(0) == 0) throw std::runtime_error("root-Rechte ließen sich nicht ablegen");
-  std::clog << "gradwandler-wetterdienst: läuft als Benutzer " << line.user << std::endl;
+  log(Severity::kInfo, "läuft als Benutzer " + line.user);
+}
+
+void FitDescriptorLimit(CommandLine& line, const LogSink& log) {
+  ServerSettings& server = line.settings.server;
+  // Besides the connections: standard streams, the event loop's own descriptors, the listening
+  // sockets, libcurl's wake-up pair and leeway; per upstream call its socket and its resolver's
+  // pair, and one more for a resolver left behind by a time-out.
+  constexpr rlim_t kFixed = 32;
+  constexpr rlim_t kPerFetch = 4;
+  const rlim_t room =
+      kFixed + kPerFetch * static_cast<rlim_t>(line.settings.service.cache.maxFetches);
+  const rlim_t needed = room + static_cast<rlim_t>(server.maxConnections);
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) throw SystemError("getrlimit");
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) return;
+  if (limit.rlim_cur <= room) {
+    throw std::runtime_error("die Grenze offener Dateien (" + std::to_string(limit.rlim_cur) +
+                             ") reicht nicht einmal für --max-fetches " +
+                             std::to_string(line.settings.service.cache.maxFetches) +
+                             "; nötig sind mehr als " + std::to_string(room));
+  }
+  const auto fits = static_cast<std::size_t>(limit.rlim_cur - room);
+  log(Severity::kWarning, "--max-connections " + std::to_string(server.maxConnections) +
+                              " übersteigt, was die Grenze offener Dateien (" +
+                              std::to_string(limit.rlim_cur) + ") neben " +
+                              std::to_string(line.settings.service.cache.maxFetches) +
+                              " Abrufen zulässt; es gelten " + std::to_string(fits));
+  server.maxConnections = fits;
+  server.maxConnectionsPerClient =
+      line.clientShareGiven ? std::min(server.maxConnectionsPerClient, fits)
+                            : std::max<std::size_t>(1, fits / ServerSettings::kClientShare);
 }
 
 void NotifyReady() {

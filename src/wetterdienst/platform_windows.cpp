@@ -14,7 +14,10 @@ bool AdoptHandedOverListeners(HttpServer& /*server*/) {
   return false;
 }
 
-void DropPrivileges(const CommandLine& /*line*/) {}
+void DropPrivileges(const CommandLine& /*line*/, const LogSink& /*log*/) {}
+
+// Winsock's sockets are handles without a per-process limit of the POSIX kind.
+void FitDescriptorLimit(CommandLine& /*line*/, const LogSink& /*log*/) {}
 
 void NotifyReady() {}
 

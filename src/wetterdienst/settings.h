@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <vector>
 
+#include "wetterdienst/bounded_log.h"
 #include "wetterdienst/upstream_client.h"
 #include "wetterdienst/weather_service.h"
 
@@ -25,12 +28,16 @@ struct ServerSettings {
   std::chrono::milliseconds idleTimeout{30'000};     // waiting for a request to begin
   std::chrono::milliseconds requestTimeout{10'000};  // from its first byte to its header's end
   std::chrono::milliseconds writeTimeout{10'000};    // writing one answer
+  // Host names answered beyond the loopback ones (request_screen.h): a site's own, where the
+  // service serves a network.
+  std::vector<std::string> allowedHosts;
 };
 
 struct Settings {
   ServerSettings server;
   WeatherService::Settings service;  // service.upstreamBase as UpstreamBase() gives it
   UpstreamClient::Settings upstream;
+  BoundedLog::Settings log;
 };
 
 }  // namespace gw::wetterdienst

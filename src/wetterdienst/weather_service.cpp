@@ -136,8 +136,9 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
       return Refusal(502, "Keine Temperatur von Open-Meteo erhalten");
     case Fault::Kind::kOverloaded: {
       if (!overloadReported_) {
-        log_("schon " + std::to_string(settings_.cache.maxFetches) +
-             " Abrufe bei Open-Meteo zugleich, weitere Positionen bekommen 503");
+        log_({Severity::kWarning, "Abrufe",
+              "schon " + std::to_string(settings_.cache.maxFetches) +
+                  " Abrufe bei Open-Meteo zugleich, weitere Positionen bekommen 503"});
         overloadReported_ = true;
       }
       Answer answer = Refusal(503, "Wetterdienst ist ausgelastet");
@@ -156,7 +157,8 @@ void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResul
          if (const auto* fault = std::get_if<Fault>(&result)) {
            // Once per failed call, whoever waited for it; the position stays out of the log.
            std::string line = "Open-Meteo-Abruf fehlgeschlagen (" + fault->detail + "), ";
-           if (const auto age = cache_.StaleAge(position)) {
+           const auto age = cache_.StaleAge(position);
+           if (age) {
              line +=
                  "beantwortet mit dem Wert von vor " +
                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*age).count()) +
@@ -164,7 +166,8 @@ void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResul
            } else {
              line += "beantwortet mit " + std::to_string(StatusOf(fault->kind));
            }
-           log_(line);
+           // A value standing in keeps the button working: a warning; an error box is an error.
+           log_({age ? Severity::kWarning : Severity::kError, "Open-Meteo", std::move(line)});
          }
          done(result);
        });

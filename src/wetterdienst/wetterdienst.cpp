@@ -11,10 +11,11 @@
 
 namespace gw::wetterdienst {
 
-Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, FailureLog log)
+Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSink sink)
     : io_(io),
       work_(io.get_executor()),
-      log_(std::move(log)),
+      log_(settings.log, std::move(sink)),
+      logTimer_(io),
       upstream_(settings.upstream),
       service_(
           std::move(settings.service),
@@ -29,8 +30,8 @@ Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, Failu
                               });
                             });
           },
-          log_),
-      server_(io, settings.server, service_, log_),
+          PartsLog()),
+      server_(io, settings.server, service_, PartsLog()),
       idleTimer_(io) {
   server_.OnConnectionsChanged([this] { WatchIdleness(); });
 }
@@ -49,9 +50,11 @@ void Wetterdienst::Stop() {
     if (stopping_) return;
     stopping_ = true;
     idleTimer_.cancel();
+    logTimer_.cancel();
     server_.Stop();
     service_.Abandon();
     upstream_.Stop();
+    log_.FlushAll();
     work_.reset();
     if (stopped_) stopped_();
   });
@@ -86,12 +89,29 @@ void Wetterdienst::OnIdleTimer() {
   std::ostringstream line;
   line << "seit " << std::chrono::duration<double>(idleExit_).count()
        << " s ohne Verbindung, beendet sich (systemd startet ihn bei der nächsten wieder)";
-  log_(line.str());
+  PartsLog()({Severity::kInfo, "Leerlauf", line.str()});
   // A connection the system has accepted already is still served; one still waiting in the
   // socket's queue stays there for the next start, as systemd keeps the socket open.
   server_.StopAccepting();
   leaving_ = true;
   boost::asio::post(io_, [this] { WatchIdleness(); });
+}
+
+FailureLog Wetterdienst::PartsLog() {
+  return [this](const LogEntry& entry) {
+    if (const auto due = log_.Write(entry)) FlushLogAt(*due);
+  };
+}
+
+void Wetterdienst::FlushLogAt(boost::asio::steady_timer::time_point due) {
+  if (stopping_ || (logTimerSet_ && logTimer_.expiry() <= due)) return;
+  logTimerSet_ = true;
+  logTimer_.expires_at(due);  // a wait still pending ends with operation_aborted
+  logTimer_.async_wait([this](const boost::system::error_code& ec) {
+    if (ec) return;
+    logTimerSet_ = false;
+    if (const auto next = log_.Flush()) FlushLogAt(*next);
+  });
 }
 
 }  // namespace gw::wetterdienst

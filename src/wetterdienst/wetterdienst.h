@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "wetterdienst/bounded_log.h"
 #include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_server.h"
 #include "wetterdienst/settings.h"
@@ -25,7 +26,8 @@ namespace gw::wetterdienst {
 
 class Wetterdienst {
  public:
-  Wetterdienst(boost::asio::io_context& io, Settings settings, FailureLog log = StandardErrorLog());
+  // Every part reports to `sink` through one BoundedLog.
+  Wetterdienst(boost::asio::io_context& io, Settings settings, LogSink sink = StandardErrorLog());
   ~Wetterdienst();
   Wetterdienst(const Wetterdienst&) = delete;
   Wetterdienst& operator=(const Wetterdienst&) = delete;
@@ -51,10 +53,16 @@ class Wetterdienst {
   // Called whenever a connection or an upstream call ends or a connection opens.
   void WatchIdleness();
   void OnIdleTimer();
+  // The parts' log: through the BoundedLog, with a timer for the lines that tell of what it
+  // held back.
+  [[nodiscard]] FailureLog PartsLog();
+  void FlushLogAt(boost::asio::steady_timer::time_point due);
 
   boost::asio::io_context& io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
-  FailureLog log_;
+  BoundedLog log_;
+  boost::asio::steady_timer logTimer_;
+  bool logTimerSet_ = false;
   UpstreamClient upstream_;
   WeatherService service_;
   HttpServer server_;

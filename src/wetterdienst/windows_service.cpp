@@ -36,6 +36,25 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
+WORD EventType(Severity severity) {
+  switch (severity) {
+    case Severity::kError:
+      return EVENTLOG_ERROR_TYPE;
+    case Severity::kWarning:
+      return EVENTLOG_WARNING_TYPE;
+    case Severity::kInfo:
+      break;
+  }
+  return EVENTLOG_INFORMATION_TYPE;
+}
+
+void ReportLine(HANDLE source, WORD type, const std::string& line) {
+  if (source == nullptr) return;
+  const std::wstring wide = Wide(line);
+  const wchar_t* strings[] = {wide.c_str()};
+  ReportEventW(source, type, 0, 0, nullptr, 1, 0, strings, nullptr);
+}
+
 // A stream buffer that writes each line to the event log: a service has no console, and the
 // event log is where Windows administrators look for a service's messages.
 class EventLogBuffer : public std::streambuf {
@@ -60,9 +79,7 @@ class EventLogBuffer : public std::streambuf {
  private:
   void Report() {
     if (line_.empty()) return;
-    const std::wstring wide = Wide(line_);
-    const wchar_t* strings[] = {wide.c_str()};
-    ReportEventW(source_, type_, 0, 0, nullptr, 1, 0, strings, nullptr);
+    ReportLine(source_, type_, line_);
     line_.clear();
   }
 
@@ -82,6 +99,7 @@ struct Service {
   std::function<void()> stop;
   bool stopRequested = false;
   int exitCode = 0;
+  HANDLE eventSource = nullptr;
 
   // Under `mutex`.
   void Report(DWORD state, DWORD waitHint = 0) {
@@ -113,6 +131,11 @@ class Control : public ServiceControl {
     running->stop = std::move(stop);
     if (running->stopRequested && running->stop) running->stop();
   }
+  LogSink Log() override {
+    return [source = running->eventSource](Severity severity, const std::string& text) {
+      ReportLine(source, EventType(severity), text);
+    };
+  }
 };
 
 DWORD WINAPI OnControl(DWORD control, DWORD /*type*/, LPVOID /*data*/, LPVOID /*context*/) {
@@ -143,6 +166,7 @@ void WINAPI ServiceMain(DWORD /*argc*/, LPWSTR* /*argv*/) {
   }
 
   HANDLE log = RegisterEventSourceW(nullptr, running->name.c_str());
+  running->eventSource = log;
   EventLogBuffer errors(log, EVENTLOG_ERROR_TYPE);
   EventLogBuffer notes(log, EVENTLOG_INFORMATION_TYPE);
   std::streambuf* const oldCerr = std::cerr.rdbuf(&errors);

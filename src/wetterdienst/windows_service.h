@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "wetterdienst/failure_log.h"
+
 namespace gw::wetterdienst {
 
 // What a service's body tells the service control manager, and hears from it.
@@ -22,6 +24,8 @@ class ServiceControl {
   // it only asks the body to end. Set before the body's main loop runs; a request that came
   // earlier calls it at once. An empty function withdraws it, before what it stops is gone.
   virtual void OnStop(std::function<void()> stop) = 0;
+  // Where the service's lines go: the Windows event log, each line an event of its severity.
+  [[nodiscard]] virtual LogSink Log() = 0;
 };
 
 // Runs `body` as the service `name` of the service control manager that started this process

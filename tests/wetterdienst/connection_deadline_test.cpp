@@ -120,13 +120,14 @@ const std::string kLongField = "Cookie: " + std::string(6000, 'c') + "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Reading, HeaderPieces,
-    ::testing::Values(PiecesCase{"LineByLine",
-                                 {"GET /healthz HTTP/1.1\r\n", "Host: x\r\n", "\r\n"}},
-                      PiecesCase{"ByteByByte", {"G", "E", "T", " /healthz HTTP/1.1\r\n\r", "\n"}},
-                      PiecesCase{"LargerThanOneRead",
-                                 {"GET /healthz HTTP/1.1\r\nHost: x\r\n" + kLongField + "\r\n"}},
-                      PiecesCase{"LargerThanOneReadInPieces",
-                                 {"GET /healthz HTTP/1.1\r\n" + kLongField, "Host: x\r\n\r\n"}}),
+    ::testing::Values(
+        PiecesCase{"LineByLine", {"GET /healthz HTTP/1.1\r\n", "Host: localhost\r\n", "\r\n"}},
+        PiecesCase{"ByteByByte",
+                   {"G", "E", "T", " /healthz HTTP/1.1\r\nHost: localhost\r\n\r", "\n"}},
+        PiecesCase{"LargerThanOneRead",
+                   {"GET /healthz HTTP/1.1\r\nHost: localhost\r\n" + kLongField + "\r\n"}},
+        PiecesCase{"LargerThanOneReadInPieces",
+                   {"GET /healthz HTTP/1.1\r\n" + kLongField, "Host: localhost\r\n\r\n"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

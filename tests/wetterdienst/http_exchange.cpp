@@ -29,7 +29,7 @@ std::string ProgramRequest(std::string_view host, std::string_view query) {
 }
 
 std::string Get(std::string_view target) {
-  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: test\r\n\r\n";
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
 }
 
 Connection::Connection(std::uint16_t port, std::string_view from) : socket_(io_) {
@@ -109,8 +109,9 @@ std::optional<std::string> Connection::ReadUntilClosed(std::chrono::milliseconds
   return bytes;
 }
 
-std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request) {
-  Connection connection(port);
+std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request,
+                                  std::string_view from) {
+  Connection connection(port, from);
   connection.Send(request);
   return connection.Read();
 }

@@ -64,6 +64,7 @@ class Connection {
 };
 
 // One request on a fresh connection.
-std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request);
+std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request,
+                                  std::string_view from = "127.0.0.1");
 
 }  // namespace gw::wetterdienst::testing

@@ -55,7 +55,7 @@ std::string RefusalBytes(const std::string& status, const std::string& reason,
 
 std::string Request(const std::string& method, const std::string& target,
                     const std::string& fields = {}, const std::string& version = "HTTP/1.1") {
-  return method + " " + target + " " + version + "\r\nHost: x\r\n" + fields + "\r\n";
+  return method + " " + target + " " + version + "\r\nHost: localhost\r\n" + fields + "\r\n";
 }
 
 // Every Date value, checked for its form, as "{date}".

@@ -25,7 +25,7 @@ using weather::testing::FakeHttpServer;
 using namespace testing;
 
 // What a front end that frames by another rule would pass on as a second request.
-constexpr char kSmuggled[] = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+constexpr char kSmuggled[] = "GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n";
 
 struct FramingCase {
   std::string name;
@@ -44,7 +44,8 @@ TEST_P(RequestFraming, AnswersOnceAndCloses) {
   LogLines log;
   const RunningService service(FastSettings(upstream.HostAndPort()), log.Log());
   Connection connection(service.Port());
-  connection.Send("GET /healthz " + c.version + "\r\nHost: x\r\n" + c.fields + "\r\n" + kSmuggled);
+  connection.Send("GET /healthz " + c.version + "\r\nHost: localhost\r\n" + c.fields + "\r\n" +
+                  kSmuggled);
   const auto reply = connection.Read();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, c.status);

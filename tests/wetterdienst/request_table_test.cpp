@@ -53,6 +53,17 @@ RequestCase Raw(std::string name, std::string request, unsigned status, std::str
   return {std::move(name), std::move(request), status, std::move(reason), {}};
 }
 
+// A request that reaches the upstream for this position.
+RequestCase Asks(std::string name, std::string request, std::string upstream) {
+  return {std::move(name), std::move(request), 200, "OK", std::move(upstream)};
+}
+
+// The program's request for `query` with further header fields, as a browser adds them.
+std::string ProgramWith(const std::string& query, const std::string& fields) {
+  std::string request = ProgramRequest("{host}", query);
+  return request.insert(request.size() - 2, fields);
+}
+
 std::string WithHost(std::string request, const std::string& host) {
   const std::string placeholder = "{host}";
   if (const auto at = request.find(placeholder); at != std::string::npos) {
@@ -74,6 +85,10 @@ TEST_P(RequestTable, AnswersWithItsStatusAndAsksTheUpstreamOnlyForTwoNumbers) {
   ASSERT_TRUE(reply.has_value()) << "no reply";
   EXPECT_EQ(reply->status, c.status);
   EXPECT_EQ(reply->reason, c.reason);
+  // A page must never be allowed to read an answer, whatever it asked.
+  for (const auto& [name, value] : reply->fields) {
+    EXPECT_FALSE(name.starts_with("access-control-")) << name << ": " << value;
+  }
   if (!c.upstreamPosition.empty()) {
     EXPECT_EQ(reply->Field("content-type"), "application/xml; charset=utf-8");
     EXPECT_NE(reply->body.find("<temperature value=\"7.5\""), std::string::npos) << reply->body;
@@ -141,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                           Get("/data/2.5/weather?lat=1&lon=2&x=" + std::string(9000, 'a')), 431,
                           "Anfragekopf zu lang"),
                       Raw("HeaderFieldOverTheLimit",
-                          "GET /healthz HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(9000, 'c') +
-                              "\r\n\r\n",
+                          "GET /healthz HTTP/1.1\r\nHost: localhost\r\nCookie: " +
+                              std::string(9000, 'c') + "\r\n\r\n",
                           431, "Anfragekopf zu lang")),
     [](const auto& info) { return info.param.name; });
 
@@ -178,18 +193,86 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Raw("OtherPath", Get("/data/2.5/forecast?lat=1&lon=2"), 404, "Nicht gefunden"),
         Raw("TrailingSlash", Get("/data/2.5/weather/?lat=1&lon=2"), 404, "Nicht gefunden"),
-        Raw("AbsoluteForm", Get("http://example.org/data/2.5/weather?lat=1&lon=2"), 404,
-            "Nicht gefunden"),
-        Raw("Post", "POST /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n", 405,
+        Raw("Post", "POST /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n", 405,
             "Methode nicht erlaubt"),
         Raw("DeleteWithABody",
-            "DELETE /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd", 405,
+            "DELETE /healthz HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4\r\n\r\nabcd", 405,
             "Methode nicht erlaubt"),
-        Raw("SpaceInTheTarget", "GET /data/2.5/weather?lat=1 2&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n",
-            400, "Fehlerhafte HTTP-Anfrage"),
+        Raw("SpaceInTheTarget",
+            "GET /data/2.5/weather?lat=1 2&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n", 400,
+            "Fehlerhafte HTTP-Anfrage"),
         Raw("NotHttp", std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 17), 400,
             "Fehlerhafte HTTP-Anfrage"),
         Raw("Health", Get("/healthz"), 200, "OK")),
+    [](const auto& info) { return info.param.name; });
+
+const std::string kPosition = "latitude=1.00&longitude=2.00";
+const std::string kWebPage = "Anfragen von Webseiten sind nicht erlaubt";
+const std::string kOtherHost = "Host wird hier nicht bedient";
+const std::string kHostCount = "Host-Feld fehlt oder steht mehrfach";
+
+// RFC 9112, 3.2: exactly one Host, naming this machine; an absolute-form target's authority
+// stands for it.
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, RequestTable,
+    ::testing::Values(
+        Raw("NoHost", "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\n\r\n", 400, kHostCount),
+        Raw("TwoHosts",
+            "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\nHost: "
+            "localhost\r\n\r\n",
+            400, kHostCount),
+        Asks("Http10WithoutHost", "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.0\r\n\r\n", kPosition),
+        Asks("LoopbackNameInCapitalsWithAPort",
+             "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: LocalHost:8080\r\n\r\n",
+             kPosition),
+        Asks("Ipv6Loopback", "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: [::1]:80\r\n\r\n",
+             kPosition),
+        Raw("RebindingName",
+            "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: rebind.evil.example\r\n\r\n", 421,
+            kOtherHost),
+        Raw("OtherLoopbackAddress", "GET /metrics HTTP/1.1\r\nHost: 127.0.0.2\r\n\r\n", 421,
+            kOtherHost),
+        Raw("BadPort", "GET /healthz HTTP/1.1\r\nHost: localhost:8o\r\n\r\n", 400,
+            "Fehlerhafte HTTP-Anfrage"),
+        Asks(
+            "AbsoluteForm",
+            "GET http://localhost/data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n",
+            kPosition),
+        Asks("AbsoluteFormNamesTheHost",
+             "GET HTTP://127.0.0.1:80/data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: "
+             "elsewhere.example\r\n\r\n",
+             kPosition),
+        Raw("AbsoluteFormOfAnotherHost",
+            "GET http://example.org/data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: "
+            "localhost\r\n\r\n",
+            421, kOtherHost),
+        Raw("AbsoluteFormWithUserinfo",
+            "GET http://example.org@localhost/healthz HTTP/1.1\r\nHost: localhost\r\n\r\n", 400,
+            "Fehlerhafte HTTP-Anfrage"),
+        Raw("AbsoluteFormWithoutPath", "GET http://localhost HTTP/1.1\r\nHost: localhost\r\n\r\n",
+            404, "Nicht gefunden"),
+        Raw("OtherScheme", "GET ftp://localhost/healthz HTTP/1.1\r\nHost: localhost\r\n\r\n", 400,
+            "Fehlerhafte HTTP-Anfrage")),
+    [](const auto& info) { return info.param.name; });
+
+// What a browser sends for a web page; the program's request carries none of it.
+INSTANTIATE_TEST_SUITE_P(
+    WebPages, RequestTable,
+    ::testing::Values(
+        Raw("Origin", ProgramWith("lat=1&lon=2", "Origin: http://evil.example\r\n"), 403, kWebPage),
+        Raw("OpaqueOrigin", ProgramWith("lat=1&lon=2", "Origin: null\r\n"), 403, kWebPage),
+        Raw("CrossSite", ProgramWith("lat=1&lon=2", "Sec-Fetch-Site: cross-site\r\n"), 403,
+            kWebPage),
+        Raw("SameSite", ProgramWith("lat=1&lon=2", "sec-fetch-site: same-site\r\n"), 403, kWebPage),
+        Raw("SameOrigin", ProgramWith("lat=1&lon=2", "Sec-Fetch-Site: same-origin\r\n"), 403,
+            kWebPage),
+        Raw("Preflight",
+            "OPTIONS /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\nOrigin: "
+            "http://evil.example\r\nAccess-Control-Request-Method: GET\r\n\r\n",
+            403, kWebPage),
+        // A user typing the address into the browser.
+        Asks("SecFetchSiteNone", ProgramWith("lat=1&lon=2", "Sec-Fetch-Site: none\r\n"),
+             kPosition)),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

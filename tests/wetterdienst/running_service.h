@@ -38,14 +38,30 @@ inline Settings FastSettings(const std::string& upstreamHostAndPort) {
   return settings;
 }
 
+// Polls `condition` until it holds or `wait` has passed; returns whether it held.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // The lines the service logs, collected from its thread.
 class LogLines {
  public:
-  FailureLog Log() {
-    return [this](const std::string& line) {
+  LogSink Log() {
+    return [this](Severity severity, const std::string& line) {
       const std::lock_guard lock(mutex_);
       lines_.push_back(line);
+      severities_.push_back(severity);
     };
+  }
+  [[nodiscard]] std::vector<Severity> Severities() const {
+    const std::lock_guard lock(mutex_);
+    return severities_;
   }
   [[nodiscard]] std::vector<std::string> Lines() const {
     const std::lock_guard lock(mutex_);
@@ -65,13 +81,14 @@ class LogLines {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::vector<Severity> severities_;
 };
 
 class RunningService {
  public:
   using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
 
-  explicit RunningService(Settings settings, FailureLog log = StandardErrorLog(),
+  explicit RunningService(Settings settings, LogSink log = StandardErrorLog(),
                           std::chrono::milliseconds exitWhenIdle = {},
                           const Endpoints& endpoints = {{boost::asio::ip::make_address("127.0.0.1"),
                                                          0}})

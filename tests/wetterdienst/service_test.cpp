@@ -129,7 +129,7 @@ TEST_F(Protocol, HeadAnswersTheHeaderOfAGet) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   const auto get = Exchange(service.Port(), Weather("lat=1&lon=2"));
   Connection connection(service.Port());
-  connection.Send("HEAD /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: x\r\n\r\n");
+  connection.Send("HEAD /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n");
   const auto head = connection.Read(3s, /*head=*/true);
   ASSERT_TRUE(get && head);
   EXPECT_EQ(head->status, 200U);
@@ -148,8 +148,22 @@ TEST_F(Protocol, KeepsAConnectionForFurtherAndPipelinedRequests) {
   ASSERT_TRUE(health);
   EXPECT_EQ(health->body, "ok\n");
   EXPECT_EQ(ValueIn(connection.Read()), "3.25");
-  connection.Send("GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  connection.Send("GET /healthz HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
   EXPECT_TRUE(connection.Read());
+  EXPECT_TRUE(connection.ClosedWithin(1s));
+}
+
+// Every Connection field counts, not only the first (RFC 9110, 7.6.1: a list may come in
+// several fields).
+TEST_F(Protocol, ClosesWhenAnyConnectionFieldSaysClose) {
+  const RunningService service(FastSettings(upstream_.HostAndPort()));
+  Connection connection(service.Port());
+  connection.Send(
+      "GET /healthz HTTP/1.1\r\nHost: localhost\r\nConnection: keep-alive\r\nConnection: "
+      "close\r\n\r\n");
+  const auto reply = connection.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->keepAlive);
   EXPECT_TRUE(connection.ClosedWithin(1s));
 }
 
@@ -170,18 +184,84 @@ TEST_F(Protocol, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
   EXPECT_TRUE(connection.ClosedWithin(2s));
 }
 
-TEST_F(Protocol, ClosesConnectionsOfOneClientBeyondItsLimit) {
-  Settings settings = FastSettings(upstream_.HostAndPort());
+// A web page's requests are refused before the rate limiter and the cache: however many it
+// sends, the program (the same loopback client) keeps its whole allowance, and the upstream is
+// never asked.
+TEST(WebPages, CostTheProgramNothing) {
+  FakeHttpServer upstream({Reply::Whole(ForecastReply("8.5"))}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.service.rate = {.perSecond = 0.001, .burst = 2, .maxClients = 10};
+  const RunningService service(settings);
+  for (int i = 0; i < 30; ++i) {
+    const std::string query = "lat=" + std::to_string(i) + "&lon=2";
+    for (const auto& [fields, status] : std::vector<std::pair<std::string, unsigned>>{
+             {"Origin: http://evil.example\r\n", 403}, {"Sec-Fetch-Site: cross-site\r\n", 403}}) {
+      std::string request = Weather(query);
+      request.insert(request.size() - 2, fields);
+      const auto reply = Exchange(service.Port(), request);
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->status, status);
+    }
+    const auto rebound =
+        Exchange(service.Port(), "GET /metrics HTTP/1.1\r\nHost: rebind.evil.example\r\n\r\n");
+    ASSERT_TRUE(rebound);
+    EXPECT_EQ(rebound->status, 421U);
+  }
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=1&lon=2"))), "8.5");
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=1&lon=2"))), "8.5");
+  const auto limited = Exchange(service.Port(), Weather("lat=1&lon=2"));
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->status, 429U) << "the limit was off";
+  EXPECT_EQ(upstream.Requests().size(), 1U);
+}
+
+// Beyond its share, a client's new connection takes the place of its own that has waited
+// longest; only when all of its connections are busy with an answer is the new one closed.
+TEST(ClientShare, ANewConnectionTakesThePlaceOfTheClientsLongestWaiting) {
+  FakeHttpServer upstream({}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.server.maxConnectionsPerClient = 2;
+  settings.server.idleTimeout = 30s;
+  const RunningService service(settings);
+  Connection first(service.Port());
+  first.Send(Get("/healthz"));
+  ASSERT_TRUE(first.Read());
+  Connection second(service.Port());
+  second.Send(Get("/healthz"));
+  ASSERT_TRUE(second.Read());
+  Connection other(service.Port(), "127.0.0.2");  // another client's share is its own
+  other.Send(Get("/healthz"));
+  ASSERT_TRUE(other.Read());
+
+  Connection third(service.Port());
+  third.Send(Get("/healthz"));
+  EXPECT_TRUE(third.Read());
+  EXPECT_TRUE(first.ClosedWithin(1s));
+  second.Send(Get("/healthz"));
+  EXPECT_TRUE(second.Read()) << "closed the wrong one";
+  other.Send(Get("/healthz"));
+  EXPECT_TRUE(other.Read()) << "closed another client's";
+}
+
+TEST(ClientShare, ClosesANewConnectionWhileAllOfTheClientsAreBusy) {
+  FakeHttpServer upstream({Delayed("1", 800ms), Delayed("2", 800ms)}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.upstream.timeout = 2s;
   settings.server.maxConnectionsPerClient = 2;
   const RunningService service(settings);
   Connection first(service.Port());
+  first.Send(Weather("lat=1&lon=2"));
   Connection second(service.Port());
-  first.Send(Get("/healthz"));
-  ASSERT_TRUE(first.Read());  // both are accepted by now
+  second.Send(Weather("lat=3&lon=4"));
+  ASSERT_TRUE(WaitUntil([&] {  // both are busy
+    const auto metrics = Exchange(service.Port(), Get("/metrics"), "127.0.0.2");
+    return metrics &&
+           metrics->body.find("wetterdienst_upstream_in_flight 2\n") != std::string::npos;
+  }));
   Connection third(service.Port());
   EXPECT_TRUE(third.ClosedWithin(1s));
-  second.Send(Get("/healthz"));
-  EXPECT_TRUE(second.Read());
+  EXPECT_EQ(ValueIn(first.Read()), "1");
+  EXPECT_EQ(ValueIn(second.Read()), "2");
 }
 
 TEST_F(Protocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
@@ -210,7 +290,7 @@ TEST_F(Protocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
 TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   Connection connection(service.Port());
-  connection.Send("GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello");
+  connection.Send("GET /healthz HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nhello");
   const auto reply = connection.Read();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200U);
@@ -220,7 +300,7 @@ TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
 
 TEST_F(Protocol, RefusedMethodNamesTheAllowedOnes) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
-  const auto reply = Exchange(service.Port(), "PUT /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+  const auto reply = Exchange(service.Port(), "PUT /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 405U);
   EXPECT_EQ(reply->Field("allow"), "GET, HEAD");

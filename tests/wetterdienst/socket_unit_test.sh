@@ -109,7 +109,11 @@ expect refused http://192.0.2.1/healthz
 expect refused "http://[2001:db8::1]/healthz"
 
 weather='/data/2.5/weather?lat=50.833&lon=12.85&mode=xml&units=metric&lang=de'
+# Serving a network names the hosts its clients ask for; any other is refused (DNS rebinding).
 serve 80 --
+expect 421 "http://192.0.2.1$weather" 192.0.2.1
+expect 200 http://127.0.0.1/healthz
+serve 80 -- --allow-host 192.0.2.1 --allow-host '[2001:db8::1]'
 expect 502 "http://192.0.2.1$weather" 192.0.2.1
 expect 502 "http://[2001:db8::1]$weather" 2001:db8::1
 expect 404 http://192.0.2.1/healthz 192.0.2.1
@@ -117,7 +121,7 @@ expect 404 http://192.0.2.1/metrics 192.0.2.1
 expect 404 "http://[2001:db8::1]/metrics" 2001:db8::1
 expect 200 http://127.0.0.1/metrics
 
-serve 80 -- --metrics-from-anywhere
+serve 80 -- --metrics-from-anywhere --allow-host 192.0.2.1 --allow-host '[2001:db8::1]'
 expect 200 http://192.0.2.1/metrics 192.0.2.1
 expect 200 "http://[2001:db8::1]/healthz" 2001:db8::1
 

@@ -59,7 +59,7 @@ class ServiceTest : public ::testing::Test {
           urls_.push_back(std::move(url));
           calls_.push_back(std::move(done));
         },
-        [this](const std::string& line) { log_.push_back(line); }, [this] { return now_; });
+        [this](const LogEntry& entry) { log_.push_back(entry.text); }, [this] { return now_; });
     return *service_;
   }
 

@@ -1,0 +1,176 @@
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""Helpers for the weather service's black-box tests: the real executable, started on a port
+the system picks, asked over raw sockets, each check a line of its own.
+
+A test calls `enter_namespace()` first when it needs a network (and mount) namespace of its own,
+then `Service(...)` to start the executable, `get(...)` to ask it, and `Checks` to report.
+Exit codes follow CTest's use here: 0 passed, 1 a check failed, 77 skipped.
+"""
+
+import os
+import re
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+SKIP = 77
+
+
+def skip(name, why):
+    print(f"{name}: skipped, {why}")
+    sys.exit(SKIP)
+
+
+def enter_namespace(name, mount=False):
+    """Re-runs this script in a network namespace of its own with loopback up (and a mount
+    namespace whose mounts stay private to it); returns in the child only."""
+    if os.environ.get("GRADWANDLER_TEST_NETNS") == name:
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        if mount:
+            subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+        return
+    if os.geteuid() != 0:
+        skip(name, "needs root for a namespace of its own")
+    for tool in ("unshare", "ip"):
+        if subprocess.run(["sh", "-c", f"command -v {tool}"], capture_output=True).returncode:
+            skip(name, f"{tool} is missing")
+    env = dict(os.environ, GRADWANDLER_TEST_NETNS=name)
+    flags = ["--net"] + (["--mount"] if mount else [])
+    result = subprocess.run(["unshare", *flags, sys.executable, *sys.argv], env=env)
+    sys.exit(result.returncode)
+
+
+def wait_until(condition, timeout, step=0.01):
+    """Polls `condition` until it returns something true or `timeout` seconds have passed;
+    returns its last result."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result or time.monotonic() >= deadline:
+            return result
+        time.sleep(step)
+
+
+class Service:
+    """The service executable with `flags`, listening on 127.0.0.1 at a port the system picks
+    (unless the flags name one). Its standard error is collected in `log()`."""
+
+    def __init__(self, executable, *flags, listen=True, preexec_fn=None):
+        args = [executable]
+        if listen:
+            args += ["--listen", "127.0.0.1", "--port", "0"]
+        args += list(flags)
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        text=True, preexec_fn=preexec_fn)
+        self._lines = []
+        self._lock = threading.Lock()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        found = wait_until(lambda: self._port(), 30)
+        if not found:
+            self.stop()
+            raise RuntimeError("the service did not listen:\n" + self.log())
+        self.port = found
+
+    def _read(self):
+        for line in self.process.stderr:
+            with self._lock:
+                self._lines.append(line.rstrip("\n"))
+
+    def _port(self):
+        if self.process.poll() is not None and not self._reader.is_alive():
+            raise RuntimeError("the service ended:\n" + self.log())
+        for line in self.lines():
+            match = re.search(r"lauscht auf [0-9.]+:(\d+)", line)
+            if match:
+                return int(match.group(1))
+        return None
+
+    def lines(self):
+        with self._lock:
+            return list(self._lines)
+
+    def log(self):
+        return "\n".join(self.lines())
+
+    def stop(self):
+        """SIGTERM, then the exit status."""
+        if self.process.poll() is None:
+            self.process.terminate()
+        try:
+            status = self.process.wait(30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            status = self.process.wait()
+        self._reader.join(5)
+        return status
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def program_request(query="lat=50.833&lon=12.85", host="localhost", fields=""):
+    """The request the program sends, with further fields if given."""
+    return (f"GET /data/2.5/weather?{query}&mode=xml&units=metric&lang=de HTTP/1.1\r\n"
+            f"Host: {host}\r\n{fields}\r\n").encode()
+
+
+def exchange(port, request, timeout=30, source="127.0.0.1"):
+    """One request on a fresh connection; the reply's status (an int), or an exception's text."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=timeout,
+                                      source_address=(source, 0)) as connection:
+            connection.sendall(request)
+            data = b""
+            while b"\r\n" not in data:
+                piece = connection.recv(4096)
+                if not piece:
+                    return "closed without an answer"
+                data += piece
+            return int(data.split(b" ", 2)[1])
+    except OSError as error:
+        return str(error)
+
+
+def fetch(port, request, timeout=30):
+    """Every byte of the answer to one request sent with "Connection: close"; what arrived
+    before a failure."""
+    request = request.replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n", 1)
+    data = b""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
+            connection.sendall(request)
+            while True:
+                piece = connection.recv(65536)
+                if not piece:
+                    return data
+                data += piece
+    except OSError:
+        return data
+
+
+class Checks:
+    """Each check prints one line; `done()` exits 0 when all passed, else 1."""
+
+    def __init__(self, name):
+        self.name = name
+        self.failed = 0
+
+    def check(self, what, ok, detail=""):
+        print(f"{self.name}: {'ok  ' if ok else 'FAIL'} {what}" + (f" ({detail})" if detail else ""),
+              flush=True)
+        if not ok:
+            self.failed += 1
+        return ok
+
+    def done(self):
+        print(f"{self.name}: {'passed' if not self.failed else f'{self.failed} check(s) failed'}")
+        sys.exit(1 if self.failed else 0)
