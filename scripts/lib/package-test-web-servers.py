@@ -20,8 +20,9 @@ Usage (inside the root, as root):
       in a network namespace of its own (loopback up, and a veth link to a second namespace
       with a client on the network, 192.0.2.2 to this machine's 192.0.2.1): nginx, then
       Apache, in front of the service as its backend socket starts it, in front of a fake
-      Open-Meteo answering TEMPERATURE; then in front of a stand-in backend that echoes the
-      request, to see what the web servers pass on.
+      Open-Meteo answering TEMPERATURE (the program's request answered, the service's own
+      refusals of web pages and rebinding names coming through); then in front of a stand-in
+      backend that echoes the request, to see what the web servers pass on.
 Prints what it found; exits 1 on the first failure.
 """
 
@@ -224,6 +225,18 @@ def check_through(name, temperature):
     if cors:
         fail(f"{name}: the answer carries CORS fields {cors}")
     say(f"{name} -> service: http://localhost{WEATHER} gives 200 with {temperature} °C")
+    # The service's own screen of web pages and DNS rebinding works through the web server:
+    # (fields sent, status expected from the service)
+    cases = [({"Host": "localhost:80", "Sec-Fetch-Site": "none"}, 200),
+             ({"Host": "rebound.example"}, 421),
+             ({"Host": "localhost", "Origin": "http://rebound.example"}, 403),
+             ({"Host": "localhost", "Sec-Fetch-Site": "cross-site"}, 403)]
+    for sent, expected in cases:
+        status, _, body = get(WEATHER, sent)
+        if status != expected:
+            fail(f"{name}: {sent} gave {status}, expected {expected} from the service:\n{body}")
+    say(f"{name} -> service: a rebinding Host gets the service's 421, a page's Origin or "
+        "Sec-Fetch-Site its 403")
 
 
 def check_headers(name):
