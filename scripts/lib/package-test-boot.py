@@ -15,7 +15,8 @@ the container needs no network), LOG_DIR where each boot's console goes.
    the boot the port-80 socket listens; apt-get install apache2 then runs Apache's postinst,
    which cannot start it, and the package's trigger, after which Apache holds port 80, the
    port-80 socket is off and disabled, the backend socket listens. Then the trigger's time
-   with systemd is measured (the same hand-over, five times).
+   with systemd is measured (the same hand-over, five times), and a connection to the backend
+   socket starts the service, which stops with the socket.
 2. An enabled web server and the enabled port-80 socket at boot: Apache holds port 80 after
    the boot, the port-80 socket failed to bind.
 Prints what each boot showed; exits 1 on the first failure.
@@ -86,6 +87,15 @@ try:
         result["trigger_ms"] = round(statistics.median(times) * 1000)
         result["after_timing"] = {"port_80": port_80_holders(),
                                   "units": states(SOCKET, BACKEND, "apache2.service")}
+        # A connection to the backend socket starts the service without port 80; stopping the
+        # socket stops the service, and the port is free.
+        rc, out = sh(sys.executable, "-c", "import urllib.request; print(urllib.request."
+                     "urlopen('http://127.0.0.1:8480/healthz', timeout=30).status)")
+        result["through_backend"] = {"status": out.strip(), "units": states(SOCKET, SERVICE)}
+        sh("systemctl", "stop", BACKEND)
+        _, out = sh("ss", "-Hltn", "sport = :8480")
+        result["backend_stopped"] = {"units": states(SERVICE), "port_8480": out.strip()}
+        sh("systemctl", "start", BACKEND)
 except Exception as e:  # the host reads what went wrong
     result["error"] = repr(e)
 with open("''' + RESULT + r'''", "w") as f:
@@ -183,6 +193,15 @@ def main():
     expect(result["after_timing"]["port_80"] == ["apache2"], "a timed hand-over failed", result)
     say(f"the trigger hands port 80 over in {result['trigger_ms']} ms with systemd "
         "(median of 5: the socket and service stopped, the backend and Apache started)")
+    through = result["through_backend"]
+    expect(through["status"] == "200" and through["units"][SERVICE][0] == "active"
+           and through["units"][SOCKET][0] == "inactive",
+           "a connection to the backend socket did not start the service alone", result)
+    stopped = result["backend_stopped"]
+    expect(stopped["units"][SERVICE][0] == "inactive" and not stopped["port_8480"],
+           "stopping the backend socket left the service or port 8480", result)
+    say("a connection to port 8480 starts the service, the port-80 socket stays off; stopping "
+        "the backend socket stops the service and frees the port")
 
     # 2. Apache and the port-80 socket both enabled at boot.
     in_root(root, "systemctl", "enable", "--quiet", SOCKET)
