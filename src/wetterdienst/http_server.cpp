@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "wetterdienst/error_text.h"
+#include "wetterdienst/field_value.h"
 #include "wetterdienst/request_screen.h"
 
 namespace gw::wetterdienst {
@@ -233,13 +234,6 @@ struct Framing {
   } kind = Kind::kNone;
   const char* detail = "";  // for the log
 };
-
-std::string_view Trimmed(std::string_view text) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The names of the transfer codings in the request's Transfer-Encoding fields, in order; a
 // coding's parameters (after ";") and empty list elements left out.
