@@ -53,6 +53,13 @@ int Serve(CommandLine line, ServiceControl* control) {
     asio::io_context io(1);
     gw::wetterdienst::Wetterdienst service(io, line.settings, log);
     const bool socketActivated = platform::AdoptHandedOverListeners(service.Server());
+    if (!socketActivated && line.onlyHandedSockets) {
+      // Started by its unit without a socket (systemctl start of the service alone): listening
+      // on --listen and --port would take a port nobody asked for.
+      throw std::runtime_error(
+          "systemd hat keinen Socket übergeben; die Sockets gradwandler-wetterdienst.socket "
+          "oder gradwandler-wetterdienst-backend.socket starten den Dienst");
+    }
     if (!socketActivated) {
       for (const std::string& address : line.listenAddresses) {
         const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(address), line.port);
