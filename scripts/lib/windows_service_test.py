@@ -20,9 +20,9 @@ Wine on its X screen. Checks, one line each:
     the listening service is refused (which Wine, whose sockets are Linux's, refuses with or
     without the service's exclusive use: Linux never lets a second socket bind beside a
     listener);
-  - a port another program holds, or an address the machine does not have, gives one error
-    event, with the system's German text and its umlauts intact, and the service ends with its
-    status;
+  - a port another program holds, an address the machine does not have, or a refused flag
+    gives one error event, with the system's German text and its umlauts intact, and the service
+    ends with its status;
   - an upgrade keeps the administrator's start type and command line and starts the service
     again only where it ran;
   - uninstalling removes the event source with the service.
@@ -376,7 +376,7 @@ class Run:
         # miss a service started just then; the checks begin with Windows started once more.
         self.wine.boot()
         try:
-            for part in (self.fresh_install, self.running_service, self.taken_ports,
+            for part in (self.fresh_install, self.running_service, self.start_failures,
                          self.message_table, self.upgrades, self.uninstall):
                 # A part that cannot go on (no service to configure, say) is one failure; the
                 # next part still runs.
@@ -448,32 +448,34 @@ class Run:
             self.check("another program binding %s port 80 with SO_REUSEADDR while the service "
                        "listens" % address, out.strip(), "refused 10013")
 
-    def taken_ports(self):
+    def start_failures(self):
         self.stop_service()
         # What Wine shows of an event's text ends after some 290 characters; these come first.
         taken = ("%s ist belegt: ein anderes Programm hält diesen Port, vielleicht ein Webserver "
                  "oder HTTP.sys (IIS)")
         then = ("Der Dienst beendet sich mit Fehler 3; Windows startet ihn nach den "
                 "Wiederherstellungsoptionen des Dienstes erneut")
+        both = "--listen 127.0.0.1 --listen ::1 --port 80"
         cases = [
-            # (what, the holder, listening addresses, the text the event starts with, status)
+            # (what, a holder of the port, the arguments, the event's text, the exit status)
             ("a Linux web server listens on 127.0.0.1:80",
-             lambda: linux_listener("127.0.0.1", 80), "--listen 127.0.0.1 --listen ::1",
-             [taken % "127.0.0.1:80", then], 3),
+             lambda: linux_listener("127.0.0.1", 80), both, [taken % "127.0.0.1:80", then], 3),
             ("a Windows program holds port 80 on every address for exclusive use",
              lambda: windows_holder(self.wine, self.probe, self.work, "0.0.0.0", 80, "exclusive",
                                     "hold"),
-             "--listen 127.0.0.1 --listen ::1", [taken % "127.0.0.1:80", then], 3),
+             both, [taken % "127.0.0.1:80", then], 3),
             ("a Windows program holds [::1]:80 bound for sharing (SO_REUSEADDR)",
              lambda: windows_holder(self.wine, self.probe, self.work, "::1", 80, "reuse",
                                     "hold-unlistened"),
-             "--listen 127.0.0.1 --listen ::1", [taken % "[::1]:80", then], 3),
-            ("an address this machine does not have (fe80::1)",
-             contextlib.nullcontext, "--listen fe80::1",
+             both, [taken % "[::1]:80", then], 3),
+            ("an address this machine does not have (fe80::1)", contextlib.nullcontext,
+             "--listen fe80::1 --port 80",
              ["kann nicht auf [fe80::1]:80 lauschen: bind: Ungültiges Argument"], 1),
+            ("a refused flag (--port 70000)", contextlib.nullcontext, "--port 70000",
+             ["Kommandozeile abgewiesen: --port muss zwischen 0 und 65535 liegen"], 2),
         ]
-        for what, holder, listen, expected, status in cases:
-            self.configure("demand", '"%s" --windows-service %s --port 80' % (self.program, listen))
+        for what, holder, arguments, expected, status in cases:
+            self.configure("demand", '"%s" --windows-service %s' % (self.program, arguments))
             with holder():
                 offset = self.wine.events_offset()
                 self.wine.run("sc.exe", "start", SERVICE)
