@@ -434,11 +434,11 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     server_.EndWaiting(this);
     phase_ = Phase::kBusy;
     if (ec == http::error::header_limit) {
-      Refuse(431, "Anfragekopf zu lang", ec.message());
+      Refuse(431, "Anfragekopf zu lang", ErrorText(ec));
       return;
     }
     if (IsMalformed(ec)) {
-      Refuse(400, "Fehlerhafte HTTP-Anfrage", ec.message());
+      Refuse(400, "Fehlerhafte HTTP-Anfrage", ErrorText(ec));
       return;
     }
     if (ec) {
