@@ -163,15 +163,24 @@ is asked for, fetched from Open-Meteo (weather data by Open-Meteo.com,
 CC BY 4.0), which needs no key. systemd listens on port 80 of the loopback
 addresses and starts the service on the first connection; it runs without
 privileges, ends again when idle, keeps answers for a while and limits how
-much each client may ask.")
+much each client may ask. Beside a local web server it leaves port 80 to
+that server and listens on a loopback port of its own, for the web server to
+pass the request on (snippets for nginx and Apache are included).")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SECTION net)
   # https to Open-Meteo needs the CA certificates; leaving a resolver thread behind on a time-out
   # (CURLOPT_QUICK_EXIT) needs libcurl 7.87. shlibdeps adds the libraries the binary links.
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.87)")
+  # The reverse-proxy snippets under /etc are the administrator's to change: conffiles.
+  set(wetterdienst_conffiles ${PROJECT_BINARY_DIR}/packaging/gradwandler-wetterdienst/conffiles)
+  file(WRITE ${wetterdienst_conffiles}
+       "/etc/apache2/conf-available/gradwandler-wetterdienst.conf\n"
+       "/etc/nginx/snippets/gradwandler-wetterdienst.conf\n")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_EXTRA
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postinst
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/prerm
-      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postrm)
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postrm
+      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/triggers
+      ${wetterdienst_conffiles})
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 include(CPack)

@@ -3,9 +3,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The Windows installer: Gradwandler and its weather service under Program Files, the service
-# registered and started (automatic start, LocalService, loopback port 80 only), a Start-menu
-# shortcut, and an entry under installed apps whose uninstaller takes all of it away again.
-# /S installs or uninstalls silently.
+# registered and started (automatic start, LocalService, loopback port 80 only, restarted after
+# a failure with a back-off), its event source, a Start-menu shortcut, and an entry under
+# installed apps whose uninstaller takes all of it away again. Run again, it upgrades: the files
+# are replaced, the service keeps what an administrator made of it. /S installs or uninstalls
+# silently.
+#
+# It runs as administrator, so it starts every system tool by its full path: CreateProcess looks
+# for a bare "sc.exe" in the current folder before System32, and a setup opened by a double click
+# in Downloads runs there, beside whatever anybody left there.
 #
 #   makensis -DVERSION=0.1.0 -DSTAGE=<installed files> -DSOURCE=<source tree> -DOUTFILE=<setup.exe>
 #
@@ -28,6 +34,18 @@
 !define SERVICE_NAME "Gradwandler-Wetterdienst"
 !define SERVICE_ARGUMENTS "--windows-service --listen 127.0.0.1 --listen ::1 --port 80"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define SERVICE_KEY "SYSTEM\CurrentControlSet\Services\${SERVICE}"
+!define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\${SERVICE}"
+!define SC '"$SYSDIR\sc.exe"'
+# After a failure (a crash, or an exit with an error such as a port taken by another program)
+# Windows restarts the service after 5 s, 1 min and 10 min, then no more until a day has passed
+# without a failure: a fault that stays costs a handful of attempts and events a day.
+!define FAILURE_RESET 86400
+!define FAILURE_ACTIONS "restart/5000/restart/60000/restart/600000//0"
+# The same as the service control manager keeps it in the service's key (SERVICE_FAILURE_ACTIONS
+# with its pointers as placeholders): reset period, reboot message, command, 4 actions, then
+# each action's type (1 restart, 0 none) and delay in ms.
+!define FAILURE_ACTIONS_VALUE 805101000000000000000000040000001400000001000000881300000100000060ea000001000000c02709000000000000000000
 
 Unicode true
 # A 64-bit installer: its programs are 64-bit, and Wine's 64-bit prefix runs only this stub.
@@ -64,7 +82,6 @@ ${UnStrStr}
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${SOURCE}\LICENSES\GPL-3.0-or-later.txt"
-!insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -80,7 +97,7 @@ ${UnStrStr}
   Push $2
   StrCpy $2 0
   ${Do}
-    nsExec::ExecToStack 'sc query ${SERVICE}'
+    nsExec::ExecToStack '${SC} query ${SERVICE}'
     Pop $0  # sc's exit code: 1060 when there is no such service
     Pop $1  # its output
     ${If} $0 != 0
@@ -102,9 +119,78 @@ ${UnStrStr}
   Pop $0
 !macroend
 
+Var ServiceExisted     # 1: an earlier installation's service is there
+Var ServiceWasRunning  # 1: it ran (or was starting) when this installer came
+
+# Always under Program Files, also against /D=: only administrators may change what lies there,
+# and the service runs its executable from there. In a folder that a user created, that user
+# could replace the executable (and, as its owner, always set the folder's permissions back).
 Function .onInit
   SetShellVarContext all
   SetRegView 64
+  StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+FunctionEnd
+
+# An upgrade keeps the service's command line, only pointing it at this installation's
+# executable where it names another one (an earlier installation elsewhere, whose folder may be
+# anybody's): the arguments after the program stay as an administrator left them.
+Function PointServiceHere
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  ClearErrors
+  ReadRegStr $0 HKLM "${SERVICE_KEY}" "ImagePath"
+  ${IfNot} ${Errors}
+    # The program: in quotes, or up to the first space.
+    StrCpy $1 $0 1
+    ${If} $1 == '"'
+      StrCpy $3 '"'
+      StrCpy $2 1
+    ${Else}
+      StrCpy $3 " "
+      StrCpy $2 0
+    ${EndIf}
+    StrCpy $4 $2
+    ${Do}
+      StrCpy $1 $0 1 $4
+      ${If} $1 == $3
+      ${OrIf} $1 == ""
+        ${Break}
+      ${EndIf}
+      IntOp $4 $4 + 1
+    ${Loop}
+    IntOp $5 $4 - $2
+    StrCpy $1 $0 $5 $2  # the program
+    ${If} $3 == '"'
+      IntOp $4 $4 + 1
+    ${EndIf}
+    StrCpy $5 $0 "" $4  # the arguments, with the space before them
+    ExpandEnvStrings $1 $1
+    ${If} $1 != "$INSTDIR\gradwandler-wetterdienst.exe"
+      StrCpy $5 '"$INSTDIR\gradwandler-wetterdienst.exe"$5'
+      DetailPrint "Der Dienst ${SERVICE} startet nun $INSTDIR\gradwandler-wetterdienst.exe (statt $1)."
+      # sc config would need the arguments' quotes escaped; the manager's own call takes them as
+      # they are. SC_MANAGER_CONNECT, SERVICE_CHANGE_CONFIG, SERVICE_NO_CHANGE.
+      System::Call 'advapi32::OpenSCManagerW(p 0, p 0, i 1) p .r2'
+      System::Call 'advapi32::OpenServiceW(p r2, w "${SERVICE}", i 2) p .r3'
+      System::Call 'advapi32::ChangeServiceConfigW(p r3, i -1, i -1, i -1, w r5, p 0, p 0, p 0, p 0, p 0, p 0) i .r4'
+      System::Call 'advapi32::CloseServiceHandle(p r3)'
+      System::Call 'advapi32::CloseServiceHandle(p r2)'
+      ${If} $4 == 0
+        DetailPrint "Der Dienst ${SERVICE} ließ sich nicht umstellen."
+        SetErrors
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
 FunctionEnd
 
 Function un.onInit
@@ -115,15 +201,24 @@ FunctionEnd
 Section "Gradwandler" SecMain
   SectionIn RO
 
-  # An earlier installation's service holds its executable: stop it before replacing files.
-  nsExec::ExecToStack 'sc query ${SERVICE}'
+  # An earlier installation's service holds its executable: stop it before replacing files,
+  # noting whether it ran, so that it runs again afterwards, and only then.
+  StrCpy $ServiceExisted 0
+  StrCpy $ServiceWasRunning 0
+  nsExec::ExecToStack '${SC} query ${SERVICE}'
   Pop $0
   Pop $1
-  StrCpy $R0 $0  # 0: the service exists already
-  ${If} $R0 == 0
-    nsExec::ExecToLog 'sc stop ${SERVICE}'
-    Pop $0
-    !insertmacro WaitForServiceStop ""
+  ${If} $0 == 0
+    StrCpy $ServiceExisted 1
+    ${StrStr} $2 $1 "RUNNING"
+    ${StrStr} $3 $1 "START_PENDING"
+    ${If} $2 != ""
+    ${OrIf} $3 != ""
+      StrCpy $ServiceWasRunning 1
+      nsExec::ExecToLog '${SC} stop ${SERVICE}'
+      Pop $0
+      !insertmacro WaitForServiceStop ""
+    ${EndIf}
   ${EndIf}
 
   SetOutPath "$INSTDIR"
@@ -139,27 +234,49 @@ Section "Gradwandler" SecMain
     "$INSTDIR\gradwandler.exe" 0 SW_SHOWNORMAL "" "Temperaturen umrechnen"
 
   # The weather service the program's button asks: loopback port 80 only, as LocalService
-  # (no rights beyond its own), started at boot and now, restarted after a failure.
-  StrCpy $1 'binPath= "\"$INSTDIR\gradwandler-wetterdienst.exe\" ${SERVICE_ARGUMENTS}"'
-  ${If} $R0 == 0
-    nsExec::ExecToLog 'sc config ${SERVICE} $1 start= auto obj= "NT AUTHORITY\LocalService" DisplayName= "${SERVICE_NAME}"'
+  # (no rights beyond its own), started at boot and now. An upgrade leaves its start type,
+  # account and arguments as they are: an administrator may have changed them.
+  ${If} $ServiceExisted == 0
+    nsExec::ExecToLog '${SC} create ${SERVICE} binPath= "\"$INSTDIR\gradwandler-wetterdienst.exe\" ${SERVICE_ARGUMENTS}" start= auto obj= "NT AUTHORITY\LocalService" DisplayName= "${SERVICE_NAME}"'
+    Pop $0
+    ${If} $0 != 0
+      DetailPrint "Der Dienst ${SERVICE} ließ sich nicht einrichten (sc: $0)."
+      SetErrors
+    ${EndIf}
   ${Else}
-    nsExec::ExecToLog 'sc create ${SERVICE} $1 start= auto obj= "NT AUTHORITY\LocalService" DisplayName= "${SERVICE_NAME}"'
+    Call PointServiceHere
   ${EndIf}
+  nsExec::ExecToLog '${SC} description ${SERVICE} "Beantwortet die Wetterabfrage von Gradwandler mit der aktuellen Lufttemperatur von Open-Meteo (nur auf diesem Rechner, Port 80)."'
+  Pop $0
+  nsExec::ExecToLog '${SC} failure ${SERVICE} reset= ${FAILURE_RESET} actions= ${FAILURE_ACTIONS}'
+  Pop $0
+  # The actions also when the service ends with an error of its own, not only when it crashes.
+  nsExec::ExecToLog '${SC} failureflag ${SERVICE} 1'
   Pop $0
   ${If} $0 != 0
-    DetailPrint "Der Dienst ${SERVICE} ließ sich nicht einrichten (sc: $0)."
-    SetErrors
+    # A service manager without the flag (Wine's sc knows no failureflag, and Wine's manager
+    # keeps no failure actions): both go into the service's key as the manager writes them,
+    # where it reads them when Windows starts.
+    WriteRegBin HKLM "${SERVICE_KEY}" "FailureActions" ${FAILURE_ACTIONS_VALUE}
+    WriteRegDWORD HKLM "${SERVICE_KEY}" "FailureActionsOnNonCrashFailures" 1
   ${EndIf}
-  nsExec::ExecToLog 'sc description ${SERVICE} "Beantwortet die Wetterabfrage von Gradwandler mit der aktuellen Lufttemperatur von Open-Meteo (nur auf diesem Rechner, Port 80)."'
-  Pop $0
-  nsExec::ExecToLog 'sc failure ${SERVICE} reset= 86400 actions= restart/5000/restart/5000//'
-  Pop $0
-  nsExec::ExecToLog 'sc start ${SERVICE}'
-  Pop $0
-  ${If} $0 != 0
-    # Port 80 may belong to another web server; the program then shows that server's answer.
-    DetailPrint "Der Dienst ${SERVICE} ließ sich nicht starten (sc: $0); ist Port 80 belegt?"
+
+  # The event source: Event Viewer finds the text of the service's events in the message table
+  # of its executable (information, warning, error).
+  WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\gradwandler-wetterdienst.exe"
+  WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
+
+  # Started now on a fresh installation, and after an upgrade only if it ran before: one that
+  # an administrator stopped or disabled stays so.
+  ${If} $ServiceExisted == 0
+  ${OrIf} $ServiceWasRunning == 1
+    nsExec::ExecToLog '${SC} start ${SERVICE}'
+    Pop $0
+    ${If} $0 != 0
+      # Port 80 may belong to another web server; the program then shows that server's answer,
+      # and the service's event says who holds the port.
+      DetailPrint "Der Dienst ${SERVICE} ließ sich nicht starten (sc: $0); ist Port 80 belegt?"
+    ${EndIf}
   ${EndIf}
 
   # The entry under installed apps.
@@ -178,19 +295,20 @@ Section "Gradwandler" SecMain
 SectionEnd
 
 Section "Uninstall"
-  nsExec::ExecToLog 'sc stop ${SERVICE}'
+  nsExec::ExecToLog '${SC} stop ${SERVICE}'
   Pop $0
   !insertmacro WaitForServiceStop "Un"
-  nsExec::ExecToLog 'sc delete ${SERVICE}'
+  nsExec::ExecToLog '${SC} delete ${SERVICE}'
   Pop $0
+  DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"
 
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   # A program still running keeps its executable: it goes at the next start of Windows.
   Delete /REBOOTOK "$INSTDIR\gradwandler.exe"
   Delete /REBOOTOK "$INSTDIR\gradwandler-wetterdienst.exe"
   Delete "$INSTDIR\README.md"
-  # Our own folder of licence texts; the installation folder itself only goes when empty, so a
-  # folder the user chose keeps whatever else it holds.
+  # Our own folder of licence texts; the installation folder itself only goes when empty, so
+  # that whatever an administrator put there stays.
   RMDir /r "$INSTDIR\licences"
   Delete "$INSTDIR\uninstall.exe"
   RMDir /REBOOTOK "$INSTDIR"

@@ -53,6 +53,7 @@ struct Flags {
   std::int64_t rateClients = 0;
   double staleIfError = 0;
   double idleExit = 0;
+  bool systemdSockets = false;
   bool metricsFromAnywhere = false;
   std::vector<std::string> allowHosts;
   std::string user;
@@ -122,6 +123,9 @@ po::options_description Options(Flags& f) {
     ("allow-host", po::value(&f.allowHosts)->composing()->value_name("NAME"),
      "Hostname (oder Adresse), unter dem Clients aus dem Netz ihn fragen; mehrmals für mehrere. "
      "Sonst beantwortet er nur localhost, 127.0.0.1 und [::1]; jeder andere Host bekommt 421")
+    ("systemd-sockets", po::bool_switch(&f.systemdSockets),
+     "nur die Sockets bedienen, die systemd übergibt; übergibt es keine, endet er mit einem "
+     "Fehler, statt selbst auf --listen/--port zu lauschen (so startet ihn die systemd-Unit)")
     ("metrics-from-anywhere", po::bool_switch(&f.metricsFromAnywhere),
      "/healthz und /metrics für jeden Client; sonst nur über Loopback (andere bekommen 404)")
     ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
@@ -227,6 +231,7 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.service.rate.maxClients = Count(f.rateClients, 1, "rate-clients");
   s.service.cache.staleIfError = SecondsOrNever(f.staleIfError, "stale-if-error");
   s.service.metricsFromAnywhere = f.metricsFromAnywhere;
+  line.onlyHandedSockets = f.systemdSockets;
   if (values.count("idle-exit") > 0) {
     line.idleExit = std::chrono::duration_cast<std::chrono::milliseconds>(
         SecondsOrNever(f.idleExit, "idle-exit"));

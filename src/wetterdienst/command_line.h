@@ -23,6 +23,8 @@ struct CommandLine {
   std::string user = "nobody";    // taken on when started as root, after binding the port
   bool clientShareGiven = false;  // --max-connections-per-client, rather than its default
   std::optional<std::chrono::milliseconds> idleExit;  // --idle-exit, when given
+  // --systemd-sockets: serve only the sockets systemd hands over, never listen itself.
+  bool onlyHandedSockets = false;
 };
 
 // How long the service stays without a connection before it ends, under socket activation

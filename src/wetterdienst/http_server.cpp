@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "wetterdienst/error_text.h"
+#include "wetterdienst/field_value.h"
 #include "wetterdienst/request_screen.h"
 
 namespace gw::wetterdienst {
@@ -234,13 +235,6 @@ struct Framing {
   const char* detail = "";  // for the log
 };
 
-std::string_view Trimmed(std::string_view text) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The names of the transfer codings in the request's Transfer-Encoding fields, in order; a
 // coding's parameters (after ";") and empty list elements left out.
 std::vector<std::string_view> TransferCodings(std::string_view list) {
@@ -440,11 +434,11 @@ class HttpServer::Session : public std::enable_shared_from_this<Session> {
     server_.EndWaiting(this);
     phase_ = Phase::kBusy;
     if (ec == http::error::header_limit) {
-      Refuse(431, "Anfragekopf zu lang", ec.message());
+      Refuse(431, "Anfragekopf zu lang", ErrorText(ec));
       return;
     }
     if (IsMalformed(ec)) {
-      Refuse(400, "Fehlerhafte HTTP-Anfrage", ec.message());
+      Refuse(400, "Fehlerhafte HTTP-Anfrage", ErrorText(ec));
       return;
     }
     if (ec) {

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "wetterdienst/command_line.h"
+#include "wetterdienst/error_text.h"
 #include "wetterdienst/platform.h"
 #include "wetterdienst/wetterdienst.h"
 #include "wetterdienst/windows_service.h"
@@ -27,11 +28,18 @@ namespace {
 namespace asio = boost::asio;
 namespace platform = gw::wetterdienst::platform;
 using gw::wetterdienst::CommandLine;
+using gw::wetterdienst::ErrorText;
+using gw::wetterdienst::ExceptionText;
 using gw::wetterdienst::LogSink;
 using gw::wetterdienst::ServiceControl;
 using gw::wetterdienst::Severity;
 
 constexpr char kName[] = "gradwandler-wetterdienst";
+// Exit statuses besides 0: a failure, a refused flag, a listening address whose port another
+// program holds.
+constexpr int kFailed = 1;
+constexpr int kRefused = 2;
+constexpr int kPortTaken = 3;
 #ifdef _WIN32
 constexpr std::string_view kWindowsServiceFlag = "--windows-service";
 #endif
@@ -45,9 +53,30 @@ int Serve(CommandLine line, ServiceControl* control) {
     asio::io_context io(1);
     gw::wetterdienst::Wetterdienst service(io, line.settings, log);
     const bool socketActivated = platform::AdoptHandedOverListeners(service.Server());
+    if (!socketActivated && line.onlyHandedSockets) {
+      // Started by its unit without a socket (systemctl start of the service alone): listening
+      // on --listen and --port would take a port nobody asked for.
+      throw std::runtime_error(
+          "systemd hat keinen Socket übergeben; die Sockets gradwandler-wetterdienst.socket "
+          "oder gradwandler-wetterdienst-backend.socket starten den Dienst");
+    }
     if (!socketActivated) {
       for (const std::string& address : line.listenAddresses) {
-        service.Server().Listen({asio::ip::make_address(address), line.port});
+        const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(address), line.port);
+        try {
+          service.Server().Listen(endpoint);
+        } catch (const boost::system::system_error& e) {
+          // One line that says which address, why, and what happens now.
+          if (const auto taken =
+                  platform::PortTakenText(endpoint, e.code(), kPortTaken, control != nullptr)) {
+            log(Severity::kError, *taken);
+            return kPortTaken;
+          }
+          std::ostringstream text;
+          text << "kann nicht auf " << endpoint << " lauschen: " << ErrorText(e);
+          log(Severity::kError, text.str());
+          return kFailed;
+        }
       }
     }
     service.ExitWhenIdle(gw::wetterdienst::IdleExitAfter(line, socketActivated));
@@ -81,8 +110,8 @@ int Serve(CommandLine line, ServiceControl* control) {
     io.run();
     platform::NotifyStopping();
   } catch (const std::exception& e) {
-    log(Severity::kError, e.what());
-    return 1;
+    log(Severity::kError, ExceptionText(e));
+    return kFailed;
   }
   return 0;
 }
@@ -106,7 +135,7 @@ int main(int argc, char* argv[]) {
   try {
     line = gw::wetterdienst::ParseCommandLine(argc, argv);
   } catch (const std::exception& e) {
-    refusal = std::string(kName) + ": " + e.what() + "\nHilfe: " + kName + " --help\n";
+    refusal = e.what();
   }
   if (refusal.empty() && line.help) {
     std::cout << gw::wetterdienst::HelpText();
@@ -118,23 +147,23 @@ int main(int argc, char* argv[]) {
     // A refused flag ends the service with its code at once instead of leaving the manager
     // waiting.
     try {
-      return gw::wetterdienst::RunAsWindowsService(L"gradwandler-wetterdienst",
-                                                   [&](ServiceControl& control) {
-                                                     if (!refusal.empty()) {
-                                                       std::cerr << refusal;
-                                                       return 2;
-                                                     }
-                                                     return Serve(line, &control);
-                                                   });
+      return gw::wetterdienst::RunAsWindowsService(
+          L"gradwandler-wetterdienst", [&](ServiceControl& control) {
+            if (!refusal.empty()) {
+              control.Log()(Severity::kError, "Kommandozeile abgewiesen: " + refusal);
+              return kRefused;
+            }
+            return Serve(line, &control);
+          });
     } catch (const std::exception& e) {
-      std::cerr << kName << ": " << e.what() << "\n";
-      return 1;
+      std::cerr << kName << ": " << ExceptionText(e) << "\n";
+      return kFailed;
     }
   }
 #endif
   if (!refusal.empty()) {
-    std::cerr << refusal;
-    return 2;
+    std::cerr << kName << ": " << refusal << "\nHilfe: " << kName << " --help\n";
+    return kRefused;
   }
   return Serve(line, nullptr);
 }

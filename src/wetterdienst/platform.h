@@ -7,6 +7,11 @@
 // (platform_posix.cpp, platform_windows.cpp).
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/error_code.hpp>
+#include <optional>
+#include <string>
+
 #include "wetterdienst/command_line.h"
 #include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_server.h"
@@ -31,6 +36,13 @@ void FitDescriptorLimit(CommandLine& line, const LogSink& log);
 // Tells the service manager that started the service (systemd) that it serves, or stops.
 void NotifyReady();
 void NotifyStopping();
+
+// The one log line for a listening address whose port another program holds (`ec` from the
+// bind), saying what happens next: the service ends with `status`, and when a service manager
+// started it (`managed`), what that manager does then. Nothing when `ec` means something else.
+std::optional<std::string> PortTakenText(const boost::asio::ip::tcp::endpoint& endpoint,
+                                         const boost::system::error_code& ec, int status,
+                                         bool managed);
 
 // A client gone in the middle of an answer is an error code for that connection, never a
 // signal that ends the process.

@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/asio/error.hpp>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "wetterdienst/error_text.h"
 #include "wetterdienst/platform.h"
 
 namespace gw::wetterdienst::platform {
@@ -99,6 +102,19 @@ void NotifyReady() {
 
 void NotifyStopping() {
   sd_notify(0, "STOPPING=1");
+}
+
+// EACCES here is a port below 1024 without root, not a port taken: that one keeps the system's
+// text.
+std::optional<std::string> PortTakenText(const boost::asio::ip::tcp::endpoint& endpoint,
+                                         const boost::system::error_code& ec, int status,
+                                         bool /*managed*/) {
+  if (ec != boost::asio::error::address_in_use) return std::nullopt;
+  std::ostringstream text;
+  text << endpoint << " ist belegt: ein anderes Programm lauscht dort schon, vielleicht ein "
+       << "Webserver (" << ErrorText(ec) << "). Der Dienst beendet sich mit Status " << status
+       << "; wer den Port hält, zeigt ss -ltnp.";
+  return text.str();
 }
 
 void IgnoreBrokenPipes() {

@@ -8,6 +8,8 @@
 #include <array>
 #include <cctype>
 
+#include "wetterdienst/field_value.h"
+
 namespace gw::wetterdienst {
 namespace {
 
@@ -16,13 +18,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // The host of an authority without its port: "[::1]:80" → "[::1]", "localhost:" → "localhost";

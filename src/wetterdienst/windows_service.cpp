@@ -20,6 +20,9 @@
 #include <system_error>
 #include <utility>
 
+#include "event_messages.h"  // the message table's event IDs, made by windmc
+#include "wetterdienst/error_text.h"
+
 namespace gw::wetterdienst {
 namespace {
 
@@ -36,30 +39,36 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-WORD EventType(Severity severity) {
+struct EventKind {
+  WORD type;
+  DWORD id;  // in event_messages.mc, whose text is the line itself
+};
+
+EventKind KindOf(Severity severity) {
   switch (severity) {
     case Severity::kError:
-      return EVENTLOG_ERROR_TYPE;
+      return {EVENTLOG_ERROR_TYPE, GW_EVENT_ERROR};
     case Severity::kWarning:
-      return EVENTLOG_WARNING_TYPE;
+      return {EVENTLOG_WARNING_TYPE, GW_EVENT_WARNING};
     case Severity::kInfo:
       break;
   }
-  return EVENTLOG_INFORMATION_TYPE;
+  return {EVENTLOG_INFORMATION_TYPE, GW_EVENT_INFORMATION};
 }
 
-void ReportLine(HANDLE source, WORD type, const std::string& line) {
+void ReportLine(HANDLE source, Severity severity, const std::string& line) {
   if (source == nullptr) return;
   const std::wstring wide = Wide(line);
   const wchar_t* strings[] = {wide.c_str()};
-  ReportEventW(source, type, 0, 0, nullptr, 1, 0, strings, nullptr);
+  const EventKind kind = KindOf(severity);
+  ReportEventW(source, kind.type, 0, kind.id, nullptr, 1, 0, strings, nullptr);
 }
 
 // A stream buffer that writes each line to the event log: a service has no console, and the
 // event log is where Windows administrators look for a service's messages.
 class EventLogBuffer : public std::streambuf {
  public:
-  EventLogBuffer(HANDLE source, WORD type) : source_(source), type_(type) {}
+  EventLogBuffer(HANDLE source, Severity severity) : source_(source), severity_(severity) {}
   EventLogBuffer(const EventLogBuffer&) = delete;
   EventLogBuffer& operator=(const EventLogBuffer&) = delete;
   ~EventLogBuffer() override { Report(); }
@@ -79,12 +88,12 @@ class EventLogBuffer : public std::streambuf {
  private:
   void Report() {
     if (line_.empty()) return;
-    ReportLine(source_, type_, line_);
+    ReportLine(source_, severity_, line_);
     line_.clear();
   }
 
   HANDLE source_;
-  WORD type_;
+  Severity severity_;
   std::string line_;
 };
 
@@ -133,7 +142,7 @@ class Control : public ServiceControl {
   }
   LogSink Log() override {
     return [source = running->eventSource](Severity severity, const std::string& text) {
-      ReportLine(source, EventType(severity), text);
+      ReportLine(source, severity, text);
     };
   }
 };
@@ -167,10 +176,14 @@ void WINAPI ServiceMain(DWORD /*argc*/, LPWSTR* /*argv*/) {
 
   HANDLE log = RegisterEventSourceW(nullptr, running->name.c_str());
   running->eventSource = log;
-  EventLogBuffer errors(log, EVENTLOG_ERROR_TYPE);
-  EventLogBuffer notes(log, EVENTLOG_INFORMATION_TYPE);
+  // The service's own lines come with their severity (Control::Log). Whatever else reaches the
+  // standard streams has none: on standard error it is an error; on the log stream, which
+  // carries nothing but diagnostics, at least a warning, never hidden among the information.
+  EventLogBuffer errors(log, Severity::kError);
+  EventLogBuffer diagnostics(log, Severity::kWarning);
+  EventLogBuffer notes(log, Severity::kInfo);
   std::streambuf* const oldCerr = std::cerr.rdbuf(&errors);
-  std::streambuf* const oldClog = std::clog.rdbuf(&notes);
+  std::streambuf* const oldClog = std::clog.rdbuf(&diagnostics);
   std::streambuf* const oldCout = std::cout.rdbuf(&notes);
 
   int code = 1;
@@ -178,7 +191,9 @@ void WINAPI ServiceMain(DWORD /*argc*/, LPWSTR* /*argv*/) {
     Control control;
     code = running->body(control);
   } catch (const std::exception& e) {
-    std::cerr << e.what() << '\n';
+    ReportLine(log, Severity::kError, ExceptionText(e));
+  } catch (...) {
+    ReportLine(log, Severity::kError, "unbekannter Fehler");
   }
   std::cerr.rdbuf(oldCerr);
   std::clog.rdbuf(oldClog);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "wetterdienst/field_value.h"
 #include "wetterdienst/request_screen.h"
 
 namespace {
@@ -59,11 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              (target.size() >= screened.target.size() &&
               target.substr(target.size() - screened.target.size()) == screened.target));
   if (marks.hostFields == 1 && !target.empty() && target.front() == '/') {
-    // A field's value without the blanks around it.
-    std::string_view host = marks.host;
-    while (!host.empty() && (host.front() == ' ' || host.front() == '\t')) host.remove_prefix(1);
-    while (!host.empty() && (host.back() == ' ' || host.back() == '\t')) host.remove_suffix(1);
-    FUZZ_CHECK(IsServedAuthority(host, {}));
+    FUZZ_CHECK(IsServedAuthority(Trimmed(marks.host), {}));
   }
   return 0;
 }

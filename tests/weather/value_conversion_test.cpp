@@ -53,6 +53,12 @@ struct NumberCase {
   friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// `head`, then `zeros` zeros, then `tail`. (Built by appending: MinGW's GCC 12 warns of a bogus
+// overflow in the inlined concatenation of a literal, a long string and a literal.)
+std::string Digits(const char* head, std::size_t zeros, const char* tail) {
+  return std::string(head).append(zeros, '0').append(tail);
+}
+
 class TextToDoubleTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(TextToDoubleTest, ReadsTheNumberAtTheStart) {
@@ -68,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"NoFractionDigits", "5.", 5.0}, NumberCase{"Exponent", "1.5e1", 15.0},
         NumberCase{"CapitalExponentWithSign", "25E-1", 2.5},
         NumberCase{"ExponentPlus", "-1e+2", -100.0}, NumberCase{"Underflow", "1e-400", 0.0},
-        NumberCase{"UnderflowLongMantissa", "1" + std::string(400, '0') + "e-800", 0.0},
-        NumberCase{"LongMantissaInRange", "0." + std::string(400, '0') + "1e400", 0.1}),
+        NumberCase{"UnderflowLongMantissa", Digits("1", 400, "e-800"), 0.0},
+        NumberCase{"LongMantissaInRange", Digits("0.", 400, "1e400"), 0.1}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -50,7 +50,7 @@ free_port() {
 # Port 9 on loopback refuses: every weather query ends in 502 without leaving the machine.
 start_activated() {
   port=$(free_port)
-  systemd-socket-activate --listen="127.0.0.1:$port" "$service" --upstream http://127.0.0.1:9 \
+  systemd-socket-activate --listen="127.0.0.1:$port" "$service" --systemd-sockets --upstream http://127.0.0.1:9 \
     "$@" >"$work/log" 2>&1 &
   pid=$!
   health=

@@ -1,0 +1,359 @@
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""The weather service beside nginx and Apache, inside package-test's Debian root.
+
+Usage (inside the root, as root):
+  python3 package-test-web-servers.py links port-80|backend
+      which of the two sockets is enabled, by the links that deb-systemd-helper makes
+  python3 package-test-web-servers.py triggered APT_LOG WEB_SERVER
+      the apt run that installed WEB_SERVER fired the package's trigger after WEB_SERVER's own
+      postinst, and the trigger printed its note
+  python3 package-test-web-servers.py time-trigger EXECUTABLE RUNS
+      prints how long `postinst triggered EXECUTABLE` takes to hand port 80 over (the median of
+      RUNS runs, the port-80 socket enabled again before each); a figure, not a check
+  python3 package-test-web-servers.py configure
+      includes the nginx snippet in the default server and checks `nginx -t`, enables Apache's
+      proxy_http and the package's conf and checks `apache2ctl configtest`
+  python3 package-test-web-servers.py proxies TEMPERATURE FAKE_OPEN_METEO
+      in a network namespace of its own (loopback up, and a veth link to a second namespace
+      with a client on the network, 192.0.2.2 to this machine's 192.0.2.1): nginx, then
+      Apache, in front of the service as its backend socket starts it, in front of a fake
+      Open-Meteo answering TEMPERATURE (the program's request answered, the service's own
+      refusals of web pages and rebinding names coming through); then in front of a stand-in
+      backend that echoes the request, to see what the web servers pass on.
+Prints what it found; exits 1 on the first failure.
+"""
+
+import http.client
+import http.server
+import json
+import os
+import re
+import shlex
+import socket
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+SOCKET = "gradwandler-wetterdienst.socket"
+BACKEND = "gradwandler-wetterdienst-backend.socket"
+UNITS = "/lib/systemd/system"
+LINKS = {"port-80": "/etc/systemd/system/multi-user.target.wants/" + SOCKET,
+         "backend": "/etc/systemd/system/sockets.target.wants/" + BACKEND}
+POSTINST = "/var/lib/dpkg/info/gradwandler-wetterdienst.postinst"
+NGINX_SITE = "/etc/nginx/sites-available/default"
+INCLUDE = "include snippets/gradwandler-wetterdienst.conf;"
+# The program's request, as its button sends it for Chemnitz.
+WEATHER = "/data/2.5/weather?lat=50.833&lon=12.85&mode=xml&units=metric&lang=de"
+MACHINE_ADDRESS = "192.0.2.1"
+CLIENT_ADDRESS = "192.0.2.2"
+
+
+def say(text):
+    print(f"web-servers: {text}", flush=True)
+
+
+def fail(text):
+    print(f"web-servers: {text}", file=sys.stderr, flush=True)
+    sys.exit(1)
+
+
+def run(*command, **kwargs):
+    result = subprocess.run(command, capture_output=True, text=True, check=False, **kwargs)
+    if result.returncode != 0:
+        fail(f"{' '.join(command)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
+    return result.stdout + result.stderr
+
+
+def wait_for(condition, what, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.05)
+    fail(f"gave up waiting for {what} after {seconds} s")
+
+
+def links(expected):
+    present = {name: os.path.islink(path) for name, path in LINKS.items()}
+    if present != {name: name == expected for name in LINKS}:
+        fail(f"expected only the {expected} socket enabled, found links: {present}")
+    say(f"only the {expected} socket is enabled ({LINKS[expected]})")
+
+
+def triggered(log_path, web_server):
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    setting_up = log.find(f"Setting up {web_server} ")
+    trigger = log.find("Processing triggers for gradwandler-wetterdienst ")
+    if setting_up < 0 or trigger < setting_up:
+        fail(f"the package's trigger did not run after {web_server}'s postinst:\n{log}")
+    if "leaves port 80 to the web server" not in log[trigger:]:
+        fail(f"the trigger printed no note:\n{log[trigger:]}")
+    say(f"the trigger ran after {web_server}'s postinst and printed its note")
+
+
+def time_trigger(executable, runs):
+    env = dict(os.environ, DPKG_MAINTSCRIPT_PACKAGE="gradwandler-wetterdienst",
+               DPKG_MAINTSCRIPT_NAME="postinst")
+    times = []
+    for _ in range(runs):
+        run("systemctl", "disable", "--quiet", BACKEND)
+        run("systemctl", "enable", "--quiet", SOCKET)
+        start = time.monotonic()
+        run("sh", POSTINST, "triggered", executable, env=env)
+        times.append(time.monotonic() - start)
+        if not os.path.islink(LINKS["backend"]) or os.path.islink(LINKS["port-80"]):
+            fail("a timed trigger did not hand port 80 over")
+    say(f"the trigger hands port 80 over in {statistics.median(times) * 1000:.0f} ms "
+        f"(median of {runs}, no systemd running)")
+
+
+def configure():
+    with open(NGINX_SITE, encoding="utf-8") as f:
+        site = f.read()
+    # Into the server block that answers localhost: Debian's default server.
+    site, count = re.subn(r"(\n\s*server_name _;\n)", r"\1\t" + INCLUDE + "\n", site, count=1)
+    if count != 1:
+        fail(f"no server_name line in {NGINX_SITE}")
+    with open(NGINX_SITE, "w", encoding="utf-8") as f:
+        f.write(site)
+    run("nginx", "-t")
+    say(f"nginx -t passes with \"{INCLUDE}\" in the default server")
+    run("a2enmod", "-q", "proxy_http")
+    run("a2enconf", "-q", "gradwandler-wetterdienst")
+    run("apache2ctl", "configtest")
+    say("apache2ctl configtest passes with proxy_http and the conf gradwandler-wetterdienst")
+
+
+# --- In a network namespace of its own --------------------------------------------------------
+
+def connects(port, host="127.0.0.1"):
+    try:
+        with socket.create_connection((host, port), timeout=1):
+            return True
+    except OSError:
+        return False
+
+
+def get(path, headers=None, source=None, host="127.0.0.1"):
+    """A GET to port 80 with exactly the given header fields (Host among them)."""
+    connection = http.client.HTTPConnection(host, 80, timeout=30,
+                                            source_address=(source, 0) if source else None)
+    connection.putrequest("GET", path, skip_host=True, skip_accept_encoding=True)
+    for name, value in (headers or {"Host": "localhost"}).items():
+        connection.putheader(name, value)
+    connection.endheaders()
+    response = connection.getresponse()
+    body = response.read().decode("utf-8", errors="replace")
+    connection.close()
+    return response.status, dict(response.getheaders()), body
+
+
+class Server:
+    """A process that serves on a port until stopped."""
+
+    def __init__(self, name, start, stop=None, port=80):
+        self.name, self.stop_command, self.port = name, stop, port
+        self.process = subprocess.Popen(start, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_for(lambda: connects(port), f"{name} to listen on port {port}")
+
+    def stop(self):
+        if self.stop_command:
+            subprocess.run(self.stop_command, capture_output=True, check=False)
+        self.process.terminate()
+        self.process.wait()
+        wait_for(lambda: not connects(self.port), f"{self.name} to free port {self.port}")
+
+
+WEB_SERVERS = [
+    ("nginx", ["nginx"], ["nginx", "-s", "stop"]),
+    # apache2ctl reads Debian's envvars (user, run and log folders) itself.
+    ("Apache", ["apache2ctl", "start"], ["apache2ctl", "stop"]),
+]
+
+
+def backend_address():
+    with open(os.path.join(UNITS, BACKEND), encoding="utf-8") as f:
+        streams = re.findall(r"^ListenStream=(\S+)$", f.read(), re.M)
+    if streams != ["127.0.0.1:8480"]:
+        fail(f"{BACKEND} listens on {streams}, not on 127.0.0.1:8480 alone")
+    return streams[0]
+
+
+def start_service(upstream_port):
+    """The service as its backend socket starts it: systemd-socket-activate on the socket's
+    address, the service unit's ExecStart with the flags of /etc/default."""
+    with open("/etc/default/gradwandler-wetterdienst", "w", encoding="utf-8") as f:
+        f.write(f'WETTERDIENST_OPTIONS="--upstream http://127.0.0.1:{upstream_port}"\n')
+    with open(os.path.join(UNITS, "gradwandler-wetterdienst.service"), encoding="utf-8") as f:
+        exec_start = re.search(r"^ExecStart=(.*)$", f.read(), re.M).group(1)
+    options = f"--upstream http://127.0.0.1:{upstream_port}"
+    command = shlex.split(exec_start.replace("$WETTERDIENST_OPTIONS", options))
+    return subprocess.Popen(["systemd-socket-activate", "-l", backend_address()] + command,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class Echo(http.server.BaseHTTPRequestHandler):
+    """Answers every request with what arrived: its target and its header fields."""
+    protocol_version = "HTTP/1.1"
+    seen = []
+
+    def do_GET(self):
+        Echo.seen.append(self.path)
+        body = json.dumps({"path": self.path, "headers": dict(self.headers.items())}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def check_through(name, temperature):
+    status, headers, body = get(WEATHER)
+    if status != 200 or f'<temperature value="{temperature}" unit="celsius"/>' not in body:
+        fail(f"{name}: the program's request gave {status}:\n{body}")
+    cors = [h for h in headers if h.lower().startswith("access-control-")]
+    if cors:
+        fail(f"{name}: the answer carries CORS fields {cors}")
+    say(f"{name} -> service: http://localhost{WEATHER} gives 200 with {temperature} °C")
+    # The service's own screen of web pages and DNS rebinding works through the web server:
+    # (fields sent, status expected from the service)
+    cases = [({"Host": "localhost:80", "Sec-Fetch-Site": "none"}, 200),
+             ({"Host": "rebound.example"}, 421),
+             ({"Host": "localhost", "Origin": "http://rebound.example"}, 403),
+             ({"Host": "localhost", "Sec-Fetch-Site": "cross-site"}, 403)]
+    for sent, expected in cases:
+        status, _, body = get(WEATHER, sent)
+        if status != expected:
+            fail(f"{name}: {sent} gave {status}, expected {expected} from the service:\n{body}")
+    say(f"{name} -> service: a rebinding Host gets the service's 421, a page's Origin or "
+        "Sec-Fetch-Site its 403")
+
+
+def check_headers(name):
+    # (fields the client sends); each must arrive unchanged.
+    cases = [
+        {"Host": "localhost"},
+        {"Host": "127.0.0.1:80"},
+        {"Host": "[::1]"},
+        {"Host": "rebound.example", "Origin": "http://rebound.example",
+         "Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "cors", "Sec-Fetch-Dest": "empty"},
+        {"Host": "localhost", "Sec-Fetch-Site": "none"},
+    ]
+    for sent in cases:
+        status, _, body = get(WEATHER, sent)
+        if status != 200:
+            fail(f"{name}: {sent} gave {status} from the echo:\n{body}")
+        arrived = {k.lower(): v for k, v in json.loads(body)["headers"].items()}
+        for field, value in sent.items():
+            if arrived.get(field.lower()) != value:
+                fail(f"{name}: {field}: {value!r} arrived as {arrived.get(field.lower())!r}")
+        if json.loads(body)["path"] != WEATHER:
+            fail(f"{name}: the target arrived as {json.loads(body)['path']}")
+    say(f"{name}: Host, Origin and Sec-Fetch-* arrive at the backend as sent "
+        f"({len(cases)} requests)")
+    # Exactly the weather path, and only for this machine's clients.
+    Echo.seen.clear()
+    for path in ("/data/2.5/weatherX?lat=1&lon=2", "/data/2.5/weather/x", "/healthz",
+                 "/data/2.5/"):
+        status, _, _ = get(path)
+        if status != 404:
+            fail(f"{name}: {path} gave {status}, not the web server's own 404")
+    status = network_client.get(WEATHER)
+    if status != "403":
+        fail(f"{name}: a client from the network ({CLIENT_ADDRESS}) got {status}, not 403")
+    if Echo.seen:
+        fail(f"{name}: passed on what it must not: {Echo.seen}")
+    say(f"{name}: other paths stay the web server's (404), a network client gets 403")
+
+
+class NetworkClient:
+    """A host on the network: a network namespace of its own, linked to this one by veth."""
+
+    def __init__(self):
+        # unshare without --fork: the sleep itself is the namespace's first process.
+        self.holder = subprocess.Popen(["unshare", "--net", "sleep", "infinity"])
+        run("ip", "link", "add", "gw-machine", "type", "veth", "peer", "name", "gw-client")
+        wait_for(lambda: subprocess.run(["ip", "link", "set", "gw-client", "netns",
+                                         str(self.holder.pid)], check=False,
+                                        capture_output=True).returncode == 0,
+                 "the client's network namespace")
+        run("ip", "addr", "add", MACHINE_ADDRESS + "/24", "dev", "gw-machine")
+        run("ip", "link", "set", "gw-machine", "up")
+        self.inside("ip", "addr", "add", CLIENT_ADDRESS + "/24", "dev", "gw-client")
+        self.inside("ip", "link", "set", "gw-client", "up")
+        self.inside("ip", "link", "set", "lo", "up")
+
+    def inside(self, *command):
+        return run("nsenter", "-t", str(self.holder.pid), "-n", *command)
+
+    def get(self, path):
+        """The status of a GET to this machine's network address, as a string."""
+        return self.inside(sys.executable, "-c", (
+            "import http.client, sys\n"
+            f"c = http.client.HTTPConnection('{MACHINE_ADDRESS}', 80, timeout=30)\n"
+            f"c.request('GET', sys.argv[1], headers={{'Host': 'localhost'}})\n"
+            "print(c.getresponse().status)\n"), path).strip()
+
+    def close(self):
+        self.holder.kill()
+        self.holder.wait()
+
+
+network_client = None
+
+
+def proxies(temperature, fake_open_meteo):
+    global network_client  # pylint: disable=global-statement
+    run("ip", "link", "set", "lo", "up")
+    network_client = NetworkClient()
+    upstream = subprocess.Popen([sys.executable, fake_open_meteo, temperature],
+                                stdout=subprocess.PIPE, text=True)
+    upstream_port = int(upstream.stdout.readline())
+    service = start_service(upstream_port)
+    wait_for(lambda: connects(8480), "the backend socket to listen on 127.0.0.1:8480")
+    for name, start, stop in WEB_SERVERS:
+        server = Server(name, start, stop)
+        check_through(name, temperature)
+        server.stop()
+    service.terminate()
+    service.wait()
+    wait_for(lambda: not connects(8480), "the service to free port 8480")
+
+    echo = http.server.ThreadingHTTPServer(("127.0.0.1", 8480), Echo)
+    threading.Thread(target=echo.serve_forever, daemon=True).start()
+    for name, start, stop in WEB_SERVERS:
+        server = Server(name, start, stop)
+        check_headers(name)
+        server.stop()
+    echo.shutdown()
+    upstream.terminate()
+    network_client.close()
+
+
+def main():
+    commands = {
+        "links": lambda a: links(a[0]),
+        "triggered": lambda a: triggered(a[0], a[1]),
+        "time-trigger": lambda a: time_trigger(a[0], int(a[1])),
+        "configure": lambda a: configure(),
+        "proxies": lambda a: proxies(a[0], a[1]),
+    }
+    if len(sys.argv) < 2 or sys.argv[1] not in commands:
+        print(__doc__, file=sys.stderr)
+        return 2
+    commands[sys.argv[1]](sys.argv[2:])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,571 @@
+# SPDX-FileCopyrightText: 2026 The Gradwandler developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""The installer and the weather service from the outside, in a fresh Wine prefix of their own.
+
+Usage: python3 windows_service_test.py --setup SETUP.EXE --build WINDOWS_BUILD_DIR --work DIR
+                                       [--started EPOCH_SECONDS]
+
+Called by scripts/windows-test inside its network namespace (port 80 is the test's own), with
+Wine on its X screen. Checks, one line each:
+  - the setup, run from a folder that also holds a planted sc.exe (and other system tools' names),
+    never starts one of them, and /D= cannot move the installation out of Program Files;
+  - the service's registration: command line, account, start type, failure actions with their
+    back-off and flag, the event source;
+  - the running service's events: information and warning with the event IDs of its message
+    table, whose texts resolve through the registered source as Event Viewer resolves them;
+  - another program cannot share the service's address and port: one that holds it bound for
+    sharing (SO_REUSEADDR) keeps the service from listening there, and one that binds it beside
+    the listening service is refused (which Wine, whose sockets are Linux's, refuses with or
+    without the service's exclusive use: Linux never lets a second socket bind beside a
+    listener);
+  - a port another program holds, an address the machine does not have, or a refused flag
+    gives one error event, with the system's German text and its umlauts intact, and the service
+    ends with its status;
+  - an upgrade keeps the administrator's start type and command line and starts the service
+    again only where it ran;
+  - uninstalling removes the event source with the service.
+
+Wine prints a service's events to its debug channels (ReportEventW: the call with type and
+event ID on fixme:advapi, the text on err:, warn: or trace:eventlog by type), so the service
+manager is started with those channels on and its output, which the services it starts inherit,
+goes to a file read here. The service runs in German (LANG=de_DE.UTF-8, the locale compiled into
+the work folder, so that the machine's own stays untouched).
+
+Prints one line per check; exits with the number of failed checks (at most 100), or 101 when
+something it needs is missing.
+"""
+
+import argparse
+import contextlib
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SERVICE = "gradwandler-wetterdienst"
+SERVICE_KEY = r"HKLM\System\CurrentControlSet\Services" "\\" + SERVICE
+EVENT_SOURCE_KEY = r"HKLM\System\CurrentControlSet\Services\EventLog\Application" "\\" + SERVICE
+INSTALL_DIR = r"C:\Program Files\Gradwandler"
+SERVICE_EXE = INSTALL_DIR + r"\gradwandler-wetterdienst.exe"
+ARGUMENTS = "--windows-service --listen 127.0.0.1 --listen ::1 --port 80"
+# System tools an installer might start by name; a copy of the planted tool under each name lies
+# beside the setup.
+PLANTED = ["sc.exe", "reg.exe", "net.exe", "cmd.exe", "icacls.exe", "netsh.exe", "taskkill.exe"]
+EVENT_CHANNELS = "-all,fixme+advapi,err+eventlog,warn+eventlog,trace+eventlog"
+INFORMATION, WARNING, ERROR = 0x0004, 0x0002, 0x0001  # EVENTLOG_*_TYPE
+TYPE_NAMES = {INFORMATION: "information", WARNING: "warning", ERROR: "error"}
+STARTS = {"auto": 2, "demand": 3, "disabled": 4}
+SC_ACTIONS = {0: "none", 1: "restart", 2: "reboot", 3: "run"}
+
+
+class Missing(Exception):
+    pass
+
+
+class Report:
+    def __init__(self, started):
+        self.started = started
+        self.failures = 0
+
+    def say(self, text):
+        print("windows-test: [%3ds] %s" % (time.time() - self.started, text), flush=True)
+
+    def fail(self, description, why):
+        self.say("FAIL %s: %s" % (description, why))
+        self.failures += 1
+
+    def check(self, description, actual, expected):
+        if actual == expected:
+            self.say("ok   %s: %s" % (description, actual))
+        else:
+            self.say("FAIL %s: %s, expected %s" % (description, actual, expected))
+            self.failures += 1
+        return actual == expected
+
+
+def wait_for(condition, seconds):
+    """Polls until condition() is true or the deadline passes; returns its last value."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.1)
+
+
+def decode_wine_string(quoted):
+    """The text of Wine's debugstr_w output (L"..." with \\n, \\", \\\\ and \\xxxx escapes) and
+    whether Wine cut it short ("..." after the closing quote)."""
+    truncated = quoted.endswith('"...')
+    body = quoted[2:-4] if truncated else quoted[2:-1]
+    text, i = [], 0
+    while i < len(body):
+        c = body[i]
+        if c != "\\":
+            text.append(c)
+            i += 1
+        elif body[i + 1] in 'nrt"\\':
+            text.append({"n": "\n", "r": "\r", "t": "\t"}.get(body[i + 1], body[i + 1]))
+            i += 2
+        else:
+            text.append(chr(int(body[i + 1:i + 5], 16)))
+            i += 5
+    return "".join(text), truncated
+
+
+class Event:
+    def __init__(self, event_type, event_id):
+        self.type, self.id = event_type, event_id
+        self.channel = self.text = None
+        self.truncated = False
+
+    def __repr__(self):
+        return "%s %#x %s: %r" % (TYPE_NAMES.get(self.type, hex(self.type)), self.id,
+                                   self.channel, self.text)
+
+
+CALL = re.compile(r"^([0-9a-f]+):fixme:advapi:ReportEventW \(([^)]*)\): stub$")
+TEXT = re.compile(r'^([0-9a-f]+):(err|warn|trace):eventlog:ReportEventW (L".*)$')
+
+
+def parse_events(lines):
+    """The ReportEventW calls in Wine's debug output, each with the one string it carried."""
+    events, pending = [], {}
+    for line in lines:
+        call = CALL.match(line)
+        if call:
+            fields = call.group(2).split(",")
+            event = Event(int(fields[1], 16), int(fields[3], 16))
+            events.append(event)
+            pending[call.group(1)] = event
+            continue
+        text = TEXT.match(line)
+        if text and text.group(1) in pending:
+            event = pending.pop(text.group(1))
+            event.channel = text.group(2)
+            event.text, event.truncated = decode_wine_string(text.group(3))
+    return events
+
+
+def describe_events(events):
+    return ", ".join(
+        "%s %#x on %s" % (TYPE_NAMES.get(e.type, hex(e.type)), e.id, e.channel) for e in events
+    ) or "none"
+
+
+class Wine:
+    def __init__(self, prefix, locale_dir, events_path):
+        self.events_path = events_path
+        self.env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG="de_DE.UTF-8",
+                        LOCPATH=locale_dir)
+        self.env.pop("LC_ALL", None)
+        self.env.pop("LC_MESSAGES", None)
+
+    def run(self, *argv, cwd=None):
+        """Runs a Windows program to its end: (exit status, output). The output goes through a
+        file: a process it starts (a desktop, a service) may keep a pipe open for good."""
+        with tempfile.TemporaryFile() as out:
+            status = subprocess.run(("wine",) + argv, env=self.env, cwd=cwd, stdout=out,
+                                    stderr=subprocess.STDOUT, check=False).returncode
+            out.seek(0)
+            return status, out.read().decode("utf-8", "replace").replace("\r", "")
+
+    def start(self, *argv, output):
+        """Starts a Windows program that keeps running; its standard input is a pipe."""
+        return subprocess.Popen(("wine",) + argv, env=self.env, stdin=subprocess.PIPE,
+                                stdout=output, stderr=subprocess.STDOUT)
+
+    def boot(self, init=False):
+        """Starts Windows (a fresh prefix with init): the service manager, and every service it
+        starts, writes its events to events_path."""
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, check=False, stderr=subprocess.DEVNULL)
+        env = dict(self.env, WINEDEBUG=EVENT_CHANNELS)
+        with open(self.events_path, "ab") as log:
+            status = subprocess.run(["wineboot"] + (["-i"] if init else []), env=env,
+                                    stdout=subprocess.DEVNULL, stderr=log, check=False).returncode
+        if status != 0:
+            raise Missing("wineboot failed (%d)" % status)
+
+    def shutdown(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False, stderr=subprocess.DEVNULL)
+
+    def events_offset(self):
+        return os.path.getsize(self.events_path)
+
+    def events_since(self, offset):
+        with open(self.events_path, "rb") as log:
+            log.seek(offset)
+            return parse_events(log.read().decode("utf-8", "replace").splitlines())
+
+    def registry(self, key, name):
+        """(type, value) of a registry value, or None."""
+        status, out = self.run("reg.exe", "query", key, "/v", name)
+        if status != 0:
+            return None
+        for line in out.splitlines():
+            match = re.match(r"^\s+(\S+)\s+(REG_\w+)\s*(.*)$", line)
+            if match and match.group(1).lower() == name.lower():
+                return match.group(2), match.group(3)
+        return None
+
+    def registry_value(self, key, name):
+        found = self.registry(key, name)
+        return found[1] if found else "(none)"
+
+    def key_exists(self, key):
+        return self.run("reg.exe", "query", key)[0] == 0
+
+    def service(self):
+        """(state, service exit code) from sc query, or None when there is no such service."""
+        status, out = self.run("sc.exe", "query", SERVICE)
+        if status != 0:
+            return None
+        state = re.search(r"STATE\s*:\s*\d+\s+(\w+)", out)
+        code = re.search(r"SERVICE_EXIT_CODE\s*:\s*(\d+)", out)
+        return (state.group(1) if state else "?", int(code.group(1)) if code else None)
+
+    def state(self):
+        found = self.service()
+        return found[0] if found else "(no service)"
+
+    def wait_for_state(self, state, seconds):
+        return wait_for(lambda: self.state() == state, seconds)
+
+
+def failure_actions(wine):
+    """The failure actions in the service's key, decoded: SERVICE_FAILURE_ACTIONS as the service
+    manager keeps it (reset period, two unused words, count, an unused word, then type and delay
+    of each action)."""
+    found = wine.registry(SERVICE_KEY, "FailureActions")
+    if not found:
+        return "(none)"
+    data = bytes.fromhex(found[1])
+    reset, _, _, count, _ = struct.unpack_from("<5I", data)
+    actions = [struct.unpack_from("<2I", data, 20 + 8 * i) for i in range(count)]
+    steps = ", ".join(
+        "%s after %d ms" % (SC_ACTIONS.get(kind, kind), delay) if kind else "then none"
+        for kind, delay in actions)
+    return "reset after %d s: %s" % (reset, steps)
+
+
+@contextlib.contextmanager
+def linux_listener(address, port):
+    family = socket.AF_INET6 if ":" in address else socket.AF_INET
+    with socket.socket(family, socket.SOCK_STREAM) as s:
+        # As web servers do: the service's connections of a moment ago may linger (TIME_WAIT).
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind((address, port))
+        s.listen()
+        yield
+
+
+@contextlib.contextmanager
+def windows_holder(wine, probe, work, address, port, option, hold):
+    """A Windows program that binds address:port (and listens, unless hold-unlistened) and holds
+    it until this context ends."""
+    output_path = os.path.join(work, "holder.out")
+    with open(output_path, "wb") as output:
+        holder = wine.start(probe, "bind", address, str(port), option, hold, output=output)
+    try:
+        def bound():
+            with open(output_path, "rb") as f:
+                return f.read().decode("utf-8", "replace").strip()
+        said = wait_for(bound, 60)
+        if not said.startswith("bound"):
+            raise Missing("the holder could not bind %s:%d: %s" % (address, port, said))
+        yield
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=60)
+
+
+def malformed_request():
+    """A request the service refuses as malformed, which it logs as a warning; returns the status
+    line it answered."""
+    try:
+        with socket.create_connection(("127.0.0.1", 80), timeout=20) as s:
+            s.sendall(b"GET /data/2.5/weather HTTP/1.1\r\nHost localhost\r\n\r\n")
+            reply = b""
+            while b"\r\n" not in reply:
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                reply += chunk
+            return reply.split(b"\r\n", 1)[0].decode("latin-1")
+    except OSError as error:
+        return "no answer (%s)" % error
+
+
+class Run:
+    def __init__(self, args):
+        self.report = Report(args.started)
+        self.work = args.work
+        self.build = args.build
+        self.setup = args.setup
+        self.probe = os.path.join(args.build, "gradwandler_service_probe.exe")
+        self.planted_tool = os.path.join(args.build, "gradwandler_planted_tool.exe")
+        for f in (self.setup, self.probe, self.planted_tool):
+            if not os.path.isfile(f):
+                raise Missing("%s is missing (make windows-installer)" % f)
+        for tool in ("wine", "wineboot", "wineserver", "localedef"):
+            if shutil.which(tool) is None:
+                raise Missing("%s is missing (scripts/install-deps windows)" % tool)
+        os.makedirs(self.work, exist_ok=True)
+        self.downloads = os.path.join(self.work, "Downloads")
+        self.events = []  # every event of the service seen, for the message table's check
+        self.program = SERVICE_EXE  # the service's program, wherever the setup put it
+
+    def check(self, description, actual, expected):
+        return self.report.check(description, actual, expected)
+
+    def german_locale(self):
+        """de_DE.UTF-8 compiled into the work folder (LOCPATH), so that Wine runs in German."""
+        locale_dir = os.path.join(self.work, "locale")
+        if not os.path.isdir(os.path.join(locale_dir, "de_DE.UTF-8")):
+            os.makedirs(locale_dir, exist_ok=True)
+            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                                   os.path.join(locale_dir, "de_DE.UTF-8")],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+            if made.returncode not in (0, 1):  # 1: made, with warnings
+                raise Missing("localedef de_DE.UTF-8 failed (the locales package?): %s"
+                              % made.stderr.decode(errors="replace").strip())
+        return locale_dir
+
+    def install(self, *flags):
+        """Runs the setup silently from the Downloads folder, beside the planted tools, and in it
+        as Explorer starts a program on a double click: CreateProcess looks for a bare name in
+        the current folder before System32."""
+        setup = os.path.join(self.downloads, os.path.basename(self.setup))
+        status, out = self.wine.run(setup, "/S", *flags, cwd=self.downloads)
+        if status != 0:
+            self.report.say("the setup said (%d): %s" % (status, out.strip()[-2000:]))
+        return status
+
+    def planted_tools_that_ran(self):
+        ran = sorted(f[:-len(".ran")] + ".exe" for f in os.listdir(self.downloads)
+                     if f.endswith(".ran"))
+        return " ".join(ran) or "none"
+
+    def configure(self, start, command_line):
+        """The administrator's change of start type and command line."""
+        status, out = self.wine.run(self.probe, "configure", SERVICE, start, command_line)
+        if status != 0:
+            raise Missing("cannot configure the service: %s" % out.strip())
+
+    def stop_service(self):
+        if self.wine.state() != "STOPPED":
+            self.wine.run("sc.exe", "stop", SERVICE)
+            self.wine.wait_for_state("STOPPED", 60)
+
+    def main(self):
+        locale_dir = self.german_locale()
+        prefix = os.path.join(self.work, "prefix")
+        self.wine = Wine(prefix, locale_dir, os.path.join(self.work, "events.log"))
+        self.report.say("making a fresh Wine prefix for the service's checks")
+        self.wine.boot(init=True)
+        # A new prefix's first session ends with its service manager started anew, which may
+        # miss a service started just then; the checks begin with Windows started once more.
+        self.wine.boot()
+        try:
+            for part in (self.fresh_install, self.running_service, self.start_failures,
+                         self.message_table, self.upgrades, self.uninstall):
+                # A part that cannot go on (no service to configure, say) is one failure; the
+                # next part still runs.
+                try:
+                    part()
+                except (Missing, OSError, subprocess.SubprocessError) as error:
+                    self.report.fail(part.__name__.replace("_", " "), "could not go on: %s" % error)
+        finally:
+            self.wine.shutdown()
+
+    def fresh_install(self):
+        os.makedirs(self.downloads, exist_ok=True)
+        shutil.copy(self.setup, self.downloads)
+        for name in PLANTED:
+            shutil.copy(self.planted_tool, os.path.join(self.downloads, name))
+        self.report.say("installing from a folder with %s beside the setup, with /D="
+                        % " ".join(PLANTED))
+        self.install(r"/D=C:\users\Public\Gradwandler")
+        self.check("planted system tools that the setup started", self.planted_tools_that_ran(),
+                   "none")
+        drive_c = os.path.join(self.wine.env["WINEPREFIX"], "drive_c")
+        installed = os.path.isfile(os.path.join(drive_c, "Program Files", "Gradwandler",
+                                                "gradwandler-wetterdienst.exe"))
+        moved = os.path.exists(os.path.join(drive_c, "users", "Public", "Gradwandler"))
+        self.check("installed with /D=C:\\users\\Public\\Gradwandler",
+                   "Program Files: %s, the /D= folder: %s" % (
+                       "yes" if installed else "no", "made" if moved else "not made"),
+                   "Program Files: yes, the /D= folder: not made")
+        image_path = self.wine.registry_value(SERVICE_KEY, "ImagePath")
+        self.check("the service's command line", image_path, '"%s" %s' % (SERVICE_EXE, ARGUMENTS))
+        # The checks of the service itself run the program wherever it went.
+        self.program = image_path.split('"')[1] if image_path.startswith('"') else SERVICE_EXE
+        self.check("the service's account and start type",
+                   "%s, start %s" % (self.wine.registry_value(SERVICE_KEY, "ObjectName"),
+                                     self.wine.registry_value(SERVICE_KEY, "Start")),
+                   r"NT AUTHORITY\LocalService, start 0x2")
+        self.check("the service's failure actions", failure_actions(self.wine),
+                   "reset after 86400 s: restart after 5000 ms, restart after 60000 ms, "
+                   "restart after 600000 ms, then none")
+        self.check("failure actions also on an exit with an error",
+                   self.wine.registry_value(SERVICE_KEY, "FailureActionsOnNonCrashFailures"), "0x1")
+        self.check("the event source",
+                   "%s, types %s" % (self.wine.registry_value(EVENT_SOURCE_KEY, "EventMessageFile"),
+                                     self.wine.registry_value(EVENT_SOURCE_KEY, "TypesSupported")),
+                   "%s, types 0x7" % SERVICE_EXE)
+        self.check("the service after a fresh install",
+                   "RUNNING" if self.wine.wait_for_state("RUNNING", 60) else self.wine.state(),
+                   "RUNNING")
+
+    def running_service(self):
+        # Its events since it started: one for each address it listens on.
+        def listening():
+            return [e for e in self.wine.events_since(0) if "lauscht auf" in (e.text or "")]
+        infos = wait_for(lambda: len(listening()) >= 2 and listening(), 30) or listening()
+        self.check("the running service's events: listening", describe_events(infos),
+                   ", ".join(["information 0x40000001 on trace"] * 2))
+        offset = self.wine.events_offset()
+        self.check("a malformed request's answer", malformed_request(),
+                   "HTTP/1.1 400 Fehlerhafte HTTP-Anfrage")
+        warned = wait_for(lambda: self.wine.events_since(offset), 30)
+        self.check("the running service's events: a malformed request", describe_events(warned),
+                   "warning 0x80000002 on warn")
+        self.events += infos + warned
+        # Windows' SO_REUSEADDR would let this bind succeed beside a listener without exclusive
+        # use; Wine's sockets are Linux's, which never let a second socket bind beside a
+        # listener, so under Wine this holds either way.
+        for address in ("127.0.0.1", "::1"):
+            status, out = self.wine.run(self.probe, "bind", address, "80", "reuse")
+            self.check("another program binding %s port 80 with SO_REUSEADDR while the service "
+                       "listens" % address, out.strip(), "refused 10013")
+
+    def start_failures(self):
+        self.stop_service()
+        # What Wine shows of an event's text ends after some 290 characters; these come first.
+        taken = ("%s ist belegt: ein anderes Programm hält diesen Port, vielleicht ein Webserver "
+                 "oder HTTP.sys (IIS)")
+        then = ("Der Dienst beendet sich mit Fehler 3; Windows startet ihn nach den "
+                "Wiederherstellungsoptionen des Dienstes erneut")
+        both = "--listen 127.0.0.1 --listen ::1 --port 80"
+        cases = [
+            # (what, a holder of the port, the arguments, the event's text, the exit status)
+            ("a Linux web server listens on 127.0.0.1:80",
+             lambda: linux_listener("127.0.0.1", 80), both, [taken % "127.0.0.1:80", then], 3),
+            ("a Windows program holds port 80 on every address for exclusive use",
+             lambda: windows_holder(self.wine, self.probe, self.work, "0.0.0.0", 80, "exclusive",
+                                    "hold"),
+             both, [taken % "127.0.0.1:80", then], 3),
+            ("a Windows program holds [::1]:80 bound for sharing (SO_REUSEADDR)",
+             lambda: windows_holder(self.wine, self.probe, self.work, "::1", 80, "reuse",
+                                    "hold-unlistened"),
+             both, [taken % "[::1]:80", then], 3),
+            ("an address this machine does not have (fe80::1)", contextlib.nullcontext,
+             "--listen fe80::1 --port 80",
+             ["kann nicht auf [fe80::1]:80 lauschen: bind: Ungültiges Argument"], 1),
+            ("a refused flag (--port 70000)", contextlib.nullcontext, "--port 70000",
+             ["Kommandozeile abgewiesen: --port muss zwischen 0 und 65535 liegen"], 2),
+        ]
+        for what, holder, arguments, expected, status in cases:
+            self.configure("demand", '"%s" --windows-service %s' % (self.program, arguments))
+            with holder():
+                offset = self.wine.events_offset()
+                self.wine.run("sc.exe", "start", SERVICE)
+                stopped = self.wine.wait_for_state("STOPPED", 60)
+                if not stopped:
+                    self.stop_service()
+                events = self.wine.events_since(offset)
+            self.events += events
+            self.check("%s: the service's events" % what, describe_events(events),
+                       "error 0xc0000003 on err")
+            text = events[0].text if len(events) == 1 else ""
+            self.check("%s: the event's text" % what,
+                       " … ".join(part for part in expected if part in text) or repr(text),
+                       " … ".join(expected))
+            self.check("%s: the text's characters" % what,
+                       "replaced" if "\ufffd" in text else "intact", "intact")
+            found = self.wine.service()
+            self.check("%s: the service" % what, "%s with %s" % found if found else "(no service)",
+                       "STOPPED with %d" % status)
+
+    def message_table(self):
+        """What Event Viewer shows for each event ID the service used: the message file the event
+        source names, its message for the ID, formatted with the event's string."""
+        sample = "Prüfzeile: Größe, Maß und Übermaß"
+        for event_id in sorted({e.id for e in self.events}):
+            status, out = self.wine.run(self.probe, "event-text", SERVICE, "%#x" % event_id, sample)
+            self.check("Event Viewer's text of event %#x" % event_id, out.strip(), sample)
+
+    def upgrades(self):
+        """The setup run again over a service an administrator changed: its start type and its
+        arguments stay, its program becomes this installation's, and it runs afterwards only if
+        it ran before."""
+        elsewhere = r"C:\Gradwandler-0.0\gradwandler-wetterdienst.exe"
+        arguments = ARGUMENTS + " --cache-time 300"
+        cases = [
+            # (what, start type, program, running before)
+            ("set to start on demand, stopped", "demand", SERVICE_EXE, False),
+            ("disabled", "disabled", SERVICE_EXE, False),
+            ("automatic start, stopped by hand", "auto", SERVICE_EXE, False),
+            ("automatic start, running", "auto", SERVICE_EXE, True),
+            ("its program in an earlier installation's folder", "demand", elsewhere, False),
+        ]
+        for what, start, program, running in cases:
+            self.stop_service()
+            self.configure(start, '"%s" %s' % (program, arguments))
+            if running:
+                self.wine.run("sc.exe", "start", SERVICE)
+                self.wine.wait_for_state("RUNNING", 60)
+            self.install()
+            if running:
+                self.wine.wait_for_state("RUNNING", 60)
+            # The setup has ended: a service it was to leave stopped is stopped now.
+            self.check("upgrade of a service %s: start type, command line, state" % what,
+                       "start %s, %s, %s" % (self.wine.registry_value(SERVICE_KEY, "Start"),
+                                             self.wine.registry_value(SERVICE_KEY, "ImagePath"),
+                                             self.wine.state()),
+                       'start %#x, "%s" %s, %s' % (STARTS[start], SERVICE_EXE, arguments,
+                                                   "RUNNING" if running else "STOPPED"))
+        self.check("planted system tools that the upgrades started", self.planted_tools_that_ran(),
+                   "none")
+
+    def uninstall(self):
+        self.stop_service()
+        drive_c = os.path.join(self.wine.env["WINEPREFIX"], "drive_c")
+        install_dir = os.path.join(drive_c, "Program Files", "Gradwandler")
+        # The uninstaller copies itself away and returns at once.
+        self.wine.run(INSTALL_DIR + r"\uninstall.exe", "/S")
+        wait_for(lambda: not os.path.exists(install_dir), 60)
+        self.check("after uninstalling: the service, the event source",
+                   "service %s, event source %s" % (
+                       "present" if self.wine.service() else "gone",
+                       "present" if self.wine.key_exists(EVENT_SOURCE_KEY) else "gone"),
+                   "service gone, event source gone")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--setup", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--started", type=float, default=time.time())
+    args = parser.parse_args()
+    try:
+        run = Run(args)
+        run.main()
+    except Missing as missing:
+        print("windows-test: %s" % missing, file=sys.stderr)
+        return 101
+    return min(run.report.failures, 100)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
