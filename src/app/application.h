@@ -22,10 +22,13 @@ inline constexpr int kClientWidth = 1018;
 inline constexpr int kClientHeight = 761;
 
 // Before the QApplication exists: every position, size and font height of the window is in
-// pixels at any dots-per-inch setting, so Qt must not scale them: not by the screen's setting
-// (the gauges' text alone follows it) and not by any of Qt's scaling variables, which the
-// program does not read.
-void DisableDpiScaling();
+// pixels at 96 dots per inch, and none of Qt's scaling variables, which the program does not
+// read, may change them. On X11, which has no enlargement of its own, nothing is scaled: the
+// gauges' text alone follows the screen's setting (Xft.dpi). On Windows the whole window is
+// enlarged by the display's scale (125 to 200 % on most laptops), as Windows enlarges a program
+// that leaves the scaling to it: crisply, the gauges exactly their 96-dpi picture enlarged,
+// their text sized as at 96 dots per inch.
+void ConfigureDpiScaling();
 
 // Once the QApplication exists: the program's name, the title of the window and of every
 // message box, and its icon.
