@@ -67,8 +67,9 @@ class ScreenCentredBox final : public QMessageBox {
     PlaceCentred(*this, screen()->geometry());
   }
   bool event(QEvent* event) override {
-    // The layout itself still follows the request; the box's size does not change any more.
-    if (event->type() == QEvent::LayoutRequest && isVisible()) return QDialog::event(event);
+    // Qt's box answers a layout request with a size of its own. Shown, the box keeps its size;
+    // its layout still follows the request, which Qt hands it before the box's own handler.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) return true;
     return QMessageBox::event(event);
   }
   void paintEvent(QPaintEvent* event) override {
