@@ -32,8 +32,8 @@ class BusyCores {
   BusyCores() {
     for (unsigned i = 0; i < std::max(2U, std::thread::hardware_concurrency()); ++i) {
       threads_.emplace_back([this] {
-        volatile unsigned long spin = 0;
-        while (!stop_) ++spin;
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
       });
     }
   }
@@ -89,13 +89,14 @@ TEST(MessageBoxPlacement, BoxesStandInTheMiddleUnderLoad) {
     QTimer::singleShot(0, &window, [&] {
       // Runs inside the box's own event loop: waits for the box as the window manager shows
       // it, then for it to stand in the middle.
-      QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000);
+      const bool shown =
+          QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000);
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) {
+      if (!shown || box == nullptr) {
         misplaced.emplace_back("no box");
         return;
       }
-      QTest::qWaitForWindowActive(box, 10000);
+      if (!QTest::qWaitForWindowActive(box, 10000)) misplaced.emplace_back("never active");
       QRect frame;
       const bool centred = QTest::qWaitFor(
           [&] {
