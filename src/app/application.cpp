@@ -8,13 +8,17 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
+#include <QLibraryInfo>
+#include <QPalette>
 #include <QPixmap>
+#include <QStyle>
+#include <QTranslator>
 
 #include "qt_text.h"
 
 namespace gw::app {
 
-void DisableDpiScaling() {
+void ConfigureDpiScaling() {
   // Qt reads these when the application starts; some desktops set them for every program.
   // Each would enlarge the window, its controls or their fonts, or draw the window scaled up
   // from a smaller image: QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS scale everything even
@@ -27,11 +31,20 @@ void DisableDpiScaling() {
         "QT_WIDGETS_HIGHDPI_DOWNSCALE", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_DEVICE_PIXEL_RATIO"}) {
     qunsetenv(name);
   }
+#ifdef Q_OS_WIN
+  // By the display's factor as it is (1.25, 1.5, …), not rounded to a whole one. Kept at 96
+  // dots per inch as below, the gauges' text is sized as at 96 and enlarged with the rest.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#else
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  // The screen's own setting (Xft.dpi on X11, the display setting on Windows) still reaches
-  // Qt as the screen's logical dots per inch: the gauges' text sizes follow it (the paint
-  // box's logicalDpiY), but the style's metrics (check box, arrows, frames) would grow with it
-  // as well and push the controls' contents out of their fixed sizes. The style is told 96.
+#endif
+  // On X11 the screen's own setting (Xft.dpi) still reaches Qt as the screen's logical dots per
+  // inch: the gauges' text sizes follow it (the paint box's logicalDpiY), but the style's
+  // metrics (check box, arrows, frames) would grow with it as well and push the controls'
+  // contents out of their fixed sizes. The style is told 96. On Windows the enlargement takes
+  // the display's setting, and the logical dots per inch stay 96.
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
 }
 
@@ -39,6 +52,29 @@ void ConfigureApplication() {
   QApplication::setApplicationName(QStringLiteral("gradwandler"));
   QApplication::setApplicationDisplayName(FromUtf8(kTitle));
   QApplication::setWindowIcon(ProgramIcon());
+}
+
+GermanQtTexts::GermanQtTexts() : translator_(std::make_unique<QTranslator>()) {
+#ifdef Q_OS_WIN
+  const QString folder = QStringLiteral(":/translations");
+#else
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+  if (translator_->load(QStringLiteral("qtbase_de"), folder)) {
+    QCoreApplication::installTranslator(translator_.get());
+  }
+}
+
+GermanQtTexts::~GermanQtTexts() {
+  QCoreApplication::removeTranslator(translator_.get());
+}
+
+QPalette WindowPalette() {
+#ifdef Q_OS_WIN
+  return QGuiApplication::palette();
+#else
+  return QApplication::style()->standardPalette();
+#endif
 }
 
 QIcon ProgramIcon() {

@@ -13,7 +13,7 @@
 
 // The parameters stay unused; Qt's Windows entry point calls main with them.
 int main(int /*argc*/, char* /*argv*/[]) {
-  gw::app::DisableDpiScaling();
+  gw::app::ConfigureDpiScaling();
   // The program reads no command line: Qt is given the program's name alone, so none of its
   // own options (-reverse, -stylesheet, -qwindowgeometry, ...) can change the window.
   char name[] = "gradwandler";
@@ -21,6 +21,7 @@ int main(int /*argc*/, char* /*argv*/[]) {
   int count = 1;
   QApplication application(count, arguments);
   gw::app::ConfigureApplication();
+  const gw::app::GermanQtTexts germanTexts;
 
   gw::app::Ttgradix tgradix(nullptr, gw::app::Ttgradix::Contents::AfterShowing);
   gw::app::PlaceCentred(tgradix, gw::app::DesktopArea(tgradix));

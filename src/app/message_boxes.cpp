@@ -5,7 +5,6 @@
 #include "message_boxes.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
@@ -16,6 +15,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <cstdlib>
 
 #include "application.h"
 #include "qt_text.h"
@@ -51,22 +51,37 @@ QString WrappedText(const QString& text, const QFont& font, QPaintDevice* device
 
 // Qt centres a dialog over its parent window; the program's boxes stand in the middle of the
 // screen, wherever the main window is. Qt also wraps a message box's text at 500 pixels at
-// most; the program's boxes wrap it at half the screen's width.
+// most; the program's boxes wrap it at half the screen's width. Size and place are final before
+// the box is mapped: Qt's box would lay itself out anew on any later layout request, resizing
+// the mapped window first to its own wrapping and then back, which leaves the window manager
+// room to place it anywhere (under load, at the top-left corner). Only if the window manager
+// did not put the box where it was asked is it placed once more, once.
 class ScreenCentredBox final : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
   void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);  // Qt's own layout and size
+    QMessageBox::showEvent(event);  // Qt's own layout and size, before the box is mapped
     WrapTextAtHalfTheScreen();
     PlaceCentred(*this, screen()->geometry());
   }
   bool event(QEvent* event) override {
-    const bool handled = QMessageBox::event(event);
-    // Qt lays the box out anew, with its own wrapping, whenever a layout is requested.
-    if (event->type() == QEvent::LayoutRequest && isVisible()) WrapTextAtHalfTheScreen();
-    return handled;
+    // Qt's box answers a layout request with a size of its own. Shown, the box keeps its size;
+    // its layout still follows the request, which Qt hands it before the box's own handler.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) return true;
+    return QMessageBox::event(event);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    // The first paint comes once the box is mapped, where the window manager has put it.
+    if (!checkedPlace_) {
+      checkedPlace_ = true;
+      const QPoint offCentre = frameGeometry().center() - screen()->geometry().center();
+      if (std::abs(offCentre.x()) > 1 || std::abs(offCentre.y()) > 1) {
+        PlaceCentred(*this, screen()->geometry());
+      }
+    }
+    QMessageBox::paintEvent(event);
   }
 
  private:
@@ -83,9 +98,9 @@ class ScreenCentredBox final : public QMessageBox {
     const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
     size.setWidth(std::max(size.width(), caption.horizontalAdvance(windowTitle()) + 50));
     setFixedSize(size);
-    // Changing the label asked for a new layout, which Qt's box answers with its own wrapping.
-    QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
   }
+
+  bool checkedPlace_ = false;
 };
 
 void RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {

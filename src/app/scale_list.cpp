@@ -30,13 +30,22 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
 
   connect(edit, &QLineEdit::textEdited, this, [this] {
     itemIndex_ = -1;
+    emit selectionShown();
     emit changedByUser();
   });
   connect(this, &QComboBox::activated, this, [this](int index) {
     if (finishingEdit_) return;
     itemIndex_ = index;
+    emit selectionShown();
     emit changedByUser();
   });
+}
+
+void ScaleList::focusInEvent(QFocusEvent* event) {
+  QComboBox::focusInEvent(event);
+  // A click into the text puts the cursor there right after, as it does on the platform.
+  if (!beenFocused_) lineEdit()->selectAll();
+  beenFocused_ = true;
 }
 
 void ScaleList::keyPressEvent(QKeyEvent* event) {
@@ -60,6 +69,8 @@ void ScaleList::PickByKey(int index) {
   itemIndex_ = index;
   setCurrentIndex(index);
   ShowText({});
+  SelectEntryText();
+  emit selectionShown();
   emit changedByUser();
 }
 
@@ -74,6 +85,10 @@ void ScaleList::ShowText(const QString& typed) {
   if (lineEdit()->text() != shown) lineEdit()->setText(shown);
 }
 
+void ScaleList::SelectEntryText() {
+  if (itemIndex_ >= 0 && hasFocus()) lineEdit()->selectAll();
+}
+
 void ScaleList::SetItemIndex(int i) {
   if (i == itemIndex_) return;
   const QString typed = lineEdit()->text();
@@ -84,6 +99,8 @@ void ScaleList::SetItemIndex(int i) {
     itemIndex_ = -1;
   }
   ShowText(typed);
+  SelectEntryText();
+  emit selectionShown();
 }
 
 void ScaleList::AppendItem(const QString& text) {
@@ -96,6 +113,7 @@ void ScaleList::SetItemText(int i, const QString& text) {
   const QString typed = lineEdit()->text();
   setItemText(i, text);
   ShowText(typed);
+  if (i == itemIndex_) emit selectionShown();
 }
 
 void ScaleList::DeleteItem(int i) {
@@ -108,6 +126,7 @@ void ScaleList::DeleteItem(int i) {
     --itemIndex_;
   }
   ShowText(typed);
+  emit selectionShown();
 }
 
 }  // namespace gw::app

@@ -12,7 +12,9 @@
 //    that ends on an entry's exact text is no pick;
 //  - the entries change only by a pick, the arrow keys (which move from the selection the
 //    handlers see, so from none Down picks the first) and typing; the mouse wheel over the
-//    list does nothing, as over the value fields, and does not take the focus either.
+//    list does nothing, as over the value fields, and does not take the focus either;
+//  - as the platform's combo box does, the text is selected when the list first gets the focus
+//    and whenever an entry is selected while it has the focus, so that typing replaces it.
 #pragma once
 
 #include <QComboBox>
@@ -35,17 +37,24 @@ class ScaleList final : public QComboBox {
  signals:
   // The user picked an entry or edited the text; ItemIndex() is already the new selection.
   void changedByUser();
+  // The selected entry, or the text of the selected entry, may have changed, by the user or by
+  // the program.
+  void selectionShown();
 
  protected:
+  void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
   void PickByKey(int index);
   void ShowText(const QString& typed);
+  // An entry's text just shown is selected while the list has the focus.
+  void SelectEntryText();
 
   int itemIndex_ = -1;
   bool finishingEdit_ = false;  // Qt is concluding an edit of the text
+  bool beenFocused_ = false;
 };
 
 }  // namespace gw::app

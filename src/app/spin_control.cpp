@@ -83,8 +83,14 @@ SpinButtons::SpinButtons(QWidget* parent, const QString& subject, QLineEdit* fie
     a.button->setAutoRepeat(true);
     a.button->setGeometry(0, a.top, 16, kButtonHeight);
     const StepDirection direction = a.direction;
-    connect(a.button, &QToolButton::pressed, this,
-            [this, direction] { emit stepRequested(direction); });
+    // As the up-down control does: the press moves the focus into the field before it steps,
+    // so that the next Up or Down key steps the same field, and the release selects the
+    // field's text, so that typing replaces the value.
+    connect(a.button, &QToolButton::pressed, this, [this, direction] {
+      field_->setFocus(Qt::MouseFocusReason);
+      emit stepRequested(direction);
+    });
+    connect(a.button, &QToolButton::released, field_, &QLineEdit::selectAll);
   }
 }
 

@@ -6,7 +6,8 @@
 // validates or rewrites the field: the field accepts any text, and only a step writes into
 // it. Steps are always 1, stop at the range end without wrapping, and repeat at a steady
 // rate while an arrow is held. There are no larger steps and the mouse wheel does not step,
-// so scrolling over the window never changes a temperature by accident.
+// so scrolling over the window never changes a temperature by accident. Pressing an arrow moves
+// the keyboard focus into the field, and releasing it selects the field's text.
 #pragma once
 
 #include <QWidget>

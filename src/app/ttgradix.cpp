@@ -37,6 +37,9 @@ Ttgradix::Ttgradix(QWidget* parent, Contents contents)
         return QueryWeather(latitude, longitude);
       }) {
   setObjectName(QStringLiteral("tgradix"));
+  // Before the controls: each takes it from the window, and those with colours of their own
+  // build them on it.
+  setPalette(WindowPalette());
   setWindowTitle(FromUtf8(kTitle));
   setWindowIcon(ProgramIcon());
   // The frame cannot be dragged to another size. An X11 window manager learns that from equal
@@ -71,7 +74,18 @@ Ttgradix::~Ttgradix() {
   delete controls_.clientPanel;
 }
 
+void Ttgradix::NameTheMiddleFieldsScale() {
+  // A screen reader says the field's name, "Wert in der gewählten Skala", and then this.
+  const int i = controls_.list->ItemIndex();
+  const QString scale = i >= 0 ? controls_.list->itemText(i) : tr("keine Skala gewählt");
+  QLineEdit* field = controls_.Field(Field::Edit6);
+  if (field->accessibleDescription() != scale) field->setAccessibleDescription(scale);
+}
+
 void Ttgradix::WireControls() {
+  // Whatever the list shows selected, the middle field's unit.
+  connect(controls_.list, &ScaleList::selectionShown, this, [this] { NameTheMiddleFieldsScale(); });
+  NameTheMiddleFieldsScale();
   for (const ControlRow& row : kControls) {
     switch (row.wiring) {
       case Wiring::None:
@@ -90,7 +104,10 @@ void Ttgradix::WireControls() {
                 [this] { events_.Raise(&WindowEvents::ScaleListChanged); });
         break;
       case Wiring::CheckBoxClick:
-        connect(controls_.checkBox, &QCheckBox::clicked, this,
+        // Every change of the state, however it came: a click, the space key, or a screen
+        // reader's toggle action, which changes the state without a click (QCheckBox::clicked
+        // would leave the user scale out of the list then). The program never sets the state.
+        connect(controls_.checkBox, &QCheckBox::toggled, this,
                 [this] { events_.Raise(&WindowEvents::CheckBoxClicked); });
         break;
       case Wiring::ButtonClick:

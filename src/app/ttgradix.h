@@ -93,6 +93,8 @@ class Ttgradix final : public QWidget, public WindowServices {
 
  private:
   void WireControls();
+  // Edit6's accessible description: the scale its value is in.
+  void NameTheMiddleFieldsScale();
   void RunFormActivateOnce();
   void UserStep(Spin s, StepDirection direction);
   // Button1's weather query, with the wait cursor while it blocks.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 #include <algorithm>
 #include <map>
 #include <string_view>
@@ -21,9 +22,26 @@
 #include "qt_text.h"
 #include "scale_list.h"
 #include "spin_control.h"
+#include "weather/windows1252.h"
 
 namespace gw::app {
 namespace {
+
+// What the symbol field takes: characters of the Windows code page 1252 only, the program's
+// texts being in that code page, so that its limit of two counts characters as the user sees
+// them. A character outside the code page (an emoji, "ł") is refused as it is typed or pasted,
+// as no such character could stand in the field; the euro sign and every Latin-1 letter go in.
+class CodePageValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& input, int& /*pos*/) const override {
+    const auto inCodePage = [](QChar c) {
+      return !c.isSurrogate() && weather::IsWindows1252Character(c.unicode());
+    };
+    return std::all_of(input.begin(), input.end(), inCodePage) ? Acceptable : Invalid;
+  }
+};
 
 // Enter clicks the button while it has the focus, as on any push button; the window has no
 // default button, so elsewhere Enter does nothing.
@@ -106,7 +124,10 @@ class Builder {
         auto* field = new QLineEdit(text, parent);
         const gw::Field f = *FieldNamed(row.name);
         controls_.fields.at(ToIndex(f)) = field;
-        if (f == gw::Field::Edit4) field->setMaxLength(kSymbolMaxLength);
+        if (f == gw::Field::Edit4) {
+          field->setMaxLength(kSymbolMaxLength);
+          field->setValidator(new CodePageValidator(field));
+        }
         return field;
       }
       case ControlKind::Spin: {

@@ -4,6 +4,7 @@
 
 #include "weather/windows1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -40,6 +41,11 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
     AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls.at(b - 0x80U) : char16_t{b});
   }
   return out;
+}
+
+bool IsWindows1252Character(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
+  return std::find(kHighControls.begin(), kHighControls.end(), c) != kHighControls.end();
 }
 
 }  // namespace gw::weather

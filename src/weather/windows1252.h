@@ -16,4 +16,8 @@ namespace gw::weather {
 // page leaves undefined become the C1 controls of the same number, as Windows maps them.
 std::string Windows1252ToUtf8(std::string_view bytes);
 
+// Whether the code page has a byte for the character: the one way back from what
+// Windows1252ToUtf8 gives.
+bool IsWindows1252Character(char32_t c);
+
 }  // namespace gw::weather

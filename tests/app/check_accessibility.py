@@ -6,12 +6,15 @@
 
 Finds the window's controls in the AT-SPI tree by their accessible names, as a screen reader
 does, checks their roles, texts and label relations, then presses "Kelvin erhöhen" through
-its accessible action and checks that the other fields follow.
+its accessible action and checks that the other fields follow; a right click into a field
+opens its context menu in German; the middle field's description follows the scale list.
 """
+import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 FIELDS = [
     "Celsius", "Wert in der gewählten Skala", "Kelvin", "Skala", "Siedetemperatur",
@@ -23,6 +26,9 @@ BUTTONS = ["Aktuelle Temperatur abfragen"] + [
     for subject in ("Celsius", "Wert in der gewählten Skala", "Kelvin")
     for verb in ("erhöhen", "verringern")
 ]
+# A text field's context menu, as Qt's German translation names its items.
+CONTEXT_MENU = ["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen",
+                "Löschen", "Alles auswählen"]
 LABELLED = {"Celsius": "°Celsius", "Kelvin": "Kelvin", "Siedetemperatur": "Siedetemperatur",
             "Geografische Breite": "Breite"}
 
@@ -58,6 +64,80 @@ def descendants(node):
 def text_of(node):
     text = node.queryText()
     return text.getText(0, text.characterCount)
+
+
+def centre(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x + box.width // 2, box.y + box.height // 2
+
+
+def check_context_menu(field):
+    """A right click into the field opens its context menu in German, Qt's own texts included,
+    as a screen reader hears it: Qt announces a popup menu only through its events (popups are
+    no children of the application's node)."""
+    if field is None:
+        return
+    heard = []
+
+    def on_showing(event):
+        if event.detail1 and event.source.getRole() == pyatspi.ROLE_POPUP_MENU:
+            menu = event.source
+            names = (menu.getChildAtIndex(i).name for i in range(menu.childCount))
+            # An item's name ends in its shortcut after a tab ("Kopieren\tStrg+C").
+            heard.extend(name.split("\t")[0] for name in names if name)
+            pyatspi.Registry.stop()
+
+    def click():
+        x, y = centre(field)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
+        return False
+
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    GLib.timeout_add(0, click)
+    GLib.timeout_add_seconds(10, lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
+    check(heard == CONTEXT_MENU, f"the field's context menu reads {heard}")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+
+
+def wait_for(read, expected, seconds=5):
+    deadline = time.time() + seconds
+    value = read()
+    while value != expected and time.time() < deadline:
+        time.sleep(0.05)
+        value = read()
+    return value
+
+
+def check_middle_field_names_its_scale(by_name):
+    """The middle field's description is the scale its value is in, after every change of the
+    list: a pick with the keyboard, the user scale picked, a typed text that selects none."""
+    field = by_name.get((pyatspi.ROLE_TEXT, "Wert in der gewählten Skala"))
+    scales = by_name.get((pyatspi.ROLE_TEXT, "Skala"))
+    own = by_name.get((pyatspi.ROLE_CHECK_BOX, "Eigene Einheit"))
+    if field is None or scales is None or own is None:
+        return
+
+    def described():
+        return field.description
+
+    check(described() == "°Fahrenheit", f"at the start the middle field is {described()!r}")
+    x, y = centre(scales)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1", "key", "Down"],
+                   check=True)
+    seen = wait_for(described, "°Réaumur")
+    check(seen == "°Réaumur", f"after Down in the list the middle field is {seen!r}")
+    own.queryAction().doAction(0)  # the user scale, "°Quarn", becomes entry 4
+    checked = wait_for(lambda: own.getState().contains(pyatspi.STATE_CHECKED), True)
+    check(checked, "Eigene Einheit did not become checked")
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1",
+                    "key", "Down", "Down", "Down"], check=True)
+    seen = wait_for(described, "°Quarn")
+    check(seen == "°Quarn", f"with the user scale picked the middle field is {seen!r}")
+    subprocess.run(["xdotool", "type", "x"], check=True)
+    seen = wait_for(described, "keine Skala gewählt")
+    check(seen == "keine Skala gewählt", f"with a typed scale the middle field is {seen!r}")
 
 
 def main():
@@ -108,6 +188,9 @@ def main():
             time.sleep(0.1)
         after = (value("Celsius"), value("Wert in der gewählten Skala"), value("Kelvin"))
         check(after == ("31", "88", "304"), f"after Kelvin erhöhen: {after}")
+
+    check_context_menu(by_name.get((pyatspi.ROLE_TEXT, "Celsius")))
+    check_middle_field_names_its_scale(by_name)
 
     for failure in failures:
         print(f"check_accessibility: {failure}", file=sys.stderr)

@@ -131,6 +131,14 @@ class OnTheDesktop : public ::testing::Test {
   QStringList ClickOn(const char* name) {
     return PointerTo(name) << QStringLiteral("click") << QStringLiteral("1");
   }
+  // A click on the up arrow of a spin control.
+  QStringList ClickOnUpArrow(const char* spin) {
+    auto* arrow = Control(spin)->findChild<QWidget*>(QStringLiteral("Up"));
+    EXPECT_NE(arrow, nullptr) << spin;
+    const QPoint at = arrow->mapToGlobal(arrow->rect().center());
+    return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+            QString::number(at.y()),     QStringLiteral("click"),  QStringLiteral("1")};
+  }
   std::string Text(const char* field) { return Control<QLineEdit>(field)->text().toStdString(); }
   std::string ListText() {
     return Control<QComboBox>("Combobox1")->lineEdit()->text().toStdString();
@@ -162,6 +170,50 @@ TEST_F(OnTheDesktop, AWheelTurnOverTheListLeavesTheFocusInTheField) {
   EXPECT_EQ(Text("Edit7"), "280");
   EXPECT_EQ(ListText(), "°Fahrenheit");
   EXPECT_EQ(window_.ItemIndex(), 0);
+}
+
+// At the start the list has the focus and its text "°Fahrenheit" is selected, as the platform's
+// combo box selects it: typing replaces it.
+TEST_F(OnTheDesktop, TheListsTextIsSelectedAtTheStart) {
+  ASSERT_EQ(QApplication::focusWidget(), Control("Combobox1"));
+  EXPECT_EQ(Control<QComboBox>("Combobox1")->lineEdit()->selectedText(),
+            QStringLiteral("°Fahrenheit"));
+  ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ListText() == "x"; }, 5000)) << ListText();
+}
+
+// The symbol field takes two characters of the Windows code page 1252, as typed on a real
+// keyboard: a letter outside the code page and an emoji are refused, the euro sign goes in, and
+// a third character finds no room.
+TEST_F(OnTheDesktop, TheSymbolFieldTakesTwoCharactersOfItsCodePage) {
+  ASSERT_TRUE(Xdotool(ClickOn("Edit4") << QStringLiteral("key") << QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit4"); }));
+  // Keys of their own for the characters the test keyboard lacks: xdotool would map each one
+  // to a spare key for its moment, and the window, which reads its input only after the last
+  // call, would read them all through the last mapping.
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xmodmap"),
+                              {QStringLiteral("-e"), QStringLiteral("keycode 200 = lstroke"),
+                               QStringLiteral("-e"), QStringLiteral("keycode 201 = EuroSign"),
+                               QStringLiteral("-e"), QStringLiteral("keycode 202 = U1F600")}),
+            0);
+  ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("ł😀€x€")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Text("Edit4") == "€x"; }, 5000)) << Text("Edit4");
+}
+
+// A click on a spin arrow moves the focus into its field first, as the up-down control does,
+// and selects the field's text once the button is up: the next Up key steps that field, and
+// typing replaces its value.
+TEST_F(OnTheDesktop, AnArrowClickMovesTheFocusIntoItsField) {
+  ASSERT_TRUE(Xdotool(ClickOn("Edit9")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit9"); }));
+  ASSERT_TRUE(Xdotool(ClickOnUpArrow("UpDown1")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Text("Edit5") == "31"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit5"); }));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Control<QLineEdit>("Edit5")->selectedText() == QStringLiteral("31"); }));
+  ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Up")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Text("Edit5") == "32"; }, 5000));
+  EXPECT_EQ(Text("Edit9"), "50.833") << "the key reached the latitude field";
 }
 
 // Input given while a slow reply keeps the UI thread blocked waits in the queue and is handled,

@@ -6,9 +6,13 @@
 // event loop.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -124,6 +128,43 @@ TEST_F(MessageBoxText, AWordWiderThanHalfTheScreenIsBrokenInside) {
 TEST_F(MessageBoxText, ShortLinesAndTheTextsOwnBreaksStay) {
   const QString text = QStringLiteral("Fehler beim Abruf\n\nder Wetterdaten!");
   EXPECT_EQ(ShownLines(text), text.split(QLatin1Char('\n')));
+}
+
+// Once a box shows, its size is final: a later layout request (the box's own, after a font or
+// style change) resizes nothing, where Qt's box would resize a mapped window to its own wrapping
+// and back.
+TEST(MessageBox, ALayoutRequestAfterShowingResizesNothing) {
+  class Resizes : public QObject {
+   public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Resize && qobject_cast<QMessageBox*>(watched) != nullptr) {
+        ++count;
+      }
+      return false;
+    }
+  } resizes;
+  QSize before;
+  QSize after;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    before = box->size();
+    QApplication::instance()->installEventFilter(&resizes);
+    QCoreApplication::postEvent(box, new QEvent(QEvent::LayoutRequest));
+    QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();  // what the window system reports of it
+    QApplication::instance()->removeEventFilter(&resizes);
+    after = box->size();
+    box->accept();
+  });
+  // Long enough for Qt's own wrapping (at 500 pixels) and the box's (at half the screen) to differ.
+  QString text = QStringLiteral("Zeitüberschreitung beim Abruf von wetterdienst.example.org:");
+  while (text.size() < 300) text += QStringLiteral(" keine Antwort nach 30000 ms");
+  app::ShowMessageBox(nullptr, text);
+  EXPECT_FALSE(before.isEmpty());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(resizes.count, 0);
 }
 
 TEST(MessageBox, MarkupInAMessageIsShownAsTyped) {

@@ -4,22 +4,29 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Usage: tests/app/on_desktop.sh COMMAND [ARGUMENT]...
+# Usage: tests/app/on_desktop.sh [--dpi DOTS_PER_INCH] COMMAND [ARGUMENT]...
 #
 # Runs COMMAND on a desktop of its own: a fresh Xvfb screen (1280 x 1024, 24 bits) with the
 # openbox window manager, Qt on its xcb platform, so that the window under test is placed,
 # framed and activated as on a user's desktop and takes real pointer and keyboard input
-# (xdotool). Exits with COMMAND's status, or 2 when the desktop cannot be set up.
+# (xdotool). With --dpi, the screen's setting of dots per inch (Xft.dpi in the X resources), as a
+# desktop sets it for a high-resolution screen. Exits with COMMAND's status, or 2 when the
+# desktop cannot be set up.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/lib/xvfb.sh
 source "$root/scripts/lib/xvfb.sh"
 
+dpi=
+if [ "${1:-}" = --dpi ]; then
+  dpi=$2
+  shift 2
+fi
 if [ $# -eq 0 ]; then
-  echo "usage: $0 COMMAND [ARGUMENT]..." >&2
+  echo "usage: $0 [--dpi DOTS_PER_INCH] COMMAND [ARGUMENT]..." >&2
   exit 2
 fi
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop xrdb xwininfo; do
   if ! command -v "$tool" >/dev/null; then
     echo "on_desktop: $tool is missing (run scripts/install-deps)" >&2
     exit 2
@@ -56,6 +63,11 @@ for _ in $(seq 100); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
   { cat "$work/wm.log" >&2; echo "on_desktop: openbox did not start" >&2; exit 2; }
+
+if [ -n "$dpi" ]; then
+  # Held while openbox stays connected: the server keeps its resources until its last client goes.
+  echo "Xft.dpi: $dpi" | xrdb -merge || { echo "on_desktop: xrdb failed" >&2; exit 2; }
+fi
 
 status=0
 "$@" || status=$?

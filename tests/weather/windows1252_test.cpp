@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace gw::weather {
@@ -29,6 +30,22 @@ TEST(Windows1252ToUtf8, EveryByteIsItsCharacter) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Windows1252ToUtf8(c.bytes), c.text) << c.text;
+}
+
+// Every byte's character is one of the code page's, and nothing else is: a round trip over all
+// 256 bytes, and characters around the code page's edges.
+TEST(IsWindows1252Character, HoldsExactlyTheCodePagesCharacters) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string text = Windows1252ToUtf8(std::string(1, static_cast<char>(byte)));
+    char32_t c = static_cast<unsigned char>(text[0]);
+    if (text.size() == 2) c = ((c & 0x1FU) << 6U) | (text[1] & 0x3FU);
+    if (text.size() == 3) c = ((c & 0x0FU) << 12U) | ((text[1] & 0x3FU) << 6U) | (text[2] & 0x3FU);
+    EXPECT_TRUE(IsWindows1252Character(c)) << byte;
+  }
+  for (const char32_t c : {U'\u0080', U'\u0082', U'\u009F', U'\u0100', U'\u0142', U'\u20AD',
+                           U'\u2212', U'\uFFFD', U'\U0001F600'}) {
+    EXPECT_FALSE(IsWindows1252Character(c)) << static_cast<std::uint32_t>(c);
+  }
 }
 
 }  // namespace

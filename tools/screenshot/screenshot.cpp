@@ -9,6 +9,11 @@
 // gradwandler_screenshot --compare A.png B.png X Y WIDTH HEIGHT
 // Prints how many pixels of the rectangle differ between two saved screenshots (no display
 // needed), so a script can tell whether a part of the screen stayed exactly as it was.
+//
+// gradwandler_screenshot --compare-enlarged A.png X Y B.png X2 Y2 WIDTH HEIGHT FACTOR
+// The same for a rectangle of B against A from X, Y enlarged by FACTOR (each pixel of B the pixel
+// of A under it, or one beside that, as the enlargement rounds), so a script can tell whether a
+// window drawn at a display scale is the plain one enlarged.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -40,12 +45,49 @@ int Compare(const char* first, const char* second, QRect area) {
   return 0;
 }
 
+// How many pixels of `area` of `enlarged` differ from `original` enlarged by `factor` with the
+// nearest pixel, the rectangle of the original starting at `from`.
+int CompareEnlarged(const char* first, QPoint from, const char* second, QRect area, double factor) {
+  const QImage original(QString::fromLocal8Bit(first));
+  const QImage enlarged(QString::fromLocal8Bit(second));
+  if (original.isNull() || enlarged.isNull() || !enlarged.rect().contains(area)) {
+    std::fprintf(stderr, "cannot read %s or %s, or the rectangle lies outside\n", first, second);
+    return 1;
+  }
+  // Where the factor is no whole number, the enlargement may round a pixel's place either way:
+  // a pixel matches when it is the original's pixel under it or one beside that one.
+  const auto matches = [&](QPoint under, QRgb colour) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QPoint source = under + QPoint(dx, dy);
+        if (original.rect().contains(source) && original.pixel(source) == colour) return true;
+      }
+    }
+    return false;
+  };
+  long differing = 0;
+  for (int y = 0; y < area.height(); ++y) {
+    for (int x = 0; x < area.width(); ++x) {
+      const QPoint under =
+          from + QPoint(static_cast<int>(x / factor), static_cast<int>(y / factor));
+      if (!matches(under, enlarged.pixel(area.topLeft() + QPoint(x, y)))) ++differing;
+    }
+  }
+  std::printf("%ld\n", differing);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const auto number = [&](int i) { return QString::fromLocal8Bit(argv[i]).toInt(); };
   if (argc == 8 && std::strcmp(argv[1], "--compare") == 0) {
-    const auto number = [&](int i) { return QString::fromLocal8Bit(argv[i]).toInt(); };
     return Compare(argv[2], argv[3], QRect(number(4), number(5), number(6), number(7)));
+  }
+  if (argc == 11 && std::strcmp(argv[1], "--compare-enlarged") == 0) {
+    return CompareEnlarged(argv[2], QPoint(number(3), number(4)), argv[5],
+                           QRect(number(6), number(7), number(8), number(9)),
+                           QString::fromLocal8Bit(argv[10]).toDouble());
   }
   QGuiApplication application(argc, argv);
   if (argc < 2 || argc % 2 != 0) {

@@ -12,6 +12,8 @@
 //   desktop WIDTH HEIGHT           the virtual desktop, the bounding box of all monitors
 //   state normal|maximised|minimised
 //   foreground yes|no              whether it is the active window, the one keys go to
+//   awareness unaware|system|per-monitor   how the window knows of the display's scaling
+//   dpi N                          the dots per inch Windows gives the window
 // With "restore" it first restores the window as a click on its taskbar entry does, and
 // waits until it is restored. Exits 1 when there is no such window, 2 on a wrong argument.
 #include <windows.h>
@@ -73,5 +75,11 @@ int main(int argc, char* argv[]) {
   const char* state = IsIconic(window) ? "minimised" : IsZoomed(window) ? "maximised" : "normal";
   std::printf("state %s\n", state);
   std::printf("foreground %s\n", GetForegroundWindow() == window ? "yes" : "no");
+  const DPI_AWARENESS awareness =
+      GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window));
+  std::printf("awareness %s\n", awareness == DPI_AWARENESS_UNAWARE        ? "unaware"
+                                : awareness == DPI_AWARENESS_SYSTEM_AWARE ? "system"
+                                                                          : "per-monitor");
+  std::printf("dpi %u\n", GetDpiForWindow(window));
   return 0;
 }
