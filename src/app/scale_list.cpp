@@ -43,7 +43,7 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
 
 void ScaleList::focusInEvent(QFocusEvent* event) {
   QComboBox::focusInEvent(event);
-  // A click into the text puts the cursor there right after, as it does on the platform.
+  // A click into the text puts the cursor there right after, as it does on Windows.
   if (!beenFocused_) lineEdit()->selectAll();
   beenFocused_ = true;
 }

@@ -13,7 +13,7 @@
 //  - the entries change only by a pick, the arrow keys (which move from the selection the
 //    handlers see, so from none Down picks the first) and typing; the mouse wheel over the
 //    list does nothing, as over the value fields, and does not take the focus either;
-//  - as the platform's combo box does, the text is selected when the list first gets the focus
+//  - as a Windows combo box does, the text is selected when the list first gets the focus
 //    and whenever an entry is selected while it has the focus, so that typing replaces it.
 #pragma once
 

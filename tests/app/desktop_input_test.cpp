@@ -172,7 +172,7 @@ TEST_F(OnTheDesktop, AWheelTurnOverTheListLeavesTheFocusInTheField) {
   EXPECT_EQ(window_.ItemIndex(), 0);
 }
 
-// At the start the list has the focus and its text "°Fahrenheit" is selected, as the platform's
+// At the start the list has the focus and its text "°Fahrenheit" is selected, as a Windows
 // combo box selects it: typing replaces it.
 TEST_F(OnTheDesktop, TheListsTextIsSelectedAtTheStart) {
   ASSERT_EQ(QApplication::focusWidget(), Control("Combobox1"));
