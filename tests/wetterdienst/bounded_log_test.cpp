@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -161,10 +160,7 @@ TEST(FloodOfMalformedRequests, CostsTheLogABurstAndALinePerPeriod) {
       ASSERT_TRUE(reply);
       ASSERT_EQ(reply->status, 400U);
     }
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (HeldBack(log.Lines()) < 297 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(10ms);
-    }
+    static_cast<void>(testing::WaitUntil([&] { return HeldBack(log.Lines()) >= 297; }, 10s));
   }
   const auto lines = log.Lines();
   ASSERT_GE(lines.size(), 4U) << ::testing::PrintToString(lines);

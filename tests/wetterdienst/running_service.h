@@ -71,10 +71,7 @@ class LogLines {
   // at the client a moment before the service has written why.
   [[nodiscard]] std::vector<std::string> AtLeast(std::size_t count,
                                                  std::chrono::milliseconds wait) const {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (Lines().size() < count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    static_cast<void>(WaitUntil([&] { return Lines().size() >= count; }, wait));
     return Lines();
   }
 
