@@ -26,6 +26,15 @@ def skip(name, why):
     sys.exit(SKIP)
 
 
+def arguments(usage, count):
+    """The command line's `count` arguments, as absolute paths; without exactly that many, the
+    usage (the driver's docstring) and exit status 2."""
+    if len(sys.argv) != count + 1:
+        print(usage, file=sys.stderr)
+        sys.exit(2)
+    return [os.path.abspath(argument) for argument in sys.argv[1:]]
+
+
 def enter_namespace(name, mount=False):
     """Re-runs this script in a network namespace of its own with loopback up (and a mount
     namespace whose mounts stay private to it); returns in the child only."""

@@ -129,10 +129,7 @@ def metric(text, name):
 
 
 def main():
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    executable, fake_open_meteo, header = (os.path.abspath(a) for a in sys.argv[1:])
+    executable, fake_open_meteo, header = blackbox.arguments(__doc__, 3)
     if not (shutil.which("chromium") or shutil.which("chromium-browser")):
         blackbox.skip(NAME, "chromium is missing (scripts/install-deps)")
     blackbox.enter_namespace(NAME, mount=True)

@@ -30,10 +30,7 @@ def limit_open_files(count):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    executable = sys.argv[1]
+    [executable] = blackbox.arguments(__doc__, 1)
     checks = blackbox.Checks(NAME)
     with blackbox.Service(executable, "--max-connections", "1000", "--max-fetches", "4",
                           "--max-connections-per-client", "1000", "--idle-timeout", "60",

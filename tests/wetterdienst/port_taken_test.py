@@ -32,10 +32,7 @@ def ipv6_loopback():
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    executable = sys.argv[1]
+    [executable] = blackbox.arguments(__doc__, 1)
     checks = blackbox.Checks(NAME)
     cases = [
         # (the holder's family and address, the service's address, its endpoint as logged)

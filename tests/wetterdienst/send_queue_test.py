@@ -58,13 +58,11 @@ def queues(port):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
+    [executable] = blackbox.arguments(__doc__, 1)
     if shutil.which("ss") is None:
         blackbox.skip(NAME, "ss is missing")
     checks = blackbox.Checks(NAME)
-    with blackbox.Service(sys.argv[1], "--max-connections", str(CLIENTS),
+    with blackbox.Service(executable, "--max-connections", str(CLIENTS),
                           "--max-connections-per-client", str(CLIENTS), "--write-timeout", "60",
                           "--idle-timeout", "60", "--rate", "0") as service:
         clients = []

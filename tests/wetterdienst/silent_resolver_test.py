@@ -42,10 +42,7 @@ def silent_name_server(ready):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    executable = os.path.abspath(sys.argv[1])
+    [executable] = blackbox.arguments(__doc__, 1)
     blackbox.enter_namespace(NAME, mount=True)
 
     work = tempfile.mkdtemp()
