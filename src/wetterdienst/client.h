@@ -12,6 +12,8 @@
 #include <boost/asio/ip/address.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace gw::wetterdienst {
 
@@ -27,6 +29,17 @@ struct Client {
   ClientKey key{};
   bool loopback = false;  // the machine itself: 127.0.0.0/8 or ::1
 };
+
+// An address with a prefix length, such as a load balancer's (--proxy-protocol-from): an IPv4
+// network matches IPv4 peers on dual-stack sockets too (::ffff:a.b.c.d).
+struct Network {
+  boost::asio::ip::address address;
+  unsigned prefix = 0;
+  [[nodiscard]] bool Contains(const boost::asio::ip::address& peer) const;
+};
+
+// "192.0.2.10", "192.0.2.0/24", "2001:db8::/64"; nothing for anything else.
+std::optional<Network> ParseNetwork(std::string_view text);
 
 // The client behind a peer address; an IPv4 client reaching a dual-stack socket (::ffff:a.b.c.d)
 // is that IPv4 client.

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,11 @@ struct Flags {
   bool metricsFromAnywhere = false;
   std::vector<std::string> allowHosts;
   std::string user;
+  std::string sharedCache;
+  std::string sharedCachePasswordFile;
+  std::vector<std::string> upstreamLimits;
+  std::vector<std::string> proxyFrom;
+  std::string apiKeyFile;
 };
 
 // Bounds of the rate flags. Below the least rate a refused client would wait days for its
@@ -129,7 +135,26 @@ po::options_description Options(Flags& f) {
     ("metrics-from-anywhere", po::bool_switch(&f.metricsFromAnywhere),
      "/healthz und /metrics für jeden Client; sonst nur über Loopback (andere bekommen 404)")
     ("user", po::value(&f.user)->default_value(defaults.user)->value_name("NAME"),
-     "Benutzer, zu dem er wechselt, wenn er als root startet");
+     "Benutzer, zu dem er wechselt, wenn er als root startet")
+    ("upstream-limit", po::value(&f.upstreamLimits)->composing()->value_name("ANZAHL/ZEITRAUM"),
+     "höchstens so viele Abrufe bei Open-Meteo je Zeitraum (s, min, h, d; etwa 600/min); mehrmals "
+     "für mehrere Grenzen. Vorgabe: die der freien Nutzung, 600/min, 5000/h und 10000/d. Ist es "
+     "aufgebraucht, antwortet ein alter Wert der Position oder 503 mit Retry-After. Mit "
+     "--shared-cache zählen alle Instanzen gemeinsam")
+    ("api-key-file", po::value(&f.apiKeyFile)->value_name("DATEI"),
+     "Datei mit dem API-Schlüssel von Open-Meteo für die kommerzielle Nutzung; die Abrufe gehen "
+     "dann an customer-api.open-meteo.com (sofern --upstream nichts anderes nennt)")
+    ("shared-cache", po::value(&f.sharedCache)->value_name("URL"),
+     "Redis, den sich mehrere Instanzen hinter einem Load-Balancer teilen: redis://HOST[:PORT][/DB] "
+     "oder unix:///PFAD; Cache, Abrufe und Budget gemeinsam. Ist Redis fort, arbeitet jede "
+     "Instanz allein weiter (nur unter Linux)")
+    ("shared-cache-password-file", po::value(&f.sharedCachePasswordFile)->value_name("DATEI"),
+     "Datei mit dem Passwort für Redis; sonst aus der Umgebungsvariablen "
+     "WETTERDIENST_REDIS_PASSWORD, wenn gesetzt")
+    ("proxy-protocol-from", po::value(&f.proxyFrom)->composing()->value_name("ADRESSE[/PRÄFIX]"),
+     "Load-Balancer, dessen Verbindungen mit einem PROXY-Kopf (Version 1 oder 2) beginnen; die "
+     "Grenzen je Client gelten dann für den Client, den er nennt. Mehrmals für mehrere. Ein "
+     "PROXY-Kopf von anderswo schließt die Verbindung");
   // clang-format on
   return options;
 }
@@ -231,12 +256,82 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   s.service.rate.maxClients = Count(f.rateClients, 1, "rate-clients");
   s.service.cache.staleIfError = SecondsOrNever(f.staleIfError, "stale-if-error");
   s.service.metricsFromAnywhere = f.metricsFromAnywhere;
+  if (!f.upstreamLimits.empty()) {
+    s.service.upstreamLimits.clear();
+    for (const std::string& limit : f.upstreamLimits) {
+      s.service.upstreamLimits.push_back(ParseUpstreamLimit(limit));
+    }
+  }
+  for (const std::string& from : f.proxyFrom) {
+    const auto network = ParseNetwork(from);
+    Require(network.has_value(),
+            "--proxy-protocol-from ist keine Adresse und kein Netz (ADRESSE[/PRÄFIX]): " + from);
+    s.server.proxyFrom.push_back(*network);
+  }
+  line.upstreamGiven = !values["upstream"].defaulted();
+  line.apiKeyFile = f.apiKeyFile;
+  if (values.count("api-key-file") > 0) Require(!f.apiKeyFile.empty(), "--api-key-file ist leer");
+  if (!f.sharedCache.empty()) {
+#ifndef GRADWANDLER_SHARED_CACHE
+    Require(false, "--shared-cache gibt es in diesem Build nicht (nur unter Linux, mit hiredis)");
+#endif
+    s.shared.address = ParseSharedCacheAddress(f.sharedCache);
+    s.shared.url = f.sharedCache;
+  }
+  line.sharedCachePasswordFile = f.sharedCachePasswordFile;
+  Require(f.sharedCachePasswordFile.empty() || !f.sharedCache.empty(),
+          "--shared-cache-password-file ohne --shared-cache");
   line.onlyHandedSockets = f.systemdSockets;
   if (values.count("idle-exit") > 0) {
     line.idleExit = std::chrono::duration_cast<std::chrono::milliseconds>(
         SecondsOrNever(f.idleExit, "idle-exit"));
   }
   return line;
+}
+
+namespace {
+
+// The first line of a file with a secret, without the line's end and surrounding blanks.
+std::string SecretOf(const std::string& path, const char* flag) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw std::invalid_argument(std::string("--") + flag + ": Datei nicht lesbar: " + path);
+  }
+  std::string secret;
+  std::getline(file, secret);
+  if (file.bad()) {
+    throw std::invalid_argument(std::string("--") + flag + ": Datei nicht lesbar: " + path);
+  }
+  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!secret.empty() && blank(static_cast<unsigned char>(secret.back()))) secret.pop_back();
+  const auto first = std::find_if_not(secret.begin(), secret.end(), blank);
+  secret.erase(secret.begin(), first);
+  if (secret.empty())
+    throw std::invalid_argument(std::string("--") + flag + ": Datei ist leer: " + path);
+  return secret;
+}
+
+}  // namespace
+
+void ReadSecrets(CommandLine& line,
+                 const std::function<std::optional<std::string>(const char*)>& environment) {
+  Settings& s = line.settings;
+  if (!line.apiKeyFile.empty()) {
+    s.service.apiKey = SecretOf(line.apiKeyFile, "api-key-file");
+    // What the file holds is never repeated: it may be some other secret put there by mistake.
+    Require(IsApiKey(s.service.apiKey),
+            "--api-key-file: die Datei enthält keinen API-Schlüssel (nur Buchstaben, Ziffern, "
+            "„-“, „_“ und „.“ in der ersten Zeile): " +
+                line.apiKeyFile);
+    if (!line.upstreamGiven) s.service.upstreamBase = std::string(kOpenMeteoCustomerBase);
+  }
+  if (s.shared.url.empty()) return;
+  if (!line.sharedCachePasswordFile.empty()) {
+    s.shared.password = SecretOf(line.sharedCachePasswordFile, "shared-cache-password-file");
+  } else if (const auto password = environment(kSharedCachePasswordVariable);
+             password && !password->empty()) {
+    s.shared.password = *password;
+  }
 }
 
 std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActivated) {

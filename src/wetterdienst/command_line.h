@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,14 @@ struct CommandLine {
   std::optional<std::chrono::milliseconds> idleExit;  // --idle-exit, when given
   // --systemd-sockets: serve only the sockets systemd hands over, never listen itself.
   bool onlyHandedSockets = false;
+  // Files with secrets, read by ReadSecrets (never the secrets themselves on a command line).
+  std::string apiKeyFile;
+  std::string sharedCachePasswordFile;
+  bool upstreamGiven = false;  // --upstream, rather than its default
 };
+
+// The environment variable that may hold the shared cache's password instead of a file.
+inline constexpr char kSharedCachePasswordVariable[] = "WETTERDIENST_REDIS_PASSWORD";
 
 // How long the service stays without a connection before it ends, under socket activation
 // (the socket's owner starts it again on the next connection).
@@ -38,6 +46,13 @@ std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActi
 // Throws std::invalid_argument with a German message for an unknown flag, a missing or bad
 // value, or a value outside its range.
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
+
+// Reads the API key and the shared cache's password into the settings (a commercial key sends
+// every call to Open-Meteo's customer host unless --upstream names another). Throws
+// std::invalid_argument with a German message for a file that cannot be read, is empty or holds
+// no key. `environment` looks a variable up (getenv; tests pass their own).
+void ReadSecrets(CommandLine& line,
+                 const std::function<std::optional<std::string>(const char*)>& environment);
 
 std::string HelpText();
 

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -54,14 +55,25 @@ std::string UpstreamBase(std::string_view url) {
   return base;
 }
 
-std::string ForecastUrl(std::string_view base, PositionKey position) {
+std::string ForecastUrl(std::string_view base, PositionKey position, std::string_view apiKey) {
   std::string url(base);
   url += "/v1/forecast?latitude=";
   url += FormatHundredths(position.latitudeHundredths);
   url += "&longitude=";
   url += FormatHundredths(position.longitudeHundredths);
   url += "&current=temperature_2m";
+  if (!apiKey.empty()) {
+    url += "&apikey=";
+    url += apiKey;
+  }
   return url;
+}
+
+bool IsApiKey(std::string_view key) {
+  return !key.empty() && key.size() <= 256 && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+  });
 }
 
 }  // namespace gw::wetterdienst

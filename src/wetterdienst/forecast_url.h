@@ -14,13 +14,20 @@
 namespace gw::wetterdienst {
 
 inline constexpr std::string_view kOpenMeteoBase = "https://api.open-meteo.com";
+// Open-Meteo for commercial use: the same API on a host of its own, with the customer's key.
+inline constexpr std::string_view kOpenMeteoCustomerBase = "https://customer-api.open-meteo.com";
 
 // The base URL of an Open-Meteo server ("https://api.open-meteo.com", or a self-hosted one with a
 // path prefix) checked with libcurl's URL parser and given back without a trailing "/". Only
 // http and https, no query, no fragment. Throws std::invalid_argument with a German reason.
 std::string UpstreamBase(std::string_view url);
 
-// base "/v1/forecast?latitude=50.83&longitude=12.85&current=temperature_2m"
-std::string ForecastUrl(std::string_view base, PositionKey position);
+// base "/v1/forecast?latitude=50.83&longitude=12.85&current=temperature_2m", and
+// "&apikey=KEY" with a key for commercial use.
+std::string ForecastUrl(std::string_view base, PositionKey position, std::string_view apiKey = {});
+
+// Whether a key is one to put into a URL as it is: letters, digits, "-", "_" and "." (as
+// Open-Meteo's keys are), at most 256 of them.
+bool IsApiKey(std::string_view key);
 
 }  // namespace gw::wetterdienst

@@ -11,7 +11,9 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -134,6 +136,14 @@ int main(int argc, char* argv[]) {
   std::string refusal;
   try {
     line = gw::wetterdienst::ParseCommandLine(argc, argv);
+    if (!line.help) {
+      gw::wetterdienst::ReadSecrets(line, [](const char* name) -> std::optional<std::string> {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): read once at start, before any thread runs
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+      });
+    }
   } catch (const std::exception& e) {
     refusal = e.what();
   }

@@ -109,6 +109,27 @@ std::string Metrics::PrometheusText(Gauges gauges) const {
          "Connections waiting for their client (idle, or a header still arriving) closed to "
          "make room for a new one when all were open.");
   Sample(out, "wetterdienst_connections_evicted_total", std::to_string(evictedConnections_));
+
+  Family(out, "wetterdienst_upstream_budget_left", "gauge",
+         "Upstream calls left in the current window of each limit (--upstream-limit), by its "
+         "period in seconds: the budget shared by every instance while the shared cache is "
+         "reachable, this instance's share otherwise.");
+  for (const auto& [period, left] : gauges.budget) {
+    Sample(out,
+           "wetterdienst_upstream_budget_left{period=\"" + std::to_string(period.count()) + "\"}",
+           std::to_string(left));
+  }
+  Family(out, "wetterdienst_upstream_budget_spent_total", "counter",
+         "Lookups that found the upstream budget spent (answered stale, or 503).");
+  Sample(out, "wetterdienst_upstream_budget_spent_total", std::to_string(spent_));
+  if (gauges.shared != Shared::kNone) {
+    Family(out, "wetterdienst_shared_cache_up", "gauge",
+           "1 while the shared cache (Redis) answers; 0 while this instance works alone.");
+    Sample(out, "wetterdienst_shared_cache_up", gauges.shared == Shared::kReachable ? "1" : "0");
+    Family(out, "wetterdienst_shared_cache_instances", "gauge",
+           "Instances seen sharing the cache lately, this one among them.");
+    Sample(out, "wetterdienst_shared_cache_instances", std::to_string(gauges.instances));
+  }
   return out;
 }
 

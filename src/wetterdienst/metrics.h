@@ -8,10 +8,13 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "wetterdienst/temperature_cache.h"
 
@@ -32,10 +35,16 @@ class Metrics {
   void ConnectionClosed() { --openConnections_; }
   void CountRefusedConnection() { ++refusedConnections_; }
   void CountEvictedConnection() { ++evictedConnections_; }
+  void CountSpent() { ++spent_; }
 
+  enum class Shared { kNone, kReachable, kUnreachable };
   struct Gauges {
     std::size_t cacheEntries = 0;
     std::size_t fetching = 0;
+    Shared shared = Shared::kNone;  // the shared cache (--shared-cache)
+    std::uint64_t instances = 1;    // seen sharing it lately
+    // Upstream calls left in each limit's window (the shared budget while Redis answers).
+    std::vector<std::pair<std::chrono::seconds, std::uint64_t>> budget{};
   };
   [[nodiscard]] std::string PrometheusText(Gauges gauges) const;
 
@@ -49,6 +58,7 @@ class Metrics {
   std::int64_t openConnections_ = 0;
   std::uint64_t refusedConnections_ = 0;
   std::uint64_t evictedConnections_ = 0;
+  std::uint64_t spent_ = 0;
 };
 
 }  // namespace gw::wetterdienst

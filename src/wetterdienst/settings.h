@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "wetterdienst/bounded_log.h"
+#include "wetterdienst/client.h"
+#include "wetterdienst/shared_cache.h"
 #include "wetterdienst/upstream_client.h"
 #include "wetterdienst/weather_service.h"
 
@@ -31,6 +33,9 @@ struct ServerSettings {
   // Host names answered beyond the loopback ones (request_screen.h): a site's own, where the
   // service serves a network.
   std::vector<std::string> allowedHosts;
+  // Load balancers whose connections begin with a PROXY header (proxy_header.h): the client it
+  // names is the one the limits count. From anyone else such a header closes the connection.
+  std::vector<Network> proxyFrom;
 };
 
 struct Settings {
@@ -38,6 +43,7 @@ struct Settings {
   WeatherService::Settings service;  // service.upstreamBase as UpstreamBase() gives it
   UpstreamClient::Settings upstream;
   BoundedLog::Settings log;
+  SharedCacheSettings shared;
 };
 
 }  // namespace gw::wetterdienst

@@ -82,6 +82,14 @@ std::optional<TemperatureCache::Clock::duration> TemperatureCache::StaleAge(
   return age;
 }
 
+void TemperatureCache::Remember(PositionKey position, const Observation& observation) {
+  if (const auto found = index_.find(position);
+      found != index_.end() && found->second->fetchedAt >= now_() - observation.age) {
+    return;
+  }
+  Store(position, observation);
+}
+
 void TemperatureCache::Store(PositionKey position, const Observation& observation) {
   if (settings_.maxEntries == 0) return;
   if (const auto found = index_.find(position); found != index_.end()) {
@@ -92,7 +100,9 @@ void TemperatureCache::Store(PositionKey position, const Observation& observatio
     index_.erase(entries_.back().position);
     entries_.pop_back();
   }
-  entries_.push_front({position, observation, now_()});
+  Observation kept = observation;
+  kept.age = std::chrono::milliseconds::zero();  // what counts from now on is fetchedAt
+  entries_.push_front({position, std::move(kept), now_() - observation.age});
   index_[position] = entries_.begin();
 }
 

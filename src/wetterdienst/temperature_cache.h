@@ -54,6 +54,10 @@ class TemperatureCache {
   // Valid until the cache changes.
   [[nodiscard]] const Observation* Fresh(PositionKey position);
 
+  // Keeps a value that another instance fetched (its age set), unless the cache has a younger
+  // one of the position: a stale copy that may stand in when the position's fetch fails.
+  void Remember(PositionKey position, const Observation& observation);
+
   // Drops every waiting lookup without calling it; fetches that end later change nothing.
   void Abandon();
 
@@ -71,6 +75,7 @@ class TemperatureCache {
   };
 
   void Finish(PositionKey position, std::uint64_t fetch, const WeatherResult& result);
+  // Stored as fetched `observation.age` ago.
   void Store(PositionKey position, const Observation& observation);
 
   Settings settings_;

@@ -6,6 +6,7 @@
 // there is none. A temperature is only ever one that the upstream reported.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <variant>
 
@@ -14,15 +15,20 @@ namespace gw::wetterdienst {
 struct Observation {
   double celsius = 0.0;  // finite, as the upstream wrote it
   std::string time;      // the upstream's time of the value, "2024-01-31T14:15" (UTC), or empty
+  // How old the value was already when it arrived: a copy another instance fetched (from the
+  // shared cache) has lived part of its cache time there.
+  std::chrono::milliseconds age{0};
 };
 
 struct Fault {
   enum class Kind {
-    kTimeout,     // the upstream did not answer in time: 504
-    kBadGateway,  // the upstream failed, refused or sent nothing usable: 502
-    kOverloaded,  // too many different positions are being fetched at once: 503
+    kTimeout,      // the upstream did not answer in time: 504
+    kBadGateway,   // the upstream failed, refused or sent nothing usable: 502
+    kOverloaded,   // too many different positions are being fetched at once: 503
+    kBudgetSpent,  // the calls Open-Meteo allows are spent for now: 503 until retryAfter
   } kind;
-  std::string detail;  // for the service's log, not for clients
+  std::string detail;                       // for the service's log, not for clients
+  std::chrono::milliseconds retryAfter{0};  // kBudgetSpent
 };
 
 using WeatherResult = std::variant<Observation, Fault>;

@@ -5,6 +5,7 @@
 #include "wetterdienst/weather_service.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <variant>
 
 #include "wetterdienst/forecast_reply.h"
@@ -30,6 +31,7 @@ unsigned StatusOf(Fault::Kind kind) {
     case Fault::Kind::kBadGateway:
       return 502;
     case Fault::Kind::kOverloaded:
+    case Fault::Kind::kBudgetSpent:
       return 503;
   }
   return 500;
@@ -43,11 +45,14 @@ Answer Refusal(unsigned status, std::string reason) {
 }
 
 WeatherService::WeatherService(Settings settings, UpstreamGet get, FailureLog log,
-                               std::function<Clock::time_point()> now)
+                               std::function<Clock::time_point()> now,
+                               std::function<UpstreamBudget::Clock::time_point()> wallClock)
     : settings_(std::move(settings)),
       get_(std::move(get)),
       log_(std::move(log)),
       now_(std::move(now)),
+      wallClock_(std::move(wallClock)),
+      budget_(settings_.upstreamLimits),
       limiter_(settings_.rate),
       cache_(
           settings_.cache,
@@ -86,7 +91,7 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
     return;
   }
   if (path == kMetricsPath) {
-    reply(Ok(kPrometheusText, metrics_.PrometheusText({cache_.Entries(), cache_.Fetching()})));
+    reply(Ok(kPrometheusText, metrics_.PrometheusText(Gauges())));
     return;
   }
 
@@ -145,18 +150,87 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
       answer.headers.emplace_back("Retry-After", "1");
       return answer;
     }
+    case Fault::Kind::kBudgetSpent: {
+      // Whole seconds, rounded up: asked again at Retry-After, a call is allowed.
+      const auto retry = std::get<Fault>(result).retryAfter;
+      Answer answer = Refusal(503, "Open-Meteo-Kontingent aufgebraucht");
+      answer.headers.emplace_back(
+          "Retry-After", std::to_string(std::max<std::int64_t>(1, (retry.count() + 999) / 1000)));
+      return answer;
+    }
   }
   return Refusal(500, "Interner Fehler");
 }
 
 void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResult)> done) {
-  get_(ForecastUrl(settings_.upstreamBase, position),
+  if (shared_ == nullptr) {
+    FetchAlone(position, std::move(done));
+    return;
+  }
+  shared_->Lookup(position, [this, position, done = std::move(done)](SharedCache::Claim claim) {
+    using Kind = SharedCache::Claim::Kind;
+    // Another instance's stale copy stands in, as one of this instance's own would, when the
+    // fetch fails or the budget is spent.
+    if (claim.value && claim.kind != Kind::kFresh) cache_.Remember(position, *claim.value);
+    switch (claim.kind) {
+      case Kind::kFresh:
+        done(std::move(*claim.value));
+        return;
+      case Kind::kSpent:
+        done(Spent(claim.retryAfter));
+        return;
+      case Kind::kAlone:
+        FetchAlone(position, done);
+        return;
+      case Kind::kFetch:
+        Call(position,
+             [this, position, token = std::move(claim.token), done](const WeatherResult& result) {
+               if (const auto* observation = std::get_if<Observation>(&result)) {
+                 shared_->Publish(position, *observation, token);
+               } else {
+                 shared_->Release(position, token);
+               }
+               done(result);
+             });
+        return;
+    }
+  });
+}
+
+void WeatherService::FetchAlone(PositionKey position, std::function<void(WeatherResult)> done) {
+  const std::uint64_t share = shared_ != nullptr ? shared_->Instances() : 1;
+  if (const auto wait = budget_.Take(wallClock_(), share)) {
+    done(Spent(*wait));
+    return;
+  }
+  Call(position, std::move(done));
+}
+
+Fault WeatherService::Spent(std::chrono::milliseconds retryAfter) {
+  if (!spentReported_) {
+    std::string line = "Budget der Open-Meteo-Abrufe aufgebraucht (";
+    for (std::size_t i = 0; i < settings_.upstreamLimits.size(); ++i) {
+      if (i > 0) line += ", ";
+      line += FormatUpstreamLimit(settings_.upstreamLimits[i]);
+    }
+    line += "): Positionen mit altem Wert bekommen ihn, andere 503 für " +
+            std::to_string((retryAfter.count() + 999) / 1000) + " s";
+    log_({Severity::kWarning, "Budget", std::move(line)});
+    spentReported_ = true;
+  }
+  metrics_.CountSpent();
+  return Fault{Fault::Kind::kBudgetSpent, "Budget aufgebraucht", retryAfter};
+}
+
+void WeatherService::Call(PositionKey position, std::function<void(WeatherResult)> done) {
+  spentReported_ = false;
+  get_(ForecastUrl(settings_.upstreamBase, position, settings_.apiKey),
        [this, position, done = std::move(done)](const UpstreamResponse& response) {
          overloadReported_ = false;
          const WeatherResult result = Interpret(response);
          if (const auto* fault = std::get_if<Fault>(&result)) {
            // Once per failed call, whoever waited for it; the position stays out of the log.
-           std::string line = "Open-Meteo-Abruf fehlgeschlagen (" + fault->detail + "), ";
+           std::string line = "Open-Meteo-Abruf fehlgeschlagen (" + Redacted(fault->detail) + "), ";
            const auto age = cache_.StaleAge(position);
            if (age) {
              line +=
@@ -171,6 +245,34 @@ void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResul
          }
          done(result);
        });
+}
+
+std::string WeatherService::Redacted(std::string text) const {
+  // libcurl's messages name hosts, not URLs; should one ever carry the URL, the key stays out.
+  if (settings_.apiKey.empty()) return text;
+  for (std::size_t at = text.find(settings_.apiKey); at != std::string::npos;
+       at = text.find(settings_.apiKey, at)) {
+    text.replace(at, settings_.apiKey.size(), "***");
+  }
+  return text;
+}
+
+Metrics::Gauges WeatherService::Gauges() const {
+  Metrics::Gauges gauges{cache_.Entries(), cache_.Fetching()};
+  const bool sharing = shared_ != nullptr && shared_->Reachable();
+  if (shared_ != nullptr) {
+    gauges.shared = sharing ? Metrics::Shared::kReachable : Metrics::Shared::kUnreachable;
+    gauges.instances = shared_->Instances();
+  }
+  std::vector<std::uint64_t> left;
+  if (sharing) left = shared_->BudgetLeft();
+  if (left.size() != settings_.upstreamLimits.size()) {
+    left = budget_.Left(wallClock_(), shared_ != nullptr ? shared_->Instances() : 1);
+  }
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    gauges.budget.push_back({settings_.upstreamLimits[i].period, left[i]});
+  }
+  return gauges;
 }
 
 WeatherResult WeatherService::Interpret(const UpstreamResponse& response) {

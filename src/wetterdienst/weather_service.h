@@ -23,7 +23,9 @@
 #include "wetterdienst/failure_log.h"
 #include "wetterdienst/metrics.h"
 #include "wetterdienst/rate_limiter.h"
+#include "wetterdienst/shared_cache.h"
 #include "wetterdienst/temperature_cache.h"
+#include "wetterdienst/upstream_budget.h"
 #include "wetterdienst/upstream_client.h"
 
 namespace gw::wetterdienst {
@@ -53,6 +55,10 @@ class WeatherService {
     TemperatureCache::Settings cache;
     RateLimiter::Settings rate;
     bool metricsFromAnywhere = false;  // /healthz and /metrics for every client
+    std::vector<UpstreamLimit> upstreamLimits = FreeTierLimits();
+    // Open-Meteo's key for commercial use, sent with every call; empty: free use. A secret:
+    // never in the log (upstream errors are written with it cut out) nor in /metrics.
+    std::string apiKey;
   };
 
   // Starts one upstream GET; `done` must run on the service's thread.
@@ -61,7 +67,13 @@ class WeatherService {
 
   WeatherService(
       Settings settings, UpstreamGet get, FailureLog log,
-      std::function<Clock::time_point()> now = [] { return Clock::now(); });
+      std::function<Clock::time_point()> now = [] { return Clock::now(); },
+      std::function<UpstreamBudget::Clock::time_point()> wallClock =
+          [] { return UpstreamBudget::Clock::now(); });
+
+  // From now on, shares cache, fetching and budget with the other instances through `shared`
+  // (which outlives the service). Before the first request.
+  void ShareWith(SharedCache* shared) { shared_ = shared; }
 
   // Calls `reply` exactly once, at once or when the upstream has answered. The answer it is
   // given lasts only for the call.
@@ -78,6 +90,14 @@ class WeatherService {
 
  private:
   void Fetch(PositionKey position, std::function<void(WeatherResult)> done);
+  // Fetches without the other instances: with this process's budget (its share of it while the
+  // shared one cannot be reached).
+  void FetchAlone(PositionKey position, std::function<void(WeatherResult)> done);
+  // The upstream call itself, its budget taken.
+  void Call(PositionKey position, std::function<void(WeatherResult)> done);
+  [[nodiscard]] Fault Spent(std::chrono::milliseconds retryAfter);
+  [[nodiscard]] std::string Redacted(std::string text) const;
+  [[nodiscard]] Metrics::Gauges Gauges() const;
   [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response);
   [[nodiscard]] Answer ForResult(PositionKey position, const WeatherResult& result);
   // The 200 answer for a fresh value found in the cache, made once per value: a position asked
@@ -88,6 +108,9 @@ class WeatherService {
   UpstreamGet get_;
   FailureLog log_;
   std::function<Clock::time_point()> now_;
+  std::function<UpstreamBudget::Clock::time_point()> wallClock_;
+  SharedCache* shared_ = nullptr;
+  UpstreamBudget budget_;
   Metrics metrics_;
   RateLimiter limiter_;
   TemperatureCache cache_;
@@ -97,6 +120,7 @@ class WeatherService {
   };
   std::unordered_map<PositionKey, Made, PositionKeyHash> made_;  // at most as many as cached
   bool overloadReported_ = false;                                // reported once until a fetch ends
+  bool spentReported_ = false;  // reported once until a call is allowed again
 };
 
 }  // namespace gw::wetterdienst

@@ -9,7 +9,20 @@
 #include <string>
 #include <utility>
 
+#ifdef GRADWANDLER_SHARED_CACHE
+#include "wetterdienst/redis_shared_cache.h"
+#endif
+
 namespace gw::wetterdienst {
+namespace {
+
+#ifdef GRADWANDLER_SHARED_CACHE
+RedisSharedCache* AsRedis(const std::unique_ptr<SharedCache>& shared) {
+  return static_cast<RedisSharedCache*>(shared.get());
+}
+#endif
+
+}  // namespace
 
 Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSink sink)
     : io_(io),
@@ -17,6 +30,21 @@ Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSi
       log_(settings.log, std::move(sink)),
       logTimer_(io),
       upstream_(settings.upstream),
+#ifdef GRADWANDLER_SHARED_CACHE
+      shared_(settings.shared.url.empty()
+                  ? nullptr
+                  : std::make_unique<RedisSharedCache>(
+                        io,
+                        RedisSharedCache::Settings{
+                            .shared = settings.shared,
+                            .lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                settings.service.cache.lifetime),
+                            .staleIfError = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                settings.service.cache.staleIfError),
+                            .fetchRight = settings.upstream.timeout + std::chrono::seconds(1),
+                            .limits = settings.service.upstreamLimits},
+                        PartsLog())),
+#endif
       service_(
           std::move(settings.service),
           [this](std::string url, std::function<void(UpstreamResponse)> done) {
@@ -34,6 +62,7 @@ Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSi
       server_(io, settings.server, service_, PartsLog()),
       idleTimer_(io) {
   server_.OnConnectionsChanged([this] { WatchIdleness(); });
+  service_.ShareWith(shared_.get());
 }
 
 Wetterdienst::~Wetterdienst() {
@@ -41,6 +70,9 @@ Wetterdienst::~Wetterdienst() {
 }
 
 void Wetterdienst::Start() {
+#ifdef GRADWANDLER_SHARED_CACHE
+  if (shared_) AsRedis(shared_)->Start();
+#endif
   server_.Start();
   WatchIdleness();
 }
@@ -54,6 +86,9 @@ void Wetterdienst::Stop() {
     server_.Stop();
     service_.Abandon();
     upstream_.Stop();
+#ifdef GRADWANDLER_SHARED_CACHE
+    if (shared_) AsRedis(shared_)->Stop();
+#endif
     log_.FlushAll();
     work_.reset();
     if (stopped_) stopped_();

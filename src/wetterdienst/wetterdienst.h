@@ -14,11 +14,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "wetterdienst/bounded_log.h"
 #include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_server.h"
 #include "wetterdienst/settings.h"
+#include "wetterdienst/shared_cache.h"
 #include "wetterdienst/upstream_client.h"
 #include "wetterdienst/weather_service.h"
 
@@ -41,7 +43,8 @@ class Wetterdienst {
   // connection. Before Start.
   void ExitWhenIdle(std::chrono::milliseconds after) { idleExit_ = after; }
 
-  // Ends listening, every connection and every upstream call. From any thread.
+  // Ends listening, every connection, every upstream call and the link to the shared cache.
+  // From any thread.
   void Stop();
 
   // Called on the io_context's thread once Stop() has ended everything, whoever asked for it:
@@ -64,6 +67,7 @@ class Wetterdienst {
   boost::asio::steady_timer logTimer_;
   bool logTimerSet_ = false;
   UpstreamClient upstream_;
+  std::unique_ptr<SharedCache> shared_;  // --shared-cache; before the service that uses it
   WeatherService service_;
   HttpServer server_;
   std::chrono::milliseconds idleExit_{0};

@@ -1,0 +1,356 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wetterdienst/redis_shared_cache.h"
+
+#include <algorithm>
+#include <array>
+#include <boost/asio/post.hpp>
+#include <random>
+#include <utility>
+
+namespace gw::wetterdienst {
+namespace {
+
+namespace asio = boost::asio;
+using std::chrono::milliseconds;
+
+constexpr std::string_view kPrefix = "gradwandler-wetterdienst:";
+constexpr milliseconds kFirstPoll{10};
+constexpr milliseconds kLongestPoll{100};
+// An instance that has not beaten for three beats is gone.
+constexpr int kBeatsAlive = 3;
+
+// KEYS: value, stale copy, right. ARGV: token, the right's time in ms (0: no right, nothing is
+// shared but the budget), the budget's key prefix, then each limit's calls and period in ms.
+// Answers {"fresh", value, pttl}, or {"busy" | "fetch", stale, pttl}, or {"spent", stale, pttl,
+// ms until every limit allows a call again}; a missing stale copy is "" with pttl -2.
+constexpr char kClaim[] = R"lua(
+local fresh = redis.call('GET', KEYS[1])
+if fresh then return {'fresh', fresh, redis.call('PTTL', KEYS[1])} end
+local stale = redis.call('GET', KEYS[2])
+local staleTtl = -2
+if stale then staleTtl = redis.call('PTTL', KEYS[2]) else stale = '' end
+if ARGV[2] ~= '0' and not redis.call('SET', KEYS[3], ARGV[1], 'NX', 'PX', ARGV[2]) then
+  return {'busy', stale, staleTtl}
+end
+local time = redis.call('TIME')
+local now = tonumber(time[1]) * 1000 + math.floor(tonumber(time[2]) / 1000)
+local wait = 0
+local counters = {}
+for i = 4, #ARGV, 2 do
+  local limit, period = tonumber(ARGV[i]), tonumber(ARGV[i + 1])
+  local key = ARGV[3] .. ARGV[i + 1] .. ':' .. string.format('%d', math.floor(now / period))
+  counters[#counters + 1] = {key, ARGV[i + 1]}
+  if tonumber(redis.call('GET', key) or '0') >= limit then
+    wait = math.max(wait, period - now % period)
+  end
+end
+if wait > 0 then
+  if ARGV[2] ~= '0' then redis.call('DEL', KEYS[3]) end
+  return {'spent', stale, staleTtl, wait}
+end
+for _, counter in ipairs(counters) do
+  if redis.call('INCR', counter[1]) == 1 then redis.call('PEXPIRE', counter[1], counter[2]) end
+end
+return {'fetch', stale, staleTtl}
+)lua";
+
+// KEYS: value, stale copy, right. ARGV: value, its TTL in ms, the stale copy's, token.
+constexpr char kPublish[] = R"lua(
+if ARGV[2] ~= '0' then redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) end
+if ARGV[3] ~= '0' then redis.call('SET', KEYS[2], ARGV[1], 'PX', ARGV[3]) end
+if redis.call('GET', KEYS[3]) == ARGV[4] then redis.call('DEL', KEYS[3]) end
+return 1
+)lua";
+
+// KEYS: right. ARGV: token. Only the holder's own right goes.
+constexpr char kRelease[] = R"lua(
+if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
+return 0
+)lua";
+
+// KEYS: the instances. ARGV: this one, how long it counts as alive in ms, the budget's key
+// prefix, each limit's calls and period in ms. Answers the instances alive, then each limit's
+// calls left in its window.
+constexpr char kBeat[] = R"lua(
+local time = redis.call('TIME')
+local now = tonumber(time[1]) * 1000 + math.floor(tonumber(time[2]) / 1000)
+redis.call('ZADD', KEYS[1], now + tonumber(ARGV[2]), ARGV[1])
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now)
+redis.call('PEXPIRE', KEYS[1], ARGV[2])
+local answer = {redis.call('ZCARD', KEYS[1])}
+for i = 4, #ARGV, 2 do
+  local limit, period = tonumber(ARGV[i]), tonumber(ARGV[i + 1])
+  local key = ARGV[3] .. ARGV[i + 1] .. ':' .. string.format('%d', math.floor(now / period))
+  answer[#answer + 1] = math.max(0, limit - tonumber(redis.call('GET', key) or '0'))
+end
+return answer
+)lua";
+
+std::string PositionPart(PositionKey position) {
+  return FormatHundredths(position.latitudeHundredths) + ":" +
+         FormatHundredths(position.longitudeHundredths);
+}
+
+std::string Key(char kind, PositionKey position) {
+  std::string key(kPrefix);
+  key += kind;
+  key += ':';
+  key += PositionPart(position);
+  return key;
+}
+
+std::string Millis(milliseconds duration) {
+  return std::to_string(duration.count());
+}
+
+bool IsText(const RedisReply& reply) {
+  return reply.type == RedisReply::Type::kString;
+}
+bool IsNumber(const RedisReply& reply) {
+  return reply.type == RedisReply::Type::kInteger;
+}
+
+// A value read back with its TTL, aged by what its TTL has run down since it was stored; nothing
+// when it is no value of ours.
+std::optional<Observation> Aged(const RedisReply& value, const RedisReply& ttl,
+                                milliseconds lifetime) {
+  if (!IsText(value) || !IsNumber(ttl)) return std::nullopt;
+  std::optional<Observation> observation = DecodeSharedValue(value.text);
+  if (observation) {
+    observation->age = std::max(milliseconds::zero(), lifetime - milliseconds(ttl.integer));
+  }
+  return observation;
+}
+
+}  // namespace
+
+struct RedisSharedCache::Waiting {
+  PositionKey position;
+  std::function<void(Claim)> done;
+  std::string token;
+  std::chrono::steady_clock::time_point deadline;
+  milliseconds pause = kFirstPoll;
+  asio::steady_timer timer;
+  Waiting(asio::io_context& io, PositionKey p, std::function<void(Claim)> d)
+      : position(p), done(std::move(d)), timer(io) {}
+};
+
+RedisSharedCache::RedisSharedCache(asio::io_context& io, Settings settings, FailureLog log)
+    : io_(io), settings_(std::move(settings)), log_(std::move(log)), beatTimer_(io) {
+  std::random_device random;
+  std::mt19937_64 generator((static_cast<std::uint64_t>(random()) << 32U) ^ random());
+  instance_ = std::to_string(generator());
+  tokens_ = generator();
+  RedisLink::Settings link;
+  link.address = settings_.shared.address;
+  link.password = settings_.shared.password;
+  link.timeout = settings_.shared.timeout;
+  const std::weak_ptr<bool> alive = alive_;
+  link_ = std::make_unique<RedisLink>(std::move(link), [this, alive](bool reachable,
+                                                                     const std::string& reason) {
+    asio::post(io_, [this, alive, reachable, reason] {
+      if (alive.expired() || stopped_) return;
+      if (reachable) {
+        log_({Severity::kInfo, "Redis",
+              "Redis wieder erreichbar: die Instanzen teilen Cache und Budget wieder"});
+      } else {
+        log_({Severity::kWarning, "Redis",
+              "Redis " + reason + ": die Instanz arbeitet allein weiter, mit eigenem Cache und " +
+                  "ihrem Teil (1/" + std::to_string(instances_) +
+                  ") des Budgets; sie versucht es wieder"});
+      }
+    });
+  });
+}
+
+RedisSharedCache::~RedisSharedCache() {
+  link_->Stop();
+}
+
+void RedisSharedCache::Start() {
+  Beat();
+}
+
+void RedisSharedCache::Stop() {
+  stopped_ = true;
+  beatTimer_.cancel();
+  link_->Stop();
+}
+
+std::string RedisSharedCache::NewToken() {
+  return instance_ + "-" + std::to_string(++tokens_);
+}
+
+std::vector<std::string> RedisSharedCache::BudgetArguments() const {
+  std::vector<std::string> arguments{std::string(kPrefix) + "b:"};
+  for (const UpstreamLimit& limit : settings_.limits) {
+    arguments.push_back(std::to_string(limit.calls));
+    arguments.push_back(Millis(std::chrono::duration_cast<milliseconds>(limit.period)));
+  }
+  return arguments;
+}
+
+void RedisSharedCache::Script(const char* script, std::vector<std::string> keys,
+                              std::vector<std::string> arguments,
+                              std::function<void(std::optional<RedisReply>)> done) {
+  std::vector<std::string> command{"EVAL", script, std::to_string(keys.size())};
+  command.insert(command.end(), std::make_move_iterator(keys.begin()),
+                 std::make_move_iterator(keys.end()));
+  command.insert(command.end(), std::make_move_iterator(arguments.begin()),
+                 std::make_move_iterator(arguments.end()));
+  const std::weak_ptr<bool> alive = alive_;
+  link_->Call(std::move(command),
+              [this, alive, done = std::move(done)](std::optional<RedisReply> reply) mutable {
+                asio::post(io_, [alive, done = std::move(done), reply = std::move(reply)] {
+                  if (!alive.expired()) done(reply);
+                });
+              });
+}
+
+void RedisSharedCache::Untrusted(const char* what) {
+  link_->Distrust(std::string("antwortet unverständlich (") + what + ")");
+}
+
+void RedisSharedCache::Lookup(PositionKey position, std::function<void(Claim)> done) {
+  if (stopped_ || !link_->Reachable()) {
+    done(Claim{});  // kAlone at once: nobody waits for a Redis that is away
+    return;
+  }
+  auto waiting = std::make_shared<Waiting>(io_, position, std::move(done));
+  waiting->token = NewToken();
+  waiting->deadline = std::chrono::steady_clock::now() + settings_.fetchRight;
+  Ask(waiting);
+}
+
+void RedisSharedCache::Ask(const std::shared_ptr<Waiting>& waiting) {
+  const PositionKey position = waiting->position;
+  std::vector<std::string> arguments{
+      waiting->token, Millis(settings_.lifetime > milliseconds::zero() ? settings_.fetchRight
+                                                                       : milliseconds::zero())};
+  for (std::string& argument : BudgetArguments()) arguments.push_back(std::move(argument));
+  Script(kClaim, {Key('t', position), Key('s', position), Key('l', position)}, std::move(arguments),
+         [this, waiting](const std::optional<RedisReply>& reply) { OnClaim(waiting, reply); });
+}
+
+void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
+                               const std::optional<RedisReply>& reply) {
+  Claim claim;
+  if (!reply || stopped_) {
+    waiting->done(claim);
+    return;
+  }
+  const auto& parts = reply->elements;
+  if (reply->type != RedisReply::Type::kArray || parts.size() < 3 || !IsText(parts[0])) {
+    Untrusted("Abruf");
+    waiting->done(claim);
+    return;
+  }
+  const std::string& verdict = parts[0].text;
+  if (verdict == "fresh") {
+    claim.value = Aged(parts[1], parts[2], settings_.lifetime);
+    if (!claim.value) {
+      Untrusted("Wert");
+      waiting->done(Claim{});
+      return;
+    }
+    claim.kind = Claim::Kind::kFresh;
+    waiting->done(std::move(claim));
+    return;
+  }
+  // The stale copy, when there is one.
+  if (!IsText(parts[1]) || !IsNumber(parts[2])) {
+    Untrusted("Abruf");
+    waiting->done(claim);
+    return;
+  }
+  if (!parts[1].text.empty()) {
+    claim.value = Aged(parts[1], parts[2], settings_.staleIfError);
+    if (!claim.value) {
+      Untrusted("alter Wert");
+      waiting->done(Claim{});
+      return;
+    }
+  }
+  if (verdict == "busy") {
+    // Another instance fetches it: its value comes soon, or its right runs out.
+    if (std::chrono::steady_clock::now() >= waiting->deadline) {
+      waiting->done(Claim{});
+      return;
+    }
+    waiting->timer.expires_after(waiting->pause);
+    waiting->pause = std::min(waiting->pause * 2, kLongestPoll);
+    waiting->timer.async_wait([this, waiting](const boost::system::error_code& ec) {
+      if (ec || stopped_) {
+        waiting->done(Claim{});
+        return;
+      }
+      Ask(waiting);
+    });
+    return;
+  }
+  if (verdict == "fetch") {
+    claim.kind = Claim::Kind::kFetch;
+    claim.token = waiting->token;
+    waiting->done(std::move(claim));
+    return;
+  }
+  if (verdict == "spent" && parts.size() == 4 && IsNumber(parts[3])) {
+    claim.kind = Claim::Kind::kSpent;
+    claim.retryAfter = milliseconds(std::max<long long>(1, parts[3].integer));
+    waiting->done(std::move(claim));
+    return;
+  }
+  Untrusted("Abruf");
+  waiting->done(Claim{});
+}
+
+void RedisSharedCache::Publish(PositionKey position, const Observation& observation,
+                               const std::string& token) {
+  Script(kPublish, {Key('t', position), Key('s', position), Key('l', position)},
+         {EncodeSharedValue(observation), Millis(settings_.lifetime),
+          Millis(settings_.staleIfError), token},
+         [this](const std::optional<RedisReply>& reply) {
+           if (reply && !IsNumber(*reply)) Untrusted("Speichern");
+         });
+}
+
+void RedisSharedCache::Release(PositionKey position, const std::string& token) {
+  Script(kRelease, {Key('l', position)}, {token}, [this](const std::optional<RedisReply>& reply) {
+    if (reply && !IsNumber(*reply)) Untrusted("Freigeben");
+  });
+}
+
+void RedisSharedCache::Beat() {
+  if (stopped_) return;
+  std::vector<std::string> arguments{instance_, Millis(settings_.beat * kBeatsAlive)};
+  for (std::string& argument : BudgetArguments()) arguments.push_back(std::move(argument));
+  Script(kBeat, {std::string(kPrefix) + "instances"}, std::move(arguments),
+         [this](const std::optional<RedisReply>& reply) {
+           if (reply) {
+             const auto& parts = reply->elements;
+             const bool understood = reply->type == RedisReply::Type::kArray &&
+                                     parts.size() == settings_.limits.size() + 1 &&
+                                     std::all_of(parts.begin(), parts.end(), IsNumber) &&
+                                     parts[0].integer >= 1;
+             if (understood) {
+               instances_ = static_cast<std::uint64_t>(parts[0].integer);
+               budgetLeft_.clear();
+               for (std::size_t i = 1; i < parts.size(); ++i) {
+                 budgetLeft_.push_back(static_cast<std::uint64_t>(std::max(0LL, parts[i].integer)));
+               }
+             } else {
+               Untrusted("Lebenszeichen");
+             }
+           }
+           if (stopped_) return;
+           beatTimer_.expires_after(settings_.beat);
+           beatTimer_.async_wait([this](const boost::system::error_code& ec) {
+             if (!ec) Beat();
+           });
+         });
+}
+
+}  // namespace gw::wetterdienst

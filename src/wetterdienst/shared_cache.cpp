@@ -1,0 +1,134 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wetterdienst/shared_cache.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace gw::wetterdienst {
+namespace {
+
+constexpr int kMostDatabases = 1024;
+
+[[noreturn]] void Refuse(std::string_view url, const std::string& why) {
+  throw std::invalid_argument("--shared-cache " + why + ": " + std::string(url));
+}
+
+int DatabaseOf(std::string_view text, std::string_view url) {
+  int database = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), database);
+  if (text.empty() || read.ec != std::errc{} || read.ptr != text.data() + text.size() ||
+      database < 0 || database >= kMostDatabases) {
+    Refuse(url, "nennt keine gültige Datenbanknummer");
+  }
+  return database;
+}
+
+}  // namespace
+
+SharedCacheAddress ParseSharedCacheAddress(std::string_view url) {
+  SharedCacheAddress address;
+  if (url.find_first_of(" \t\r\n") != std::string_view::npos) Refuse(url, "enthält Leerraum");
+  constexpr std::string_view kUnix = "unix://";
+  constexpr std::string_view kRedis = "redis://";
+  if (url.starts_with(kUnix)) {
+    std::string_view rest = url.substr(kUnix.size());
+    if (const std::size_t query = rest.find('?'); query != std::string_view::npos) {
+      const std::string_view parameter = rest.substr(query + 1);
+      if (!parameter.starts_with("db=")) Refuse(url, "kennt nur den Parameter db=");
+      address.database = DatabaseOf(parameter.substr(3), url);
+      rest = rest.substr(0, query);
+    }
+    if (!rest.starts_with('/'))
+      Refuse(url, "braucht einen absoluten Pfad (unix:///run/redis.sock)");
+    address.socketPath = std::string(rest);
+    return address;
+  }
+  if (!url.starts_with(kRedis)) Refuse(url, "muss mit redis:// oder unix:// beginnen");
+  std::string_view rest = url.substr(kRedis.size());
+  const std::size_t slash = rest.find('/');
+  std::string_view authority = rest.substr(0, slash);
+  if (slash != std::string_view::npos && slash + 1 < rest.size()) {
+    address.database = DatabaseOf(rest.substr(slash + 1), url);
+  }
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    const std::string_view user = authority.substr(0, at);
+    if (user.find(':') != std::string_view::npos) {
+      Refuse(url,
+             "darf kein Passwort enthalten (es stünde auf der Kommandozeile); es kommt aus "
+             "--shared-cache-password-file oder WETTERDIENST_REDIS_PASSWORD");
+    }
+    address.user = std::string(user);
+    authority = authority.substr(at + 1);
+  }
+  std::string_view host = authority;
+  std::string_view port;
+  if (authority.starts_with('[')) {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) Refuse(url, "hat eine unvollständige IPv6-Adresse");
+    host = authority.substr(1, close - 1);
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (!after.starts_with(':')) Refuse(url, "hat nach der IPv6-Adresse keinen Port");
+      port = after.substr(1);
+    }
+  } else if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  const bool hostChars = std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == ':';
+  });
+  if (host.empty() || !hostChars) Refuse(url, "nennt keinen Rechner");
+  address.host = std::string(host);
+  if (!port.empty() || authority.ends_with(':')) {
+    unsigned value = 0;
+    const auto read = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || read.ec != std::errc{} || read.ptr != port.data() + port.size() ||
+        value < 1 || value > 65535) {
+      Refuse(url, "nennt keinen gültigen Port");
+    }
+    address.port = static_cast<std::uint16_t>(value);
+  }
+  return address;
+}
+
+std::string EncodeSharedValue(const Observation& observation) {
+  std::array<char, 32> digits{};
+  const auto written =
+      std::to_chars(digits.data(), digits.data() + digits.size(), observation.celsius);
+  std::string text = "1 ";
+  text.append(digits.data(), written.ptr);
+  text += ' ';
+  text += observation.time;
+  return text;
+}
+
+std::optional<Observation> DecodeSharedValue(std::string_view text) {
+  if (!text.starts_with("1 ")) return std::nullopt;
+  text.remove_prefix(2);
+  const std::size_t space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  Observation observation;
+  const auto read = std::from_chars(text.data(), text.data() + space, observation.celsius);
+  if (read.ec != std::errc{} || read.ptr != text.data() + space ||
+      !std::isfinite(observation.celsius)) {
+    return std::nullopt;
+  }
+  const std::string_view time = text.substr(space + 1);
+  // The upstream's time as the reader of its replies accepted it: short and printable.
+  if (time.size() > 64 ||
+      !std::all_of(time.begin(), time.end(), [](char c) { return c > 0x20 && c < 0x7F; })) {
+    return std::nullopt;
+  }
+  observation.time = std::string(time);
+  return observation;
+}
+
+}  // namespace gw::wetterdienst

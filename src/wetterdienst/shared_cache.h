@@ -1,0 +1,94 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What instances of the service behind one load balancer share, so that together they ask
+// Open-Meteo no more than one of them would: the temperatures fetched (each with its cache time
+// as its lifetime, and a stale copy for --stale-if-error), the right to fetch a position (one
+// instance at a time: the others wait for its value instead of asking too), and the budget of
+// upstream calls. The WeatherService asks through this interface; redis_shared_cache.h is the
+// one kept in Redis (--shared-cache). Everything here runs on the service's network thread, and
+// every answer comes back there later, never at once.
+//
+// Sharing is a help, never a condition: when the shared store cannot be reached, a claim says
+// so at once (kAlone), and the instance goes on by itself with its own cache and its own share
+// of the budget.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wetterdienst/position_query.h"
+#include "wetterdienst/upstream_budget.h"
+#include "wetterdienst/weather_result.h"
+
+namespace gw::wetterdienst {
+
+// Where the shared store is: redis://HOST[:PORT][/DB], redis://USER@HOST..., or a Unix socket,
+// unix:///PATH[?db=DB]. A password never comes with it (it would stand on a command line):
+// it is read from a file or the environment.
+struct SharedCacheAddress {
+  std::string host;  // empty for a Unix socket
+  std::uint16_t port = 6379;
+  std::string socketPath;
+  std::string user;  // Redis 6's ACL user; empty: the default user
+  int database = 0;
+};
+
+// Throws std::invalid_argument with a German reason.
+SharedCacheAddress ParseSharedCacheAddress(std::string_view url);
+
+struct SharedCacheSettings {
+  std::string url;  // empty: nothing shared (one instance on its own)
+  SharedCacheAddress address;
+  std::string password;  // secret: never logged, never shown
+  // Each call to the shared store gets at most this long; a store slower than that counts as
+  // unreachable, and answers go on without it.
+  std::chrono::milliseconds timeout{200};
+};
+
+// A temperature as the shared store keeps it: "1 <celsius> <time>", or nothing when the text
+// is none (a store that answers garbage is not trusted).
+std::string EncodeSharedValue(const Observation& observation);
+std::optional<Observation> DecodeSharedValue(std::string_view text);
+
+class SharedCache {
+ public:
+  struct Claim {
+    enum class Kind {
+      kFresh,  // another instance fetched it: `value` (its age set)
+      kFetch,  // this instance fetches it now, and the call is taken from the budget
+      kSpent,  // the shared budget is spent for now: `retryAfter`
+      kAlone,  // the store cannot be reached: the instance fetches on its own
+    } kind = Kind::kAlone;
+    // kFetch and kSpent: the position's stale copy, when the store has one (its age set).
+    std::optional<Observation> value;
+    std::chrono::milliseconds retryAfter{0};
+    std::string token;  // kFetch: whose right to fetch it is, for Publish or Release
+  };
+
+  virtual ~SharedCache() = default;
+
+  // The position's value if another instance has it, or the right to fetch it. While another
+  // instance fetches it, waits for its value (until that instance's right runs out).
+  virtual void Lookup(PositionKey position, std::function<void(Claim)> done) = 0;
+  // Stores a value fetched with a claim's right, and gives the right back.
+  virtual void Publish(PositionKey position, const Observation& observation,
+                       const std::string& token) = 0;
+  // Gives the right back without a value (the fetch failed).
+  virtual void Release(PositionKey position, const std::string& token) = 0;
+
+  // Whether the store answered last time.
+  [[nodiscard]] virtual bool Reachable() const = 0;
+  // Instances seen sharing the store lately, this one among them: at least 1.
+  [[nodiscard]] virtual std::uint64_t Instances() const = 0;
+  // What the shared budget had left when last asked, per limit; empty before.
+  [[nodiscard]] virtual std::vector<std::uint64_t> BudgetLeft() const = 0;
+};
+
+}  // namespace gw::wetterdienst
