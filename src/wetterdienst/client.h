@@ -28,6 +28,9 @@ struct ClientKeyHash {
 struct Client {
   ClientKey key{};
   bool loopback = false;  // the machine itself: 127.0.0.0/8 or ::1
+  // A trusted load balancer's own connection (its health checks: the PROXY header's LOCAL
+  // command), which may ask /healthz and /metrics as the machine itself may.
+  bool balancer = false;
 };
 
 // An address with a prefix length, such as a load balancer's (--proxy-protocol-from): an IPv4

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #endif
 
+#include <algorithm>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/system/system_error.hpp>
@@ -143,6 +144,11 @@ void HttpServer::Stop() {
   for (const auto& weak : open) {
     if (const auto session = weak.lock()) session->Close();
   }
+  auto intakes = std::move(intakes_);
+  intakes_.clear();
+  for (const auto& [pointer, weak] : intakes) {
+    if (const auto intake = weak.lock()) intake->Close();
+  }
 }
 
 void HttpServer::Accept(Listener& listener) {
@@ -193,10 +199,41 @@ void HttpServer::Admit(tcp::socket socket) {
   error_code ec;
   const tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return;  // gone already
+  if (Trusted(peer.address())) {
+    ReadProxyHeader(std::move(socket), peer.address());
+    return;
+  }
   Admit(std::move(socket), ClientOf(peer.address()));
 }
 
-void HttpServer::Admit(tcp::socket socket, const Client& client) {
+bool HttpServer::Trusted(const asio::ip::address& peer) const {
+  return std::any_of(settings_.proxyFrom.begin(), settings_.proxyFrom.end(),
+                     [&peer](const Network& network) { return network.Contains(peer); });
+}
+
+void HttpServer::ReadProxyHeader(tcp::socket socket, const asio::ip::address& peer) {
+  error_code ignored;
+  if (intakes_.size() >= settings_.maxConnections) {
+    service_.Counters().CountRefusedConnection();
+    socket.close(ignored);
+    return;
+  }
+  auto intake = std::make_shared<ProxyIntake>(
+      std::move(socket), peer, settings_.requestTimeout,
+      [this](ProxyIntake& done, tcp::socket admitted, Client client, std::string rest) {
+        intakes_.erase(&done);
+        Admit(std::move(admitted), client, rest);
+      },
+      [this](ProxyIntake& done, const char* reason) {
+        intakes_.erase(&done);
+        log_({Severity::kWarning, "PROXY-Kopf",
+              std::string("Verbindung eines Load-Balancers geschlossen: ") + reason});
+      });
+  intakes_.emplace(intake.get(), intake);
+  intake->Start();
+}
+
+void HttpServer::Admit(tcp::socket socket, const Client& client, std::string_view received) {
   const Admission::Verdict verdict = admission_.Consider(client.key);
   if (verdict.kind != Admission::Verdict::Kind::kAdmit) {
     service_.Counters().CountRefusedConnection();
@@ -213,7 +250,7 @@ void HttpServer::Admit(tcp::socket socket, const Client& client) {
   admission_.Opened(*session);
   service_.Counters().ConnectionOpened();
   sessions_.emplace(session.get(), session);
-  session->Start();
+  session->Start(received);
   if (changed_) changed_();
 }
 

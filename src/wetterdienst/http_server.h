@@ -36,6 +36,7 @@
 #include "wetterdienst/client.h"
 #include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_date.h"
+#include "wetterdienst/proxy_intake.h"
 #include "wetterdienst/session.h"
 #include "wetterdienst/settings.h"
 #include "wetterdienst/weather_service.h"
@@ -90,7 +91,11 @@ class HttpServer : private SessionHost {
   // Takes an accepted connection of `client` as the admission decides: opens its session,
   // first closing the one that makes room, or closes the new one. With no room at all (room
   // gone since the connection was accepted) the new one is closed too.
-  void Admit(boost::asio::ip::tcp::socket socket, const Client& client);
+  void Admit(boost::asio::ip::tcp::socket socket, const Client& client,
+             std::string_view received = {});
+  // A trusted balancer's connection: its PROXY header first, then Admit with its client.
+  void ReadProxyHeader(boost::asio::ip::tcp::socket socket, const boost::asio::ip::address& peer);
+  [[nodiscard]] bool Trusted(const boost::asio::ip::address& peer) const;
   void ResumeAccepting();
   // Closes a waiting session to make room.
   void Evict(Session& session);
@@ -119,6 +124,8 @@ class HttpServer : private SessionHost {
   std::function<void()> changed_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+  // Balancers' connections whose PROXY header is still coming; at most maxConnections.
+  std::unordered_map<ProxyIntake*, std::weak_ptr<ProxyIntake>> intakes_;
   Admission admission_;
   bool accepting_ = true;
   bool resuming_ = false;

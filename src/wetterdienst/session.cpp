@@ -131,11 +131,16 @@ Session::~Session() {
   }
 }
 
-void Session::Start() {
+void Session::Start(std::string_view received) {
   // Answers are written at once as far as the socket takes them; only a client that does not
   // read makes the server wait.
   beast::error_code ignored;
   socket_.non_blocking(true, ignored);
+  if (!received.empty()) {
+    asio::buffer_copy(buffer_.prepare(received.size()),
+                      asio::buffer(received.data(), received.size()));
+    buffer_.commit(received.size());
+  }
   WaitForRequest();
 }
 

@@ -78,8 +78,9 @@ class Session : public std::enable_shared_from_this<Session>, public AdmissionSl
   Session(Session&&) = delete;
   Session& operator=(Session&&) = delete;
 
-  // Begins waiting for the first request.
-  void Start();
+  // Begins waiting for the first request; `received`: what the client sent already (after a
+  // balancer's PROXY header).
+  void Start(std::string_view received = {});
   // Ends the connection at once; an answer still due is not sent.
   void Close();
 

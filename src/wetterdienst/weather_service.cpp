@@ -68,7 +68,7 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
   const std::string_view query =
       question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
   const bool monitoring = (path == kHealthPath || path == kMetricsPath) &&
-                          (client.loopback || settings_.metricsFromAnywhere);
+                          (client.loopback || client.balancer || settings_.metricsFromAnywhere);
   if (!monitoring && !limiter_.Allow(client.key, now_())) {
     Answer answer = Refusal(429, "Zu viele Anfragen");
     answer.headers.emplace_back("Retry-After",
