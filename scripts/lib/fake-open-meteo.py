@@ -12,9 +12,11 @@ each request target to REQUESTS_FILE when one is given.
 
 import http.server
 import sys
+import threading
 
 temperature = sys.argv[1]
 requests_file = sys.argv[2] if len(sys.argv) > 2 else None
+noted = threading.Lock()
 body = ('{"latitude":50.84,"longitude":12.86,"current_units":{"temperature_2m":"°C"},'
         '"current":{"time":"2026-12-16T12:00","interval":900,"temperature_2m":%s}}'
         % temperature).encode()
@@ -25,7 +27,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         if requests_file:
-            with open(requests_file, "a", encoding="utf-8") as f:
+            with noted, open(requests_file, "a", encoding="utf-8") as f:
                 f.write(self.path + "\n")
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
@@ -37,6 +39,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+# A thread per connection: a service keeps its connections alive, and several services (a site's
+# instances) ask at once.
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -64,9 +64,10 @@ void ProxyIntake::Read() {
         }
         self->done_ = true;
         self->timer_.cancel();
-        // The balancer's own connections (its health checks) count as the balancer.
+        // The balancer's own connections (its health checks, whether they name no client or the
+        // balancer itself) count as the balancer.
         Client client = ClientOf(header.source.value_or(self->peer_));
-        client.balancer = !header.source.has_value();
+        client.balancer = !header.source.has_value() || *header.source == self->peer_;
         std::string rest = self->received_.substr(header.length);
         self->admit_(*self, std::move(self->socket_), client, std::move(rest));
       });
