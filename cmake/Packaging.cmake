@@ -170,6 +170,9 @@ pass the request on (snippets for nginx and Apache are included).")
   # https to Open-Meteo needs the CA certificates; leaving a resolver thread behind on a time-out
   # (CURLOPT_QUICK_EXIT) needs libcurl 7.87. shlibdeps adds the libraries the binary links.
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.87)")
+  # A site's service on several machines shares a Redis (hiredis, which shlibdeps adds) behind
+  # a load balancer (docs/site-service.md); one machine needs neither.
+  set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SUGGESTS "redis-server, haproxy")
   # The reverse-proxy snippets under /etc are the administrator's to change: conffiles.
   set(wetterdienst_conffiles ${PROJECT_BINARY_DIR}/packaging/gradwandler-wetterdienst/conffiles)
   file(WRITE ${wetterdienst_conffiles}
