@@ -7,11 +7,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/address.hpp>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wetterdienst/command_line.h"
@@ -136,6 +140,117 @@ TEST(CommandLine, EverySettingReachesItsPlace) {
 }
 
 // Both loopback addresses, as the Windows service listens, without systemd to pass sockets.
+TEST(CommandLine, UpstreamLimitsAreOpenMeteosFreeOnesUnlessGiven) {
+  EXPECT_THAT(
+      Parse({}).settings.service.upstreamLimits,
+      ElementsAre(UpstreamLimit{600, 60s}, UpstreamLimit{5000, 1h}, UpstreamLimit{10000, 24h}));
+  EXPECT_THAT(Parse({"--upstream-limit", "100/10s", "--upstream-limit", "2/d"})
+                  .settings.service.upstreamLimits,
+              ElementsAre(UpstreamLimit{100, 10s}, UpstreamLimit{2, 24h}));
+}
+
+TEST(CommandLine, ProxyHeadersAreTakenFromTheBalancersNamed) {
+  const auto trusted =
+      Parse({"--proxy-protocol-from", "192.0.2.10", "--proxy-protocol-from", "2001:db8::/64"})
+          .settings.server.proxyFrom;
+  ASSERT_EQ(trusted.size(), 2U);
+  const auto address = [](const char* text) { return boost::asio::ip::make_address(text); };
+  EXPECT_TRUE(trusted[0].Contains(address("192.0.2.10")));
+  EXPECT_TRUE(trusted[0].Contains(address("::ffff:192.0.2.10")));  // on a dual-stack socket
+  EXPECT_FALSE(trusted[0].Contains(address("192.0.2.11")));
+  EXPECT_TRUE(trusted[1].Contains(address("2001:db8::1:2")));
+  EXPECT_FALSE(trusted[1].Contains(address("2001:db8:0:1::1")));
+  EXPECT_FALSE(trusted[1].Contains(address("192.0.2.10")));
+}
+
+#ifdef GRADWANDLER_SHARED_CACHE
+TEST(CommandLine, SharedCacheTakesRedisAddresses) {
+  struct Row {
+    const char* url;
+    std::string host;
+    std::uint16_t port;
+    std::string socketPath;
+    std::string user;
+    int database;
+  };
+  for (const Row& row : {
+           Row{"redis://redis.example.org", "redis.example.org", 6379, "", "", 0},
+           Row{"redis://10.0.0.5:6380/2", "10.0.0.5", 6380, "", "", 2},
+           Row{"redis://wetter@[2001:db8::5]:7000", "2001:db8::5", 7000, "", "wetter", 0},
+           Row{"unix:///run/redis/redis.sock?db=3", "", 6379, "/run/redis/redis.sock", "", 3},
+       }) {
+    const CommandLine line = Parse({"--shared-cache", row.url});
+    const SharedCacheAddress& a = line.settings.shared.address;
+    EXPECT_EQ(line.settings.shared.url, row.url);
+    EXPECT_EQ(a.host, row.host) << row.url;
+    EXPECT_EQ(a.port, row.port) << row.url;
+    EXPECT_EQ(a.socketPath, row.socketPath) << row.url;
+    EXPECT_EQ(a.user, row.user) << row.url;
+    EXPECT_EQ(a.database, row.database) << row.url;
+  }
+}
+#endif
+
+// Secrets come from files (or, for Redis, the environment), never from the command line; a file
+// that holds none stops the start with a message naming the file, never its content.
+class Secrets : public ::testing::Test {
+ protected:
+  std::string File(const std::string& name, const std::string& content) {
+    const std::string path = ::testing::TempDir() + "wetterdienst-secret-" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static std::optional<std::string> NoEnvironment(const char* /*name*/) { return std::nullopt; }
+};
+
+TEST_F(Secrets, AnApiKeySendsEveryCallToTheCustomerHost) {
+  const std::string path = File("key", "AbC-123_x.y\n");
+  CommandLine line = Parse({"--api-key-file", path.c_str()});
+  ReadSecrets(line, NoEnvironment);
+  EXPECT_EQ(line.settings.service.apiKey, "AbC-123_x.y");
+  EXPECT_EQ(line.settings.service.upstreamBase, "https://customer-api.open-meteo.com");
+  CommandLine own = Parse({"--api-key-file", path.c_str(), "--upstream", "http://127.0.0.1:9"});
+  ReadSecrets(own, NoEnvironment);
+  EXPECT_EQ(own.settings.service.upstreamBase, "http://127.0.0.1:9");
+}
+
+TEST_F(Secrets, AFileWithoutAKeyIsRefusedWithoutShowingIt) {
+  const std::string missing = ::testing::TempDir() + "wetterdienst-secret-missing";
+  for (const auto& [path, part] :
+       std::vector<std::pair<std::string, std::string>>{{File("empty", ""), "leer"},
+                                                        {File("blank", " \n\n"), "leer"},
+                                                        {File("odd", "geheim wort\n"), "keinen"},
+                                                        {missing, "nicht lesbar"}}) {
+    CommandLine line = Parse({"--api-key-file", path.c_str()});
+    try {
+      ReadSecrets(line, NoEnvironment);
+      ADD_FAILURE() << path << " accepted";
+    } catch (const std::invalid_argument& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(part), std::string::npos) << message;
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_EQ(message.find("geheim"), std::string::npos) << message;
+    }
+  }
+}
+
+#ifdef GRADWANDLER_SHARED_CACHE
+TEST_F(Secrets, TheRedisPasswordComesFromItsFileOrTheEnvironment) {
+  const auto environment = [](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == kSharedCachePasswordVariable) return "aus-der-umgebung";
+    return std::nullopt;
+  };
+  CommandLine fromEnvironment = Parse({"--shared-cache", "redis://redis"});
+  ReadSecrets(fromEnvironment, environment);
+  EXPECT_EQ(fromEnvironment.settings.shared.password, "aus-der-umgebung");
+  const std::string path = File("redis", "aus-der-datei\n");
+  CommandLine fromFile =
+      Parse({"--shared-cache", "redis://redis", "--shared-cache-password-file", path.c_str()});
+  ReadSecrets(fromFile, environment);
+  EXPECT_EQ(fromFile.settings.shared.password, "aus-der-datei");
+}
+#endif
+
 TEST(CommandLine, ListensOnEveryAddressGiven) {
   EXPECT_THAT(Parse({"--listen", "127.0.0.1", "--listen", "::1"}).listenAddresses,
               ElementsAre("127.0.0.1", "::1"));
@@ -147,7 +262,9 @@ TEST(CommandLine, HelpNamesEveryFlag) {
   for (const char* flag :
        {"--listen", "--port", "--upstream ", "--upstream-timeout", "--cache-time",
         "--max-connections", "--idle-timeout", "--request-timeout", "--rate", "--header-limit",
-        "--user", "--stale-if-error", "--idle-exit", "--metrics-from-anywhere"}) {
+        "--user", "--stale-if-error", "--idle-exit", "--metrics-from-anywhere", "--upstream-limit",
+        "--api-key-file", "--shared-cache", "--shared-cache-password-file",
+        "--proxy-protocol-from"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
@@ -197,7 +314,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"NegativeCacheEntries", {"--cache-entries", "-1"}, "--cache-entries"},
         BadFlag{"NegativeRateClients", {"--rate-clients", "-5"}, "--rate-clients"},
         BadFlag{"NoConnections", {"--max-connections", "0"}, "--max-connections"},
-        BadFlag{"TinyHeaderLimit", {"--header-limit", "10"}, "--header-limit"}),
+        BadFlag{"TinyHeaderLimit", {"--header-limit", "10"}, "--header-limit"},
+        BadFlag{"LimitWithoutPeriod", {"--upstream-limit", "600"}, "--upstream-limit"},
+        BadFlag{"LimitOfNothing", {"--upstream-limit", "0/min"}, "--upstream-limit"},
+        BadFlag{"LimitPerWeek", {"--upstream-limit", "600/w"}, "--upstream-limit"},
+        BadFlag{"ProxyFromAName", {"--proxy-protocol-from", "haproxy"}, "--proxy-protocol-from"},
+        BadFlag{"ProxyFromPrefixTooLong",
+                {"--proxy-protocol-from", "10.0.0.0/33"},
+                "--proxy-protocol-from"},
+        BadFlag{"SharedCacheNotRedis", {"--shared-cache", "http://redis"}, "--shared-cache"},
+        BadFlag{"SharedCacheWithPassword",
+                {"--shared-cache", "redis://:geheim@redis"},
+                "kein Passwort"},
+        BadFlag{"PasswordFileWithoutCache",
+                {"--shared-cache-password-file", "/dev/null"},
+                "ohne --shared-cache"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
