@@ -203,3 +203,47 @@ TEST_F(ServiceTest, LogsAFailedUpstreamCallOnceWithoutThePosition) {
 
 }  // namespace
 }  // namespace gw::wetterdienst
+
+namespace gw::wetterdienst {
+namespace {
+
+// The upstream budget spent: a position with a value answers with it, however old within
+// --stale-if-error; one without gets 503 and the time until a call is allowed again; the log
+// says so once; the key of commercial use goes with every call and never into the log.
+TEST_F(ServiceTest, ASpentBudgetAnswersStaleOr503WithRetryAfter) {
+  WeatherService::Settings settings = WithCache(60s, 3600s);
+  settings.upstreamBase = "http://upstream.invalid";
+  settings.upstreamLimits = {{1, 1h}};
+  settings.apiKey = "geheim-123";
+  // 2026-01-01T00:59:30Z: half a minute before the hour's window ends.
+  const UpstreamBudget::Clock::time_point wall{std::chrono::seconds(1'767'225'600 + 3570)};
+  service_.emplace(
+      std::move(settings),
+      [this](std::string url, std::function<void(UpstreamResponse)> done) {
+        urls_.push_back(std::move(url));
+        calls_.push_back(std::move(done));
+      },
+      [this](const LogEntry& entry) { log_.push_back(entry.text); }, [this] { return now_; },
+      [wall] { return wall; });
+  upstream_ = Forecast("4.5");
+  EXPECT_EQ(Ask(kChemnitzTarget).status, 200U);
+  ASSERT_EQ(urls_.size(), 1U);
+  EXPECT_NE(urls_[0].find("&apikey=geheim-123"), std::string::npos) << urls_[0];
+
+  now_ += 2min;  // no longer fresh: a call is due, but the budget is spent
+  const Answer stale = Ask(kChemnitzTarget);
+  EXPECT_EQ(stale.status, 200U);
+  EXPECT_NE(stale.body.find("4.5"), std::string::npos);
+  const Answer refused = Ask("/data/2.5/weather?lat=10&lon=10");
+  EXPECT_EQ(refused.status, 503U);
+  EXPECT_EQ(Header(refused, "Retry-After"), "30");
+  EXPECT_EQ(urls_.size(), 1U);
+  ASSERT_EQ(log_.size(), 1U);
+  EXPECT_NE(log_[0].find("Budget"), std::string::npos) << log_[0];
+  EXPECT_NE(Ask("/metrics").body.find("wetterdienst_upstream_budget_left{period=\"3600\"} 0"),
+            std::string::npos);
+  for (const std::string& line : log_) EXPECT_EQ(line.find("geheim"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace gw::wetterdienst
