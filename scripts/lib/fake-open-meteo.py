@@ -39,8 +39,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-# A thread per connection: a service keeps its connections alive, and several services (a site's
-# instances) ask at once.
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+class Server(http.server.ThreadingHTTPServer):
+    """A thread per connection, and a listening queue long enough for many at once: a service
+    keeps its connections alive, and several services (a site's instances) ask at once."""
+    request_queue_size = 128
+
+
+server = Server(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
 server.serve_forever()
