@@ -10,7 +10,6 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/status.hpp>
-#include <boost/version.hpp>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -18,48 +17,6 @@
 
 #include "wetterdienst/error_text.h"
 #include "wetterdienst/request_screen.h"
-
-namespace gw::wetterdienst {
-namespace {
-
-// Room for the next bytes of a request: a buffer type of its own, so that reading into it can
-// be told apart below.
-struct RequestRoom : boost::asio::mutable_buffer {
-  explicit RequestRoom(const boost::asio::mutable_buffer& room) : mutable_buffer(room) {}
-};
-
-}  // namespace
-}  // namespace gw::wetterdienst
-
-#if !defined(_WIN32) && defined(BOOST_ASIO_HAS_EPOLL) && BOOST_VERSION / 100 == 1074
-namespace boost::asio::detail {
-
-// Asio's epoll reactor tries a read at once, before waiting for the socket to be reported
-// ready, unless the last read found the socket empty; and it takes a socket for empty only when
-// a read returns nothing at all. Every request costs a read that finds nothing then: the one
-// tried at once after the answer, before the client has even had it. But a read that returns
-// less than there was room for has emptied the socket already (as nginx takes it): the next
-// read waits for the socket to be reported ready, as data arriving later makes it. This is
-// Asio 1.74's read with only that changed; with another Boost, Asio reads as it does by itself.
-template <>
-reactor_op::status reactive_socket_recv_op_base<gw::wetterdienst::RequestRoom>::do_perform(
-    reactor_op* base) {
-  auto* op = static_cast<reactive_socket_recv_op_base*>(base);
-  const bool isStream = (op->state_ & socket_ops::stream_oriented) != 0;
-  status result =
-      socket_ops::non_blocking_recv1(op->socket_, op->buffers_.data(), op->buffers_.size(),
-                                     op->flags_, isStream, op->ec_, op->bytes_transferred_)
-          ? done
-          : not_done;
-  if (result == done && isStream && op->bytes_transferred_ < op->buffers_.size()) {
-    result = done_and_exhausted;
-  }
-  BOOST_ASIO_HANDLER_REACTOR_OPERATION((*op, "non_blocking_recv", op->ec_, op->bytes_transferred_));
-  return result;
-}
-
-}  // namespace boost::asio::detail
-#endif
 
 namespace gw::wetterdienst {
 
@@ -167,10 +124,45 @@ void Session::WaitForRequest() {
   Read();
 }
 
+// Asio's own read tries the socket at once and, finding it empty, waits for it to be reported
+// readable: so every request would cost a read that finds nothing, the one right after the
+// answer, before the client has even had it. A read that returned less than there was room for
+// has emptied the socket, as nginx takes it; then, in the same turn of the event loop, the next
+// read waits first and reads once the socket is readable (Asio's async_wait, on every platform).
+// Once the session has left the event loop to itself (an answer from the upstream, a write, a
+// pipelined request read on its own turn), bytes may have come meanwhile: it reads at once.
+// (Asio 1.74's epoll reactor re-arms the socket for every wait, one epoll_ctl, so there the
+// saving is a read that finds nothing traded for that call; Asio's public API offers no cheaper
+// way to wait.)
 void Session::Read() {
-  socket_.async_read_some(
-      RequestRoom(buffer_.prepare(kReadSize)),
-      [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->OnRead(ec, n); });
+  if (drained_) {
+    AwaitRequestBytes();
+  } else {
+    ReadAvailable();
+  }
+}
+
+void Session::AwaitRequestBytes() {
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+    if (ec || !self->socket_.is_open()) {
+      self->OnRead(ec, 0);
+      return;
+    }
+    self->ReadAvailable();
+  });
+}
+
+void Session::ReadAvailable() {
+  const asio::mutable_buffer room = buffer_.prepare(kReadSize);
+  beast::error_code ec;
+  const std::size_t n = socket_.read_some(room, ec);  // the socket does not block
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    AwaitRequestBytes();
+    return;
+  }
+  drained_ = !ec && n < room.size();
+  OnRead(ec, n);
+  drained_ = false;  // this turn ends: what comes later is found by reading at once
 }
 
 void Session::OnRead(beast::error_code ec, std::size_t n) {

@@ -94,6 +94,8 @@ class Session : public std::enable_shared_from_this<Session>, public AdmissionSl
 
   void WaitForRequest();
   void Read();
+  void AwaitRequestBytes();
+  void ReadAvailable();
   void OnRead(error_code ec, std::size_t n);
   void Parse();
   void OnHeader(error_code ec);
@@ -116,6 +118,7 @@ class Session : public std::enable_shared_from_this<Session>, public AdmissionSl
   Phase phase_ = Phase::kBusy;
   Clock::time_point deadline_;
   bool timerSet_ = false;
+  bool drained_ = false;  // a read in this turn of the event loop emptied the socket
   boost::beast::flat_buffer buffer_;
   RequestHead request_;  // of the request being answered
   std::optional<RequestParser> parser_;
