@@ -220,7 +220,7 @@ void HttpServer::ReadProxyHeader(tcp::socket socket, const asio::ip::address& pe
   }
   auto intake = std::make_shared<ProxyIntake>(
       std::move(socket), peer, settings_.requestTimeout,
-      [this](ProxyIntake& done, tcp::socket admitted, Client client, std::string rest) {
+      [this](ProxyIntake& done, tcp::socket admitted, Client client, const std::string& rest) {
         intakes_.erase(&done);
         Admit(std::move(admitted), client, rest);
       },

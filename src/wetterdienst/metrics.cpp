@@ -53,7 +53,7 @@ void Metrics::CountUpstream(Upstream outcome, double seconds) {
   latencySum_ += seconds;
 }
 
-std::string Metrics::PrometheusText(Gauges gauges) const {
+std::string Metrics::PrometheusText(const Gauges& gauges) const {
   std::string out;
   Family(out, "wetterdienst_http_replies_total", "counter", "HTTP replies sent, by status code.");
   for (const auto& [status, count] : replies_) {

@@ -46,7 +46,7 @@ class Metrics {
     // Upstream calls left in each limit's window (the shared budget while Redis answers).
     std::vector<std::pair<std::chrono::seconds, std::uint64_t>> budget{};
   };
-  [[nodiscard]] std::string PrometheusText(Gauges gauges) const;
+  [[nodiscard]] std::string PrometheusText(const Gauges& gauges) const;
 
  private:
   std::map<unsigned, std::uint64_t> replies_;

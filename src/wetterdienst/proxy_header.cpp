@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace gw::wetterdienst {
 namespace {
@@ -34,7 +35,7 @@ ProxyHeader Complete(std::size_t length, std::optional<ip::address> source) {
   ProxyHeader header;
   header.status = ProxyHeader::Status::kComplete;
   header.length = length;
-  header.source = source;
+  header.source = std::move(source);
   return header;
 }
 

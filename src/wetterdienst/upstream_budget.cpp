@@ -54,7 +54,7 @@ UpstreamLimit ParseUpstreamLimit(std::string_view text) {
   }
   // A multiple before the unit: "10s", "15min"; none is one.
   std::uint64_t multiple = 1;
-  const auto digits =
+  const auto* const digits =
       std::find_if(period.begin(), period.end(), [](char c) { return c < '0' || c > '9'; });
   if (digits != period.begin()) {
     const auto multipleRead = std::from_chars(period.data(), &*digits, multiple);
@@ -63,8 +63,8 @@ UpstreamLimit ParseUpstreamLimit(std::string_view text) {
   }
   constexpr std::array<std::pair<std::string_view, std::int64_t>, 4> kUnits{
       {{"s", 1}, {"min", 60}, {"h", 3600}, {"d", 86'400}}};
-  const auto unit = std::find_if(kUnits.begin(), kUnits.end(),
-                                 [period](const auto& u) { return u.first == period; });
+  const auto* const unit = std::find_if(kUnits.begin(), kUnits.end(),
+                                        [period](const auto& u) { return u.first == period; });
   if (unit == kUnits.end() || multiple > static_cast<std::uint64_t>(kLongestPeriod.count())) {
     return refuse();
   }

@@ -270,7 +270,7 @@ Metrics::Gauges WeatherService::Gauges() const {
     left = budget_.Left(wallClock_(), shared_ != nullptr ? shared_->Instances() : 1);
   }
   for (std::size_t i = 0; i < left.size(); ++i) {
-    gauges.budget.push_back({settings_.upstreamLimits[i].period, left[i]});
+    gauges.budget.emplace_back(settings_.upstreamLimits[i].period, left[i]);
   }
   return gauges;
 }
