@@ -8,7 +8,7 @@
 // instance at a time: the others wait for its value instead of asking too), and the budget of
 // upstream calls. The WeatherService asks through this interface; redis_shared_cache.h is the
 // one kept in Redis (--shared-cache). Everything here runs on the service's network thread, and
-// every answer comes back there later, never at once.
+// every answer comes back there: later, or at once when the store is known to be away.
 //
 // Sharing is a help, never a condition: when the shared store cannot be reached, a claim says
 // so at once (kAlone), and the instance goes on by itself with its own cache and its own share
