@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The two set-up commands on a fresh Debian 12 machine:
-#   make run    install what is missing, build, start Gradwandler
+#   make run    install what is missing, build the program, start Gradwandler
 #   make test   install what is missing, build, run every test
 # and for whoever changes the sources:
 #   make quick  the edit-test loop: build, every test but the Xvfb windows and the fuzz runs
@@ -26,7 +26,10 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+# Only what scripts/run starts: the program, and the screenshot tool that scripts/xvfb-screenshot
+# uses when there is no display. The tests, benchmarks and fuzzers wait for `make test`.
+run: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target gradwandler gradwandler_screenshot
 	@scripts/run
 
 # The weather service in the foreground on this machine's port 80, where the program's button
