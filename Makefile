@@ -7,7 +7,7 @@
 #   make test   install what is missing, build, run every test
 # and for whoever changes the sources:
 #   make quick  the edit-test loop: build, every test but the Xvfb windows and the fuzz runs
-#   make lint   clang-format and clang-tidy over the sources
+#   make lint   clang-format and clang-tidy over the sources, the links of the documents
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
@@ -103,14 +103,16 @@ windows-test: windows-installer build
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The benchmark executables in build/bench (see the README's figures); they are no tests.
+# The benchmark executables in build/bench (their figures: docs/benchmarks.md); they are no tests.
 bench: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
 
-# Style and lint of the sources, apart from the tests: the formatting of every tracked C++ file,
-# then clang-tidy over the program's sources. clang-tidy checks again only the sources that
-# changed (with what they include) since they last passed; see scripts/check-tidy.
+# Style and lint of the sources, apart from the tests: the relative links of README.md and
+# docs/*.md, the formatting of every tracked C++ file, then clang-tidy over the program's
+# sources. clang-tidy checks again only the sources that changed (with what they include) since
+# they last passed; see scripts/check-tidy. The site service's page is on its way.
 lint: build
+	@python3 docs/check_links.py --allow-missing docs/site-service.md
 	@scripts/check-format
 	@scripts/check-tidy build
 
