@@ -87,7 +87,8 @@ windows:
 	@cmake --preset windows -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
-# build-windows/gradwandler-VERSION-windows-x86_64.zip: the executable, the README, the licences.
+# build-windows/gradwandler-VERSION-windows-x86_64.zip: the executable, the README and its
+# Windows page, the licences.
 windows-zip: windows
 	@cd build-windows && cpack -G ZIP
 
