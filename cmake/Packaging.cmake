@@ -20,7 +20,8 @@ if(WIN32)
   install(TARGETS gradwandler RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION docs)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/wetterdienst.md DESTINATION docs COMPONENT wetterdienst)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/wetterdienst.md DESTINATION docs COMPONENT wetterdienst
+          EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt DESTINATION licences
           RENAME Gradwandler-GPL-3.0-or-later.txt)
   if(GRADWANDLER_WINDOWS_LICENCES)
