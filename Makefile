@@ -37,7 +37,8 @@ run: configure
 # binds and then runs as nobody. WETTERDIENST_PORT picks another port, WETTERDIENST_FLAGS adds
 # flags (see build/gradwandler-wetterdienst --help).
 WETTERDIENST_PORT ?= 80
-wetterdienst: build
+wetterdienst: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target gradwandler-wetterdienst
 	@set -- build/gradwandler-wetterdienst --listen 127.0.0.1 --port $(WETTERDIENST_PORT) $(WETTERDIENST_FLAGS); \
 	if [ "$(WETTERDIENST_PORT)" -lt 1024 ] && [ "$$(id -u)" -ne 0 ]; then set -- sudo "$$@"; fi; \
 	exec "$$@"
