@@ -58,7 +58,7 @@ void MainWindow::MakeContents() {
   // Made under a window that shows already: Qt shows children only along with their parent.
   AlignControls(*this);
   controls_.clientPanel->show();
-  if (!isMinimized()) RunFormActivateOnce();
+  if (!isMinimized()) RunStartOnce();
 }
 
 MainWindow::~MainWindow() {
@@ -109,7 +109,7 @@ void MainWindow::WireControls() {
         break;
       case form::Wiring::Paint:
         controls_.paintbox->SetPaintHandler([this] {
-          RunFormActivateOnce();
+          RunStartOnce();
           events_.Raise(&WindowEvents::PaintRequested);
         });
         break;
@@ -122,7 +122,7 @@ void MainWindow::WireControls() {
   }
 }
 
-void MainWindow::RunFormActivateOnce() {
+void MainWindow::RunStartOnce() {
   // Before the controls exist (shown or activated before MakeContents), MakeContents runs it.
   if (activated_ || controls_.clientPanel == nullptr) return;
   activated_ = true;
@@ -133,7 +133,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Started minimised, the window is a taskbar entry only: it is activated, and SetStartState
   // runs, when it is first restored.
-  if (!isMinimized()) RunFormActivateOnce();
+  if (!isMinimized()) RunStartOnce();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -143,7 +143,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) RunFormActivateOnce();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) RunStartOnce();
 }
 
 void MainWindow::UserStep(Spin s, StepDirection direction) {

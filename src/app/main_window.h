@@ -96,7 +96,7 @@ class MainWindow final : public QWidget, public WindowServices {
   void WireControls();
   // The scale field's accessible description: the scale its value is in.
   void NameTheMiddleFieldsScale();
-  void RunFormActivateOnce();
+  void RunStartOnce();
   void UserStep(Spin s, StepDirection direction);
   // The query button's weather query, with the wait cursor while it blocks.
   std::optional<std::string> QueryWeather(std::string_view latitude, std::string_view longitude);
