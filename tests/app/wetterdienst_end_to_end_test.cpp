@@ -82,7 +82,7 @@ struct ArrivalCase {
 
 class TemperatureArrives : public EndToEnd, public ::testing::WithParamInterface<ArrivalCase> {};
 
-TEST_P(TemperatureArrives, InEdit5RoundedHalfToEvenAndEverythingFollows) {
+TEST_P(TemperatureArrives, InTheCelsiusFieldRoundedHalfToEvenAndEverythingFollows) {
   const ArrivalCase& c = GetParam();
   FakeHttpServer upstream({Reply::Whole(ForecastReply(c.upstreamTemperature))}, 10s);
   wetterdienst::Settings settings = FastSettings(upstream.HostAndPort());
@@ -140,7 +140,7 @@ class BuiltInHost : public EndToEnd {
     EndToEnd::SetUp();
   }
 
-  void ClickButton1() {
+  void ClickQueryButton() {
     auto* button = harness_.Control<QPushButton>(form::Control::QueryButton);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -152,11 +152,11 @@ class BuiltInHost : public EndToEnd {
   }
 };
 
-TEST_F(BuiltInHost, Button1ReachesTheServiceOnPort80OfLocalhost) {
+TEST_F(BuiltInHost, QueryButtonReachesTheServiceOnPort80OfLocalhost) {
   FakeHttpServer upstream({Reply::Whole(ForecastReply("12.5"))}, 10s);
   {
     const RunningService service(FastSettings(upstream.HostAndPort()), Port80());
-    ClickButton1();
+    ClickQueryButton();
   }
   EXPECT_TRUE(Boxes().empty()) << Boxes().front();
   EXPECT_EQ(Text(Field::Celsius), "12");
@@ -166,7 +166,7 @@ TEST_F(BuiltInHost, Button1ReachesTheServiceOnPort80OfLocalhost) {
 }
 
 TEST_F(BuiltInHost, WithoutTheServiceTheErrorBoxSaysSoAndNothingChanges) {
-  ClickButton1();
+  ClickQueryButton();
   for (int i = 0; i < 250 && Boxes().empty(); ++i) QTest::qWait(20);
   ASSERT_EQ(Boxes().size(), 1U);
   EXPECT_EQ(Boxes().front(), "Keine Verbindung zu localhost: Verbindung abgelehnt.");

@@ -165,7 +165,7 @@ class EnterCurrentTemperatureFailureTest : public EnterCurrentTemperatureTest,
                                            public ::testing::WithParamInterface<ClickFailureCase> {
 };
 
-TEST_P(EnterCurrentTemperatureFailureTest, LeavesEdit5Alone) {
+TEST_P(EnterCurrentTemperatureFailureTest, LeavesTheCelsiusFieldAlone) {
   const ClickFailureCase& c = GetParam();
   std::string host;
   std::optional<std::string> error;
