@@ -39,6 +39,18 @@ bool Xdotool(const QStringList& arguments) {
   return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+// Waits, off the window's thread, until the fake server has read `count` requests: then the
+// query button's handler is blocked inside its request. False when that has not happened in
+// 20 s.
+bool ServerHasRead(const FakeHttpServer& server, std::size_t count) {
+  const auto deadline = Clock::now() + 20s;
+  while (server.RequestsReceived() < count) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
 // Passes every event on to the program's handlers and notes what would run inside the query
 // button's handler other than its own write of the Celsius field, and when each query ended.
 class QueryProbe final : public WindowEvents {
@@ -223,7 +235,7 @@ TEST_F(OnTheDesktop, InputGivenDuringTheQueryIsHandledAfterItInOrder) {
   Clock::time_point injectedAt;
   std::thread user([&] {
     if (!Xdotool(ClickOn(form::Control::QueryButton))) return;
-    std::this_thread::sleep_for(500ms);  // the handler is blocked in the request by now
+    if (!ServerHasRead(server, 1)) return;
     if (!Xdotool(ClickOn(form::Control::KelvinField)
                  << QStringLiteral("key") << QStringLiteral("ctrl+a") << QStringLiteral("type")
                  << QStringLiteral("300"))) {
@@ -257,8 +269,7 @@ TEST_F(OnTheDesktop, ASecondClickDuringTheQueryQueriesAgainAfterwards) {
   std::atomic<bool> clicked{false};
   Clock::time_point clickedAt;
   std::thread user([&] {
-    if (!Xdotool(ClickOn(form::Control::QueryButton))) return;
-    std::this_thread::sleep_for(500ms);
+    if (!Xdotool(ClickOn(form::Control::QueryButton)) || !ServerHasRead(server, 1)) return;
     // The pointer is still there (moving it to where it is would wait for a move forever).
     if (!Xdotool({QStringLiteral("click"), QStringLiteral("1")})) return;
     clickedAt = Clock::now();
