@@ -112,7 +112,7 @@ TEST(Cache, RefusesMorePositionsInFlightThanAllowed) {
   const RunningService service(settings);
   Connection first(service.Port());
   first.Send(Weather("lat=1&lon=1"));
-  std::this_thread::sleep_for(50ms);  // the first call is running
+  ASSERT_TRUE(WaitUntil([&] { return upstream.RequestsReceived() == 1; }));  // it is running
   const auto second = Exchange(service.Port(), Weather("lat=2&lon=2"));
   ASSERT_TRUE(second);
   EXPECT_EQ(second->status, 503U);
@@ -348,11 +348,20 @@ TEST_F(Protocol, MetricsCountRepliesAndUpstreamCalls) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   ASSERT_TRUE(Exchange(service.Port(), Weather("lat=1&lon=2")));
   ASSERT_TRUE(Exchange(service.Port(), Weather("lat=100&lon=2")));
-  const auto metrics = Exchange(service.Port(), Get("/metrics"));
-  ASSERT_TRUE(metrics);
+  // The server learns of the earlier connections' ends on its own turn, and until then counts
+  // them as open: it is looked at until it has. Each look is a 200 reply in the next one.
+  std::optional<HttpReply> metrics;
+  int looks = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    metrics = Exchange(service.Port(), Get("/metrics"));
+    ++looks;
+    return metrics && metrics->body.find("wetterdienst_connections_open 1\n") != std::string::npos;
+  })) << (metrics ? metrics->body : "no answer");
+  const std::string okReplies =
+      "wetterdienst_http_replies_total{code=\"200\"} " + std::to_string(looks) + "\n";
   EXPECT_EQ(metrics->Field("content-type"), "text/plain; version=0.0.4; charset=utf-8");
-  for (const char* line : {
-           "wetterdienst_http_replies_total{code=\"200\"} 1\n",
+  for (const std::string_view line : std::initializer_list<std::string_view>{
+           okReplies,
            "wetterdienst_http_replies_total{code=\"400\"} 1\n",
            "wetterdienst_cache_lookups_total{source=\"fetch\"} 1\n",
            "wetterdienst_cache_entries 1\n",
@@ -375,7 +384,7 @@ TEST(ConnectionLimit, HoldsBackNewConnectionsWhileAllAreBusyAndTakesThemWhenOneI
   const RunningService service(settings);
   Connection busy(service.Port());
   busy.Send(Weather("lat=1&lon=2"));
-  std::this_thread::sleep_for(100ms);  // the upstream call is running
+  ASSERT_TRUE(WaitUntil([&] { return upstream.RequestsReceived() == 1; }));  // it is running
   Connection second(service.Port());
   second.Send(Get("/healthz"));
   EXPECT_FALSE(second.Read(300ms)) << "served beyond the limit";
