@@ -114,7 +114,7 @@ bench: configure
 # sources. clang-tidy checks again only the sources that changed (with what they include) since
 # they last passed; see scripts/check-tidy. The site service's page is on its way.
 lint: build
-	@python3 docs/check_links.py --allow-missing docs/site-service.md
+	@python3 docs/check_links.py
 	@scripts/check-format
 	@scripts/check-tidy build
 
