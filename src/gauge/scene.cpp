@@ -12,6 +12,7 @@
 #include "gauge/canvas.h"
 #include "gauge/colours.h"
 #include "gauge/gauge_picture.h"
+#include "gauge/scene_layout.h"
 #include "model/scale_line.h"
 
 namespace gw::gauge {
@@ -21,12 +22,10 @@ constexpr int kScalePoints = 10;
 constexpr int kCaptionPoints = 20;
 constexpr int kValuePoints = 24;
 
-// Offsets from a gauge's axis X and from the common top edge y0.
+// Offsets from a gauge's axis X, and from the common top edge y0 (scene_layout.h).
 constexpr int kTickStart = 15;     // ticks start at X + 15
 constexpr int kShortTickEnd = 25;  // ... and end before X + 25 (10 pixels)
 constexpr int kLongTickEnd = 45;   // ... or before X + 45 (30 pixels)
-constexpr int kTickBase = 75;      // the 100 degree row, y0 + 75
-constexpr int kZeroRow = 375;      // the 0 degree row, y0 + 375
 constexpr int kCaptionRow = 15;
 constexpr int kValueRow = 90;
 
@@ -47,7 +46,7 @@ std::int32_t Floor(Ratio r) {
 // then times 3, then plus the row's base, rounded. The values run one by one from B to the one
 // at the lowest temperature marked, but only multiples of the tick step get a mark, so only
 // those are visited: at most about 100, however wide the scale.
-void DrawScale(Canvas& canvas, const MarkedScale& scale, int axis, int y0) {
+void DrawScale(Canvas& canvas, const MarkedScale& scale, int axis, int hundredRow) {
   const GaugeMarks& marks = scale.marks;
   const Extended boiling = ValueOf(scale.line.boiling);
   const Extended degreesPerUnit = DegreesPerUnit(scale.line);
@@ -55,11 +54,11 @@ void DrawScale(Canvas& canvas, const MarkedScale& scale, int axis, int y0) {
   auto mark = [&](std::int32_t n) {
     Extended t = (boiling - Extended(n)) * degreesPerUnit;
     t = t * Extended(3);
-    const int row = RoundHalfEven(t + Extended(y0 + kTickBase));
+    const int row = RoundHalfEven(t + Extended(hundredRow));
     canvas.MoveTo(axis + kTickStart, row);
     canvas.LineTo(axis + (n % marks.longStep == 0 ? kLongTickEnd : kShortTickEnd), row);
     if (n % marks.labelStep == 0) {
-      const int labelRow = RoundHalfEven(t + Extended(y0 + kTickBase - marks.labelRise));
+      const int labelRow = RoundHalfEven(t + Extended(hundredRow - marks.labelRise));
       canvas.TextOut(axis + marks.labelIndent, labelRow, std::to_string(n));
     }
   };
@@ -95,32 +94,34 @@ void RenderScene(const SceneInput& input, QSize size, QImage& target, TextStyle 
 
   const int width = size.width();
   const int height = size.height();
-  // Integer division truncating toward zero, also for a paint box lower than the picture.
-  const int x0 = width / 6 - 10;
-  const int y0 = (height - kPictureHeight) / 2 - 10;
-  const std::array<int, 3> axes{x0, 3 * x0, 5 * x0};
+  const SceneLayout layout = LayoutScene(size);
+  const int y0 = layout.top;
+  const std::array<int, 3> axes{layout.At(Gauge::Celsius).axis, layout.At(Gauge::Selected).axis,
+                                layout.At(Gauge::Kelvin).axis};
 
   canvas.SetPenColor(kBlue);
   canvas.SetPenStyle(PenStyle::Dot);
-  for (const int row : {y0 + kTickBase, y0 + kZeroRow}) {
+  for (const int row : {layout.hundredRow, layout.zeroRow}) {
     canvas.MoveTo(10, row);
     canvas.LineTo(width - 10, row);
   }
   canvas.SetPenColor(kBlack);
   canvas.SetPenStyle(PenStyle::Solid);
 
-  for (const int axis : axes) canvas.Draw(axis - kPictureAxisColumn, y0, GaugePicture());
+  for (const GaugePlace& gauge : layout.gauges) {
+    canvas.Draw(gauge.card.left(), gauge.card.top(), GaugePicture());
+  }
 
   canvas.SetFontSize(kScalePoints);
-  DrawScale(canvas, {kCelsiusLine, {}}, axes[0], y0);
-  DrawScale(canvas, {kKelvinLine, {}}, axes[2], y0);
+  DrawScale(canvas, {kCelsiusLine, {}}, axes[0], layout.hundredRow);
+  DrawScale(canvas, {kKelvinLine, {}}, axes[2], layout.hundredRow);
   if (const auto middle = GaugeScale(input.scaleIndex, input.custom)) {
-    DrawScale(canvas, *middle, axes[1], y0);  // none when no scale is selected
+    DrawScale(canvas, *middle, axes[1], layout.hundredRow);  // none when no scale is selected
   }
 
   // The column line closes the bore; the fill below it colours the column and the bulb. A
   // line far off the image is held just outside it, which keeps both off the image.
-  const std::int64_t columnRow = std::int64_t{y0} + kZeroRow - 3 * std::int64_t{input.celsius};
+  const std::int64_t columnRow = layout.ColumnRow(input.celsius);
   const int yC =
       static_cast<int>(std::clamp<std::int64_t>(columnRow, -16, std::int64_t{height} + 16));
   for (const int axis : axes) {
