@@ -141,6 +141,20 @@ class Layout:
         return self.rect("Paintbox")
 
 
+def dotted_runs(layout):
+    """Runs of three pixels side by side on the two dotted lines, at 100 and at 0 °C, in the gaps
+    left of the first two pictures: on a dotted line they alternate between blue and white."""
+    gauges = layout.gauges
+    gaps = [(layout.paint_box().x + gauges[0].card.x) // 2,
+            (gauges[0].card.right + gauges[1].card.x) // 2]
+    return [[(x + i, row) for i in range(3)]
+            for row in (gauges[0].hundred_row, gauges[0].zero_row) for x in gaps]
+
+
+def is_dotted(colours, dot="#0000ff", space="#ffffff"):
+    return colours in ([dot, space, dot], [space, dot, space])
+
+
 def at(origin, point):
     """A client-area point on the screen, the client area's top-left corner at `origin`."""
     return (origin[0] + point[0], origin[1] + point[1])
