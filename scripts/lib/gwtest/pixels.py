@@ -54,10 +54,10 @@ class Shooter:
 class XlibWindow:
     """The points of one window through python3-xlib, in the window's own coordinates."""
 
-    def __init__(self, window):
+    def __init__(self, window, display_name):
         from Xlib import X, display  # pylint: disable=import-outside-toplevel
         self._z_pixmap = X.ZPixmap
-        self._window = display.Display().create_resource_object("window", window)
+        self._window = display.Display(display_name).create_resource_object("window", window)
 
     def colours(self, points):
         found = []
