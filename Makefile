@@ -3,11 +3,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The two set-up commands on a fresh Debian 12 machine:
-#   make run    install what is missing, build, start Gradwandler
+#   make run    install what is missing, build the program, start Gradwandler
 #   make test   install what is missing, build, run every test
 # and for whoever changes the sources:
 #   make quick  the edit-test loop: build, every test but the Xvfb windows and the fuzz runs
-#   make lint   clang-format and clang-tidy over the sources
+#   make lint   clang-format and clang-tidy over the sources, the links of the documents
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
@@ -26,7 +26,10 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+# Only what scripts/run starts: the program, and the screenshot tool that scripts/xvfb-screenshot
+# uses when there is no display. The tests, benchmarks and fuzzers wait for `make test`.
+run: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target gradwandler gradwandler_screenshot
 	@scripts/run
 
 # The weather service in the foreground on this machine's port 80, where the program's button
@@ -34,7 +37,8 @@ run: build
 # binds and then runs as nobody. WETTERDIENST_PORT picks another port, WETTERDIENST_FLAGS adds
 # flags (see build/gradwandler-wetterdienst --help).
 WETTERDIENST_PORT ?= 80
-wetterdienst: build
+wetterdienst: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target gradwandler-wetterdienst
 	@set -- build/gradwandler-wetterdienst --listen 127.0.0.1 --port $(WETTERDIENST_PORT) $(WETTERDIENST_FLAGS); \
 	if [ "$(WETTERDIENST_PORT)" -lt 1024 ] && [ "$$(id -u)" -ne 0 ]; then set -- sudo "$$@"; fi; \
 	exec "$$@"
@@ -84,7 +88,8 @@ windows:
 	@cmake --preset windows -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
-# build-windows/gradwandler-VERSION-windows-x86_64.zip: the executable, the README, the licences.
+# build-windows/gradwandler-VERSION-windows-x86_64.zip: the executable, the README and its
+# Windows page, the licences.
 windows-zip: windows
 	@cd build-windows && cpack -G ZIP
 
@@ -100,14 +105,16 @@ windows-test: windows-installer build
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The benchmark executables in build/bench (see the README's figures); they are no tests.
+# The benchmark executables in build/bench (their figures: docs/benchmarks.md); they are no tests.
 bench: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
 
-# Style and lint of the sources, apart from the tests: the formatting of every tracked C++ file,
-# then clang-tidy over the program's sources. clang-tidy checks again only the sources that
-# changed (with what they include) since they last passed; see scripts/check-tidy.
+# Style and lint of the sources, apart from the tests: the relative links of README.md and
+# docs/*.md, the formatting of every tracked C++ file, then clang-tidy over the program's
+# sources. clang-tidy checks again only the sources that changed (with what they include) since
+# they last passed; see scripts/check-tidy. The site service's page is on its way.
 lint: build
+	@python3 docs/check_links.py --allow-missing docs/site-service.md
 	@scripts/check-format
 	@scripts/check-tidy build
 

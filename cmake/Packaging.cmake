@@ -11,14 +11,17 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gradwandler)
 set(GRADWANDLER_APP_ID de.gradwandler.Gradwandler)
 
 if(WIN32)
-  # The Windows zip: one self-contained executable, the README, and the licence texts of the
-  # program and of everything linked into it (gathered by scripts/windows-sdk). The weather
-  # service is installed only by the installer (component wetterdienst, not part of a plain
-  # install or the zip).
+  # The Windows zip: one self-contained executable, the README with its Windows page, and the
+  # licence texts of the program and of everything linked into it (gathered by
+  # scripts/windows-sdk). The weather service is installed only by the installer (component
+  # wetterdienst, not part of a plain install or the zip).
   set(GRADWANDLER_WINDOWS_LICENCES "" CACHE PATH
       "Folder with the licence texts of what is linked into the Windows executables")
   install(TARGETS gradwandler RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION docs)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/wetterdienst.md DESTINATION docs COMPONENT wetterdienst
+          EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSES/GPL-3.0-or-later.txt DESTINATION licences
           RENAME Gradwandler-GPL-3.0-or-later.txt)
   if(GRADWANDLER_WINDOWS_LICENCES)
@@ -41,7 +44,8 @@ if(WIN32)
               ${PROJECT_SOURCE_DIR}/packaging/windows/gradwandler.nsi
       DEPENDS gradwandler gradwandler-wetterdienst
               ${PROJECT_SOURCE_DIR}/packaging/windows/gradwandler.nsi
-              ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/windows.md
+              ${PROJECT_SOURCE_DIR}/docs/wetterdienst.md
       VERBATIM)
     add_custom_target(installer DEPENDS ${setup})
   endif()
@@ -114,6 +118,11 @@ if(UNIX AND NOT APPLE)
   if(TARGET gradwandler-wetterdienst)
     gradwandler_package_docs(wetterdienst gradwandler-wetterdienst wetterdienst.copyright
                              docs/gradwandler-wetterdienst.8:8)
+    # The service's own page, where the README installed beside it (which the units'
+    # Documentation= names) links to it.
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/wetterdienst.md
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/gradwandler-wetterdienst/docs
+            COMPONENT wetterdienst)
   endif()
 endif()
 

@@ -17,20 +17,22 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/ttgradix.h"
+#include "app/main_window.h"
+#include "form/window_table.h"
 
 namespace {
 
-std::unique_ptr<gw::app::Ttgradix> ShownWindow() {
-  auto window = std::make_unique<gw::app::Ttgradix>();
+std::unique_ptr<gw::app::MainWindow> ShownWindow() {
+  auto window = std::make_unique<gw::app::MainWindow>();
   window->show();
   while (window->Scene().isNull()) QCoreApplication::processEvents();
   return window;
 }
 
 template <typename T>
-T* Child(const gw::app::Ttgradix& window, const char* name) {
-  return window.findChild<T*>(QString::fromLatin1(name));
+T* Child(const gw::app::MainWindow& window, gw::form::Control c) {
+  const std::string_view name = gw::form::Row(c).objectName;
+  return window.findChild<T*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 void BM_NewWindowToFirstPaint(benchmark::State& state) {
@@ -47,7 +49,7 @@ BENCHMARK(BM_NewWindowToFirstPaint)->Unit(benchmark::kMillisecond);
 // One key at a time: a digit appended ("30" -> "301"), then taken away again.
 void BM_CelsiusKeystroke(benchmark::State& state) {
   auto window = ShownWindow();
-  QLineEdit* celsius = Child<QLineEdit>(*window, "Edit5");
+  QLineEdit* celsius = Child<QLineEdit>(*window, gw::form::Control::CelsiusField);
   celsius->setFocus();
   celsius->end(false);
   bool append = true;
@@ -61,7 +63,7 @@ BENCHMARK(BM_CelsiusKeystroke)->Unit(benchmark::kMicrosecond);
 // The Up and Down keys in the kelvin field, one step each.
 void BM_SpinStep(benchmark::State& state) {
   auto window = ShownWindow();
-  QLineEdit* kelvin = Child<QLineEdit>(*window, "Edit7");
+  QLineEdit* kelvin = Child<QLineEdit>(*window, gw::form::Control::KelvinField);
   kelvin->setFocus();
   bool up = true;
   for (auto _ : state) {
@@ -74,7 +76,7 @@ BENCHMARK(BM_SpinStep)->Unit(benchmark::kMicrosecond);
 // Down and Up in the closed scale list pick the next and the previous scale.
 void BM_ListSelection(benchmark::State& state) {
   auto window = ShownWindow();
-  auto* list = Child<QComboBox>(*window, "Combobox1");
+  auto* list = Child<QComboBox>(*window, gw::form::Control::ScaleList);
   list->setFocus();
   bool down = true;
   for (auto _ : state) {

@@ -58,11 +58,11 @@ void BM_CelsiusKeystrokeToScene(benchmark::State& state) {
                            QSize(1018, 629), target);
   };
   window.SetEventSink(&router);
-  model.FormActivate();
+  model.SetStartState();
   const char* texts[] = {"31", "32"};
   std::size_t i = 0;
   for (auto _ : state) {
-    window.UserReplaceText(gw::Field::Edit5, texts[i]);
+    window.UserReplaceText(gw::Field::Celsius, texts[i]);
     i ^= 1U;
     window.ClearLog();
   }

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Cost of the model's hot paths: the conversions, EditValue, and one complete keystroke through
-// taenderung with the redraw reduced to the in-memory window's bookkeeping.
+// ConvertFrom with the redraw reduced to the in-memory window's bookkeeping.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -54,11 +54,11 @@ void BM_CelsiusKeystroke(benchmark::State& state) {
   gw::TemperatureModel model(window);
   gw::HandlerRouting router(model);
   window.SetEventSink(&router);
-  model.FormActivate();
+  model.SetStartState();
   const std::string texts[] = {"31", "32"};
   std::size_t i = 0;
   for (auto _ : state) {
-    window.UserReplaceText(gw::Field::Edit5, texts[i]);
+    window.UserReplaceText(gw::Field::Celsius, texts[i]);
     i ^= 1U;
     state.PauseTiming();
     window.ClearLog();

@@ -16,7 +16,8 @@
 #   makensis -DVERSION=0.1.0 -DSTAGE=<installed files> -DSOURCE=<source tree> -DOUTFILE=<setup.exe>
 #
 # STAGE holds what `cmake --install` puts there: gradwandler.exe, gradwandler-wetterdienst.exe,
-# README.md and the licences folder.
+# README.md, the docs folder with the pages it links to for Windows and the service, and the
+# licences folder.
 
 !macro Require NAME
   !ifndef ${NAME}
@@ -225,6 +226,9 @@ Section "Gradwandler" SecMain
   File "${STAGE}\gradwandler.exe"
   File "${STAGE}\gradwandler-wetterdienst.exe"
   File "${STAGE}\README.md"
+  SetOutPath "$INSTDIR\docs"
+  File "${STAGE}\docs\windows.md"
+  File "${STAGE}\docs\wetterdienst.md"
   SetOutPath "$INSTDIR\licences"
   File /r "${STAGE}\licences\*"
   SetOutPath "$INSTDIR"
@@ -307,6 +311,9 @@ Section "Uninstall"
   Delete /REBOOTOK "$INSTDIR\gradwandler.exe"
   Delete /REBOOTOK "$INSTDIR\gradwandler-wetterdienst.exe"
   Delete "$INSTDIR\README.md"
+  Delete "$INSTDIR\docs\windows.md"
+  Delete "$INSTDIR\docs\wetterdienst.md"
+  RMDir "$INSTDIR\docs"
   # Our own folder of licence texts; the installation folder itself only goes when empty, so
   # that whatever an administrator put there stays.
   RMDir /r "$INSTDIR\licences"

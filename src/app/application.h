@@ -17,9 +17,6 @@ namespace gw::app {
 
 // The program's name: the caption of the window and of every message box.
 inline constexpr std::string_view kTitle = "Gradwandler";
-// The window's client area, in pixels at any dots-per-inch setting; it cannot be resized.
-inline constexpr int kClientWidth = 1018;
-inline constexpr int kClientHeight = 761;
 
 // Before the QApplication exists: every position, size and font height of the window is in
 // pixels at 96 dots per inch, and none of Qt's scaling variables, which the program does not

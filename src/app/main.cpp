@@ -7,8 +7,8 @@
 #include <QApplication>
 
 #include "application.h"
+#include "main_window.h"
 #include "start_request.h"
-#include "ttgradix.h"
 #include "window_placement.h"
 
 // The parameters stay unused; Qt's Windows entry point calls main with them.
@@ -23,9 +23,9 @@ int main(int /*argc*/, char* /*argv*/[]) {
   gw::app::ConfigureApplication();
   const gw::app::GermanQtTexts germanTexts;
 
-  gw::app::Ttgradix tgradix(nullptr, gw::app::Ttgradix::Contents::AfterShowing);
-  gw::app::PlaceCentred(tgradix, gw::app::DesktopArea(tgradix));
-  gw::app::ShowAsRequested(tgradix, gw::app::StartShowRequest());
-  tgradix.MakeContents();
+  gw::app::MainWindow window(nullptr, gw::app::MainWindow::Contents::AfterShowing);
+  gw::app::PlaceCentred(window, gw::app::DesktopArea(window));
+  gw::app::ShowAsRequested(window, gw::app::StartShowRequest());
+  window.MakeContents();
   return QApplication::exec();
 }

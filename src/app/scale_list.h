@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The scale list, Combobox1: an editable combo box that reports the selection the way the
+// The scale list: an editable combo box that reports the selection the way the
 // handlers rely on it, which is not QComboBox's own bookkeeping:
 //  - the selected index is kept here: typing into the text makes it -1 (QComboBox keeps its
 //    old index), a pick sets it, and setting it by program raises nothing;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "model/window_defaults.h"
+#include "model/spin_settings.h"
 
 class QLineEdit;
 class QToolButton;

@@ -14,7 +14,7 @@ namespace gw::app {
 
 enum class ShowRequest {
   Normal,
-  Maximised,  // the client panel, the paint box and Panel2 grow with the window
+  Maximised,  // the client panel, the gauge area and the input panel grow with the window
   Minimised,  // a taskbar entry only, without taking the activation
 };
 

@@ -10,14 +10,15 @@
 #include <QPushButton>
 #include <QValidator>
 #include <algorithm>
-#include <map>
+#include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "control_table.h"
+#include "form/window_table.h"
 #include "key_events.h"
 #include "model/scales.h"
+#include "model/spin_settings.h"
 #include "paint_box.h"
 #include "qt_text.h"
 #include "scale_list.h"
@@ -27,10 +28,22 @@
 namespace gw::app {
 namespace {
 
-// What the symbol field takes: characters of the Windows code page 1252 only, the program's
-// texts being in that code page, so that its limit of two counts characters as the user sees
-// them. A character outside the code page (an emoji, "ł") is refused as it is typed or pasted,
-// as no such character could stand in the field; the euro sign and every Latin-1 letter go in.
+using form::Align;
+using form::Control;
+using form::ControlKind;
+using form::ControlRow;
+using form::Font;
+using form::Geometry;
+using form::kControls;
+using form::kNoColour;
+using form::kNoTabStop;
+using form::TextColour;
+
+// What a field with a length limit (the symbol field) takes: characters of the Windows code page
+// 1252 only, the program's texts being in that code page, so that its limit of two counts
+// characters as the user sees them. A character outside the code page (an emoji, "ł") is refused as
+// it is typed or pasted, as no such character could stand in the field; the euro sign and every
+// Latin-1 letter go in.
 class CodePageValidator final : public QValidator {
  public:
   using QValidator::QValidator;
@@ -71,14 +84,14 @@ class Builder {
 
   Controls Build() {
     for (const ControlRow& row : kControls) {
-      QWidget* parent = row.parent.empty() ? &window_ : built_.at(row.parent);
+      QWidget* parent = row.parent ? Built(*row.parent) : &window_;
       QWidget* control = Create(row, parent);
       Dress(row, control);
-      built_[row.name] = control;
+      built_.at(static_cast<std::size_t>(row.id)) = control;
     }
     for (const ControlRow& row : kControls) {
-      if (auto* label = qobject_cast<QLabel*>(built_.at(row.name)); label && !row.partner.empty()) {
-        label->setBuddy(built_.at(row.partner));
+      if (auto* label = qobject_cast<QLabel*>(Built(row.id)); label && row.partner) {
+        label->setBuddy(Built(*row.partner));
       }
     }
     SetTabOrder();
@@ -92,7 +105,7 @@ class Builder {
       case ControlKind::Panel: {
         auto* panel = new QWidget(parent);
         panel->setAutoFillBackground(true);
-        if (row.parent.empty()) controls_.clientPanel = panel;
+        if (!row.parent) controls_.clientPanel = panel;
         return panel;
       }
       case ControlKind::PaintBox:
@@ -122,20 +135,17 @@ class Builder {
         return controls_.checkBox;
       case ControlKind::Field: {
         auto* field = new QLineEdit(text, parent);
-        const gw::Field f = *FieldNamed(row.name);
-        controls_.fields.at(ToIndex(f)) = field;
-        if (f == gw::Field::Edit4) {
-          field->setMaxLength(kSymbolMaxLength);
+        controls_.fields.at(ToIndex(*row.field)) = field;
+        if (row.maxLength > 0) {
+          field->setMaxLength(row.maxLength);
           field->setValidator(new CodePageValidator(field));
         }
         return field;
       }
       case ControlKind::Spin: {
-        const gw::Spin s = *SpinNamed(row.name);
-        // The table's partner and the model's idea of the bound field must be the same.
-        Q_ASSERT(FieldNamed(row.partner) == BoundField(s));
+        const gw::Spin s = *row.spin;
         auto* spin = new SpinButtons(parent, FromUtf8(row.accessibleName),
-                                     controls_.Field(BoundField(s)), kInitialSpin.at(ToIndex(s)));
+                                     controls_.Field(BoundField(s)), InitialSpin(s));
         controls_.spins.at(ToIndex(s)) = spin;
         return spin;
       }
@@ -147,7 +157,7 @@ class Builder {
   }
 
   void Dress(const ControlRow& row, QWidget* control) const {
-    control->setObjectName(FromUtf8(row.name));
+    control->setObjectName(FromUtf8(row.objectName));
     const Geometry& g = row.geometry;
     if (row.kind == ControlKind::Label) {
       control->move(g.left, g.top);  // a label fits its text
@@ -180,7 +190,7 @@ class Builder {
   void SetTabOrder() {
     std::vector<std::pair<int, QWidget*>> stops;
     for (const ControlRow& row : kControls) {
-      if (row.tabOrder != kNoTabStop) stops.emplace_back(row.tabOrder, built_.at(row.name));
+      if (row.tabOrder != kNoTabStop) stops.emplace_back(row.tabOrder, Built(row.id));
     }
     std::sort(stops.begin(), stops.end());
     for (std::size_t i = 1; i < stops.size(); ++i) {
@@ -188,9 +198,11 @@ class Builder {
     }
   }
 
+  [[nodiscard]] QWidget* Built(Control c) const { return built_.at(static_cast<std::size_t>(c)); }
+
   QWidget& window_;
   Controls controls_;
-  std::map<std::string_view, QWidget*> built_;
+  std::array<QWidget*, kControls.size()> built_{};
 };
 
 }  // namespace
@@ -203,7 +215,7 @@ void AlignControls(QWidget& window) {
   // The table lists every parent before its children, so each parent has its new size here.
   for (const ControlRow& row : kControls) {
     if (row.align == Align::None) continue;
-    auto* control = window.findChild<QWidget*>(FromUtf8(row.name));
+    auto* control = window.findChild<QWidget*>(FromUtf8(row.objectName));
     if (control == nullptr || control->parentWidget() == nullptr) continue;
     const QSize area = control->parentWidget()->size();
     if (row.align == Align::Bottom) {

@@ -2,14 +2,14 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Builds the window's controls from the control table: each with its class, parent, place,
-// font, colours, text, accessible name and tab stop, the labels tied to their fields and the
-// spin controls to theirs. Nothing here is wired to a handler; the window does that.
+// Builds the window's controls from the window table (form/window_table.h): each with its class,
+// parent, place, font, colours, text, accessible name and tab stop, the labels tied to their fields
+// and the spin controls to theirs. Nothing here is wired to a handler; the window does that.
 #pragma once
 
 #include <array>
 
-#include "model/window_services.h"
+#include "form/fields.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -38,8 +38,8 @@ struct Controls {
 
 Controls BuildControls(QWidget& window);
 
-// Fits the aligned controls (the client panel, the paint box, Panel2) to the window's current
-// size, parents before their children; every other control keeps its place in its parent.
+// Fits the aligned controls (the client panel, the gauge area, the input panel) to the window's
+// current size, parents before their children; every other control keeps its place in its parent.
 void AlignControls(QWidget& window);
 
 }  // namespace gw::app

@@ -15,18 +15,18 @@ namespace gw {
 
 class HandlerRouting final : public WindowEvents {
  public:
-  // `weather` answers Button1; without one the button does nothing.
+  // `weather` answers the query button; without one the button does nothing.
   explicit HandlerRouting(TemperatureModel& model, CurrentTemperatureQuery weather = {})
       : model_(model), weather_(std::move(weather)) {}
 
-  void FieldChanged(Field f) override { model_.taenderung(f); }
-  void ScaleListChanged() override { model_.Combobox1Change(); }
-  void CheckBoxClicked() override { model_.CheckBox1Click(); }
+  void FieldChanged(Field f) override { model_.ConvertFrom(f); }
+  void ScaleListChanged() override { model_.SelectScale(); }
+  void CheckBoxClicked() override { model_.ApplyCustomScale(); }
   void ButtonClicked() override {
-    if (weather_) model_.Button1Click(weather_);
+    if (weather_) model_.EnterCurrentTemperature(weather_);
   }
-  void Activated() override { model_.FormActivate(); }
-  void PaintRequested() override { model_.PaintboxPaint(); }
+  void Activated() override { model_.SetStartState(); }
+  void PaintRequested() override { model_.Redraw(); }
 
  private:
   TemperatureModel& model_;

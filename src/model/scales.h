@@ -62,7 +62,7 @@ struct FixedScale {
   std::string_view headText;     // caption above the middle gauge
   std::string_view valueSuffix;  // after the number on the value line
   Range typed;                   // a typed value is held in here
-  Range spin;                    // Min, Max of UpDown2 while the scale is selected
+  Range spin;                    // Min, Max of the scale spin control while the scale is selected
   ScaleLine line;
   GaugeMarks marks = {};
   int captionIndent = kCaptionIndent;  // the caption's left edge, left of the middle axis

@@ -20,38 +20,38 @@ void TemperatureModel::WriteNumber(Field f, std::int32_t value) {
   window_.SetText(f, std::to_string(value));
 }
 
-void TemperatureModel::taenderung(Field sender) {
+void TemperatureModel::ConvertFrom(Field sender) {
   if (state_.Updating) return;
   state_.Updating = true;
 
   switch (sender) {
-    case Field::Edit5:
-      state_.CelsiusValue = Hold(EditValue(window_.Text(Field::Edit5)), kCelsiusRange);
+    case Field::Celsius:
+      state_.CelsiusValue = Hold(EditValue(window_.Text(Field::Celsius)), kCelsiusRange);
       SetScaleFromCelsius();
       state_.KelvinValue = state_.CelsiusValue + kKelvinOffset;
-      WriteNumber(Field::Edit7, state_.KelvinValue);
+      WriteNumber(Field::Kelvin, state_.KelvinValue);
       break;
-    case Field::Edit6: {
+    case Field::Scale: {
       const HeldScaleValue held = CelsiusFromScale(
-          window_.ItemIndex(), EditValue(window_.Text(Field::Edit6)), state_.Custom());
+          window_.ItemIndex(), EditValue(window_.Text(Field::Scale)), state_.Custom());
       state_.ScaleValue = held.scale;
       if (held.celsius) state_.CelsiusValue = *held.celsius;
-      WriteNumber(Field::Edit5, state_.CelsiusValue);
+      WriteNumber(Field::Celsius, state_.CelsiusValue);
       state_.KelvinValue = state_.CelsiusValue + kKelvinOffset;
-      WriteNumber(Field::Edit7, state_.KelvinValue);
+      WriteNumber(Field::Kelvin, state_.KelvinValue);
       break;
     }
-    case Field::Edit7:
-      state_.KelvinValue = Hold(EditValue(window_.Text(Field::Edit7)), kKelvinRange);
+    case Field::Kelvin:
+      state_.KelvinValue = Hold(EditValue(window_.Text(Field::Kelvin)), kKelvinRange);
       state_.CelsiusValue = state_.KelvinValue - kKelvinOffset;
-      WriteNumber(Field::Edit5, state_.CelsiusValue);
+      WriteNumber(Field::Celsius, state_.CelsiusValue);
       SetScaleFromCelsius();
       break;
     default:
       break;
   }
 
-  PaintboxPaint();
+  Redraw();
   state_.Updating = false;
 }
 
@@ -60,16 +60,16 @@ void TemperatureModel::SetScaleFromCelsius() {
           ScaleFromCelsius(window_.ItemIndex(), state_.CelsiusValue, state_.Custom())) {
     state_.ScaleValue = *scale;
   }
-  WriteNumber(Field::Edit6, state_.ScaleValue);
+  WriteNumber(Field::Scale, state_.ScaleValue);
 }
 
 void TemperatureModel::SetScaleSpinRange(int index) {
   const Range spin = SpinRange(index, state_.Custom());
-  window_.SetSpinMin(Spin::UpDown2, ClampToSpin(spin.low));
-  window_.SetSpinMax(Spin::UpDown2, ClampToSpin(spin.high));
+  window_.SetSpinMin(Spin::Scale, ClampToSpin(spin.low));
+  window_.SetSpinMax(Spin::Scale, ClampToSpin(spin.high));
 }
 
-void TemperatureModel::Combobox1Change() {
+void TemperatureModel::SelectScale() {
   if (state_.Updating) return;
   state_.Updating = true;
 
@@ -77,28 +77,29 @@ void TemperatureModel::Combobox1Change() {
   if (IsScaleIndex(index)) {
     SetScaleSpinRange(index);
     state_.ScaleValue = *ScaleFromCelsius(index, state_.CelsiusValue, state_.Custom());
-    window_.SetSpinPosition(Spin::UpDown2, ClampToSpin(state_.ScaleValue));
+    window_.SetSpinPosition(Spin::Scale, ClampToSpin(state_.ScaleValue));
   }
 
-  PaintboxPaint();  // ends the guard
+  Redraw();  // ends the guard
 }
 
-void TemperatureModel::FormActivate() {
+void TemperatureModel::SetStartState() {
   window_.SetItemIndex(kFahrenheit);
-  state_.CelsiusValue = 30;
-  state_.ScaleValue = 86;
-  state_.KelvinValue = 303;
+  // The start texts of the window's fields: no field need be written.
+  state_.CelsiusValue = StartNumber(Field::Celsius);
+  state_.ScaleValue = StartNumber(Field::Scale);
+  state_.KelvinValue = StartNumber(Field::Kelvin);
   state_.Updating = false;
 }
 
-void TemperatureModel::CheckBox1Click() {
+void TemperatureModel::ApplyCustomScale() {
   if (window_.Checked()) {
-    state_.CustomName = window_.Text(Field::Edit3);
-    state_.CustomSymbol = window_.Text(Field::Edit4);
-    state_.CustomBoiling = Hold(EditValue(window_.Text(Field::Edit1)), kCustomPointRange);
-    WriteNumber(Field::Edit1, state_.CustomBoiling);
-    state_.CustomMelting = Hold(EditValue(window_.Text(Field::Edit2)), kCustomPointRange);
-    WriteNumber(Field::Edit2, state_.CustomMelting);
+    state_.CustomName = window_.Text(Field::CustomName);
+    state_.CustomSymbol = window_.Text(Field::CustomSymbol);
+    state_.CustomBoiling = Hold(EditValue(window_.Text(Field::CustomBoiling)), kCustomPointRange);
+    WriteNumber(Field::CustomBoiling, state_.CustomBoiling);
+    state_.CustomMelting = Hold(EditValue(window_.Text(Field::CustomMelting)), kCustomPointRange);
+    WriteNumber(Field::CustomMelting, state_.CustomMelting);
 
     if (state_.CustomMelting == state_.CustomBoiling) {
       window_.ShowMessage(kPointsMustDiffer);
@@ -119,20 +120,20 @@ void TemperatureModel::CheckBox1Click() {
   if (window_.ItemCount() > static_cast<int>(kFixedScales.size())) {
     window_.DeleteItem(kCustomScale);
   }
-  Combobox1Change();
+  SelectScale();
 }
 
-void TemperatureModel::Button1Click(const CurrentTemperatureQuery& query) {
+void TemperatureModel::EnterCurrentTemperature(const CurrentTemperatureQuery& query) {
   const std::optional<std::string> celsius =
-      query(window_.Text(Field::Edit9), window_.Text(Field::Edit8));
+      query(window_.Text(Field::Latitude), window_.Text(Field::Longitude));
   if (!celsius) {
     window_.ShowMessage(kFetchFailedMessage);
     return;
   }
-  window_.SetText(Field::Edit5, *celsius);
+  window_.SetText(Field::Celsius, *celsius);
 }
 
-void TemperatureModel::PaintboxPaint() {
+void TemperatureModel::Redraw() {
   window_.ComposeScene();
   state_.Updating = false;
   window_.PresentScene();

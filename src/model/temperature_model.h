@@ -6,9 +6,9 @@
 // second-scale and kelvin fields in step, plus the user-defined scale. The handlers reach the
 // window only through WindowServices; everything runs on the one UI thread.
 //
-// Invariants once FormActivate has run and no handler is running:
+// Invariants once SetStartState has run and no handler is running:
 //   KelvinValue == CelsiusValue + 273 and Updating == false.
-// Every accepted change ends in exactly one redraw (PaintboxPaint); a change event that a
+// Every accepted change ends in exactly one redraw (Redraw); a change event that a
 // handler's own field write raises is dropped by the Updating guard, for good.
 #pragma once
 
@@ -27,10 +27,10 @@ inline constexpr std::string_view kPointsMustDiffer =
     "Siede- und Schmelztemperatur müssen verschieden sein";
 inline constexpr std::string_view kFetchFailedMessage = "Fehler beim Abruf der Wetterdaten!";
 
-// The weather lookup behind Button1: the current temperature at a latitude and a longitude
-// (the texts of Edit9 and Edit8 as typed) as a whole number's decimal text, or nothing when
-// the service answered with a success that carries no temperature to take. Any failure throws,
-// with the message the error box shows.
+// The weather lookup behind the query button: the current temperature at a latitude and a longitude
+// (the texts of the latitude and the longitude field as typed) as a whole number's decimal text, or
+// nothing when the service answered with a success that carries no temperature to take. Any failure
+// throws, with the message the error box shows.
 using CurrentTemperatureQuery = std::function<std::optional<std::string>(
     std::string_view latitude, std::string_view longitude)>;
 
@@ -61,26 +61,28 @@ class TemperatureModel {
 
   [[nodiscard]] const ModelState& State() const { return state_; }
 
-  // OnChange of Edit5 (Celsius), Edit6 (second scale) and Edit7 (kelvin).
-  void taenderung(Field sender);
+  // A change of the Celsius, the scale or the kelvin field: the other two follow it.
+  void ConvertFrom(Field sender);
   // OnChange of the scale list: new spin range and value for the selected scale.
-  void Combobox1Change();
-  // First activation of the window: Fahrenheit, 30 degrees Celsius, 86 F, 303 K.
-  void FormActivate();
-  // OnClick of CheckBox1: defines the user-defined scale, or removes it.
-  void CheckBox1Click();
-  // OnClick of Button1: enters the current temperature at the position in Edit9 and Edit8
-  // into Edit5, so that the Celsius path follows; when the answer carries none, says so in a
-  // message box. A failing query leaves every field as it was.
-  void Button1Click(const CurrentTemperatureQuery& query);
+  void SelectScale();
+  // First activation of the window: Fahrenheit, and the start texts of the Celsius, scale and
+  // kelvin fields (30, 86, 303) as the values.
+  void SetStartState();
+  // A click on the check box of the user-defined scale: defines the scale, or removes it.
+  void ApplyCustomScale();
+  // A click on the query button: enters the current temperature at the position in the
+  // latitude and longitude fields into the Celsius field, so that the Celsius path follows; when
+  // the answer carries none, says so in a message box. A failing query leaves every field as it
+  // was.
+  void EnterCurrentTemperature(const CurrentTemperatureQuery& query);
   // The redraw: composes the scene, ends the guard, shows the scene. If composing throws,
   // the guard stays set until the next complete redraw.
-  void PaintboxPaint();
+  void Redraw();
 
  private:
-  // Recomputes ScaleValue from CelsiusValue for the selected scale and writes Edit6.
+  // Recomputes ScaleValue from CelsiusValue for the selected scale and writes the scale field.
   void SetScaleFromCelsius();
-  // Min and Max of UpDown2 for scale `index` (0 to 4).
+  // Min and Max of the scale spin control for scale `index` (0 to 4).
   void SetScaleSpinRange(int index);
   void WriteNumber(Field f, std::int32_t value);
 

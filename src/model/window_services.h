@@ -8,39 +8,13 @@
 // in-memory window of the tests; one contract test suite holds both to it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "form/window_table.h"
+
 namespace gw {
-
-enum class Field { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9 };
-inline constexpr int kFieldCount = 9;
-
-enum class Spin { UpDown1, UpDown2, UpDown3 };
-inline constexpr int kSpinCount = 3;
-
-// Where a control's state stands in an array of all fields or all spin controls.
-inline constexpr std::size_t ToIndex(Field f) {
-  return static_cast<std::size_t>(f);
-}
-inline constexpr std::size_t ToIndex(Spin s) {
-  return static_cast<std::size_t>(s);
-}
-
-// The field a spin control writes into.
-inline constexpr Field BoundField(Spin s) {
-  switch (s) {
-    case Spin::UpDown1:
-      return Field::Edit5;
-    case Spin::UpDown2:
-      return Field::Edit6;
-    case Spin::UpDown3:
-      break;
-  }
-  return Field::Edit7;
-}
 
 class WindowServices {
  public:
@@ -88,12 +62,12 @@ class WindowServices {
 // What a window reports about its controls, each after the control's state has changed.
 class WindowEvents {
  public:
-  virtual void FieldChanged(Field f) = 0;  // OnChange of Edit5, Edit6, Edit7
-  virtual void ScaleListChanged() = 0;     // Combobox1: an entry picked, or its text edited
-  virtual void CheckBoxClicked() = 0;      // CheckBox1 toggled; Checked() is the new state
-  virtual void ButtonClicked() = 0;        // Button1
-  virtual void Activated() = 0;            // the window's first activation
-  virtual void PaintRequested() = 0;       // the platform asks the paint box to repaint
+  virtual void FieldChanged(Field f) = 0;  // the fields whose rows raise it: RaisesChange(f)
+  virtual void ScaleListChanged() = 0;     // the scale list: an entry picked, or its text edited
+  virtual void CheckBoxClicked() = 0;  // the custom scale's box toggled; Checked() is the new state
+  virtual void ButtonClicked() = 0;    // the query button
+  virtual void Activated() = 0;        // the window's first activation
+  virtual void PaintRequested() = 0;   // the platform asks the paint box to repaint
 
  protected:
   WindowEvents() = default;

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// FormActivate runs exactly once per run, before the gauges are first painted, whether or not
+// SetStartState runs exactly once per run, before the gauges are first painted, whether or not
 // anything ever activates the window; closing the window ends the run.
 #include <gtest/gtest.h>
 
@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/ttgradix.h"
+#include "app/main_window.h"
+#include "qt_window_harness.h"
 
 namespace gw::testing {
 namespace {
 
 class ActivationRecorder final : public WindowEvents {
  public:
-  explicit ActivationRecorder(app::Ttgradix& window) : window_(window) {}
+  explicit ActivationRecorder(app::MainWindow& window) : window_(window) {}
   std::vector<std::string> events;
 
   void FieldChanged(Field /*f*/) override {}
@@ -40,11 +41,11 @@ class ActivationRecorder final : public WindowEvents {
   }
 
  private:
-  app::Ttgradix& window_;
+  app::MainWindow& window_;
 };
 
-TEST(FormActivate, RunsOnceBeforeTheFirstPaint) {
-  app::Ttgradix window;
+TEST(SetStartState, RunsOnceBeforeTheFirstPaint) {
+  app::MainWindow window;
   ActivationRecorder recorder(window);
   window.SetEventSink(&recorder);
   EXPECT_TRUE(recorder.events.empty());  // constructing runs no handler
@@ -69,8 +70,8 @@ TEST(FormActivate, RunsOnceBeforeTheFirstPaint) {
   window.SetEventSink(nullptr);
 }
 
-TEST(FormActivate, TheFirstPaintShowsTheActivatedState) {
-  app::Ttgradix window;
+TEST(SetStartState, TheFirstPaintShowsTheActivatedState) {
+  app::MainWindow window;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_FALSE(window.Scene().isNull());  // the first paint composed a scene
@@ -81,30 +82,30 @@ TEST(FormActivate, TheFirstPaintShowsTheActivatedState) {
 
 // As the program starts: the frame shows before its controls are made, here at a grown size
 // as a maximised start gives it. Made then, the controls show with the window, laid out for
-// its size, and FormActivate runs at once, before the first paint.
-TEST(FormActivate, RunsOnceWhenTheControlsAreMadeUnderTheShownWindow) {
-  app::Ttgradix window(nullptr, app::Ttgradix::Contents::AfterShowing);
+// its size, and SetStartState runs at once, before the first paint.
+TEST(SetStartState, RunsOnceWhenTheControlsAreMadeUnderTheShownWindow) {
+  app::MainWindow window(nullptr, app::MainWindow::Contents::AfterShowing);
   ActivationRecorder recorder(window);
   window.SetEventSink(&recorder);
   window.setMinimumSize(0, 0);
   window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   window.resize(1600, 1000);
   window.show();
-  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("Edit5")), nullptr);
+  EXPECT_EQ((testing::FindControl<QWidget>(window, form::Control::CelsiusField)), nullptr);
   EXPECT_TRUE(recorder.events.empty());  // shown without controls: nothing to activate yet
 
   window.MakeContents();
   EXPECT_EQ(recorder.events, std::vector<std::string>{"activate"});
   EXPECT_EQ(window.ItemIndex(), 0);
-  auto* panel2 = window.findChild<QWidget*>(QStringLiteral("Panel2"));
-  ASSERT_NE(panel2, nullptr);
-  EXPECT_EQ(panel2->geometry(), QRect(0, 868, 1600, 132));
-  EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("Edit5"))->isVisible());
-  EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("Image"))->isVisible());
+  auto* panel = testing::FindControl<QWidget>(window, form::Control::InputPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->geometry(), QRect(0, 868, 1600, 132));
+  EXPECT_TRUE((testing::FindControl<QWidget>(window, form::Control::CelsiusField))->isVisible());
+  EXPECT_FALSE((testing::FindControl<QWidget>(window, form::Control::GaugePicture))->isVisible());
 
-  auto* const edit5 = window.findChild<QWidget*>(QStringLiteral("Edit5"));
+  auto* const celsius = testing::FindControl<QWidget>(window, form::Control::CelsiusField);
   window.MakeContents();  // once only
-  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("Edit5")), edit5);
+  EXPECT_EQ((testing::FindControl<QWidget>(window, form::Control::CelsiusField)), celsius);
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count("paint") > 0; }, 2000));
   EXPECT_EQ(recorder.Count("activate"), 1);
   EXPECT_EQ(window.Scene().size(), QSize(1600, 868));
@@ -113,7 +114,7 @@ TEST(FormActivate, RunsOnceWhenTheControlsAreMadeUnderTheShownWindow) {
 
 // Closing the window ends the application's event loop, which ends the program.
 TEST(Closing, TheWindowEndsTheEventLoop) {
-  app::Ttgradix window;
+  app::MainWindow window;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QTimer::singleShot(0, &window, &QWidget::close);

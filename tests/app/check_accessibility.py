@@ -35,12 +35,18 @@ LABELLED = {"Celsius": "°Celsius", "Kelvin": "Kelvin", "Siedetemperatur": "Sied
 failures = []
 
 
+# How long a change may take to reach the accessibility tree: generous, since a loaded machine
+# (the whole suite in parallel, sanitizers on) can delay the program and the bus by seconds; the
+# waits end as soon as the change is seen.
+DEADLINE_S = 30
+
+
 def check(condition, message):
     if not condition:
         failures.append(message)
 
 
-def find_application(name, seconds=15):
+def find_application(name, seconds=60):
     deadline = time.time() + seconds
     while time.time() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
@@ -94,14 +100,14 @@ def check_context_menu(field):
 
     pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
     GLib.timeout_add(0, click)
-    GLib.timeout_add_seconds(10, lambda: pyatspi.Registry.stop() or False)
+    GLib.timeout_add_seconds(DEADLINE_S, lambda: pyatspi.Registry.stop() or False)
     pyatspi.Registry.start()
     pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
     check(heard == CONTEXT_MENU, f"the field's context menu reads {heard}")
     subprocess.run(["xdotool", "key", "Escape"], check=True)
 
 
-def wait_for(read, expected, seconds=5):
+def wait_for(read, expected, seconds=DEADLINE_S):
     deadline = time.time() + seconds
     value = read()
     while value != expected and time.time() < deadline:
@@ -183,9 +189,7 @@ def main():
     up = by_name.get((pyatspi.ROLE_PUSH_BUTTON, "Kelvin erhöhen"))
     if up is not None:
         up.queryAction().doAction(0)
-        deadline = time.time() + 5
-        while value("Kelvin") != "304" and time.time() < deadline:
-            time.sleep(0.1)
+        wait_for(lambda: value("Kelvin"), "304")
         after = (value("Celsius"), value("Wert in der gewählten Skala"), value("Kelvin"))
         check(after == ("31", "88", "304"), f"after Kelvin erhöhen: {after}")
 

@@ -12,19 +12,18 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/ttgradix.h"
+#include "app/main_window.h"
 #include "fake_http_server.h"
+#include "qt_window_harness.h"
 
 namespace gw::testing {
 namespace {
@@ -40,8 +39,20 @@ bool Xdotool(const QStringList& arguments) {
   return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
-// Passes every event on to the program's handlers and notes what would run inside Button1's
-// handler other than its own write of the Celsius field, and when each query ended.
+// Waits, off the window's thread, until the fake server has read `count` requests: then the
+// query button's handler is blocked inside its request. False when that has not happened in
+// 20 s.
+bool ServerHasRead(const FakeHttpServer& server, std::size_t count) {
+  const auto deadline = Clock::now() + 20s;
+  while (server.RequestsReceived() < count) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Passes every event on to the program's handlers and notes what would run inside the query
+// button's handler other than its own write of the Celsius field, and when each query ended.
 class QueryProbe final : public WindowEvents {
  public:
   explicit QueryProbe(WindowEvents& program) : program_(program) {}
@@ -101,48 +112,39 @@ class OnTheDesktop : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
         << "runs on a real X server with a window manager (ctest starts it in on_desktop.sh)";
-    window_.SetEventSink(&probe_);
-    window_.show();
+    // A box that should not come is recorded and closed by the harness, so a failure cannot
+    // hang the test.
+    harness_.SetEventSink(&probe_);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
-    // A box that should not come is recorded and closed, so a failure cannot hang the test.
-    QObject::connect(&boxCloser_, &QTimer::timeout, &window_, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxes_.push_back(box->text().toStdString());
-        box->accept();
-      }
-    });
-    boxCloser_.start(20);
   }
-  void TearDown() override { window_.SetEventSink(nullptr); }
 
   template <typename Widget = QWidget>
-  Widget* Control(const char* name) {
-    auto* control = window_.findChild<Widget*>(QString::fromLatin1(name));
-    EXPECT_NE(control, nullptr) << name;
+  Widget* Control(form::Control c) {
+    auto* control = harness_.Control<Widget>(c);
+    EXPECT_NE(control, nullptr) << form::Row(c).key;
     return control;
   }
   // The pointer to the middle of a control, as xdotool arguments.
-  QStringList PointerTo(const char* name) {
-    QWidget* control = Control(name);
+  QStringList PointerTo(form::Control c) {
+    QWidget* control = Control(c);
     const QPoint at = control->mapToGlobal(control->rect().center());
     return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
             QString::number(at.y())};
   }
-  QStringList ClickOn(const char* name) {
-    return PointerTo(name) << QStringLiteral("click") << QStringLiteral("1");
+  QStringList ClickOn(form::Control c) {
+    return PointerTo(c) << QStringLiteral("click") << QStringLiteral("1");
   }
   // A click on the up arrow of a spin control.
-  QStringList ClickOnUpArrow(const char* spin) {
+  QStringList ClickOnUpArrow(form::Control spin) {
     auto* arrow = Control(spin)->findChild<QWidget*>(QStringLiteral("Up"));
-    EXPECT_NE(arrow, nullptr) << spin;
+    EXPECT_NE(arrow, nullptr) << form::Row(spin).key;
     const QPoint at = arrow->mapToGlobal(arrow->rect().center());
     return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
             QString::number(at.y()),     QStringLiteral("click"),  QStringLiteral("1")};
   }
-  std::string Text(const char* field) { return Control<QLineEdit>(field)->text().toStdString(); }
-  std::string ListText() {
-    return Control<QComboBox>("Combobox1")->lineEdit()->text().toStdString();
-  }
+  std::string Text(Field f) const { return harness_.Text(f); }
+  std::string ListText() const { return harness_.ListText(); }
+  std::vector<std::string> Boxes() const { return harness_.ShownMessages(); }
   void UseServer(const FakeHttpServer& server) {
     weather::QueryOptions options;
     options.host = server.HostAndPort();
@@ -150,24 +152,25 @@ class OnTheDesktop : public ::testing::Test {
     window_.SetWeatherOptions(options);
   }
 
-  app::Ttgradix window_;
+  testing::QtWindowHarness harness_{testing::QtWindowHarness::Routing::Program};
+  app::MainWindow& window_ = harness_.Window();
   QueryProbe probe_{window_.ProgramEvents()};
-  QTimer boxCloser_;
-  std::vector<std::string> boxes_;
 };
 
 TEST_F(OnTheDesktop, AWheelTurnOverTheListLeavesTheFocusInTheField) {
-  ASSERT_TRUE(Xdotool(ClickOn("Edit5") << QStringLiteral("key") << QStringLiteral("ctrl+a")));
-  ASSERT_TRUE(Xdotool(PointerTo("Combobox1") << QStringLiteral("click") << QStringLiteral("4")
-                                             << QStringLiteral("click") << QStringLiteral("5")));
+  ASSERT_TRUE(Xdotool(ClickOn(form::Control::CelsiusField)
+                      << QStringLiteral("key") << QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(Xdotool(PointerTo(form::Control::ScaleList)
+                      << QStringLiteral("click") << QStringLiteral("4") << QStringLiteral("click")
+                      << QStringLiteral("5")));
   ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("7")}));
   // The "7" lands in the Celsius field or, with the fault, in the list's text.
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return Text("Edit5") != "30" || ListText() != "°Fahrenheit"; }, 5000));
-  EXPECT_EQ(QApplication::focusWidget(), Control("Edit5"));
-  EXPECT_EQ(Text("Edit5"), "7");
-  EXPECT_EQ(Text("Edit6"), "45");
-  EXPECT_EQ(Text("Edit7"), "280");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Text(Field::Celsius) != "30" || ListText() != "°Fahrenheit"; }, 5000));
+  EXPECT_EQ(QApplication::focusWidget(), Control(form::Control::CelsiusField));
+  EXPECT_EQ(Text(Field::Celsius), "7");
+  EXPECT_EQ(Text(Field::Scale), "45");
+  EXPECT_EQ(Text(Field::Kelvin), "280");
   EXPECT_EQ(ListText(), "°Fahrenheit");
   EXPECT_EQ(window_.ItemIndex(), 0);
 }
@@ -175,8 +178,8 @@ TEST_F(OnTheDesktop, AWheelTurnOverTheListLeavesTheFocusInTheField) {
 // At the start the list has the focus and its text "°Fahrenheit" is selected, as a Windows
 // combo box selects it: typing replaces it.
 TEST_F(OnTheDesktop, TheListsTextIsSelectedAtTheStart) {
-  ASSERT_EQ(QApplication::focusWidget(), Control("Combobox1"));
-  EXPECT_EQ(Control<QComboBox>("Combobox1")->lineEdit()->selectedText(),
+  ASSERT_EQ(QApplication::focusWidget(), Control(form::Control::ScaleList));
+  EXPECT_EQ(Control<QComboBox>(form::Control::ScaleList)->lineEdit()->selectedText(),
             QStringLiteral("°Fahrenheit"));
   ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("x")}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return ListText() == "x"; }, 5000)) << ListText();
@@ -186,8 +189,10 @@ TEST_F(OnTheDesktop, TheListsTextIsSelectedAtTheStart) {
 // keyboard: a letter outside the code page and an emoji are refused, the euro sign goes in, and
 // a third character finds no room.
 TEST_F(OnTheDesktop, TheSymbolFieldTakesTwoCharactersOfItsCodePage) {
-  ASSERT_TRUE(Xdotool(ClickOn("Edit4") << QStringLiteral("key") << QStringLiteral("ctrl+a")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit4"); }));
+  ASSERT_TRUE(Xdotool(ClickOn(form::Control::CustomSymbolField)
+                      << QStringLiteral("key") << QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QApplication::focusWidget() == Control(form::Control::CustomSymbolField); }));
   // Keys of their own for the characters the test keyboard lacks: xdotool would map each one
   // to a spare key for its moment, and the window, which reads its input only after the last
   // call, would read them all through the last mapping.
@@ -197,69 +202,74 @@ TEST_F(OnTheDesktop, TheSymbolFieldTakesTwoCharactersOfItsCodePage) {
                                QStringLiteral("-e"), QStringLiteral("keycode 202 = U1F600")}),
             0);
   ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("ł😀€x€")}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Text("Edit4") == "€x"; }, 5000)) << Text("Edit4");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Text(Field::CustomSymbol) == "€x"; }, 5000))
+      << Text(Field::CustomSymbol);
 }
 
 // A click on a spin arrow moves the focus into its field first, as the up-down control does,
 // and selects the field's text once the button is up: the next Up key steps that field, and
 // typing replaces its value.
 TEST_F(OnTheDesktop, AnArrowClickMovesTheFocusIntoItsField) {
-  ASSERT_TRUE(Xdotool(ClickOn("Edit9")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit9"); }));
-  ASSERT_TRUE(Xdotool(ClickOnUpArrow("UpDown1")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Text("Edit5") == "31"; }, 5000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Control("Edit5"); }));
+  ASSERT_TRUE(Xdotool(ClickOn(form::Control::LatitudeField)));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QApplication::focusWidget() == Control(form::Control::LatitudeField); }));
+  ASSERT_TRUE(Xdotool(ClickOnUpArrow(form::Control::CelsiusSpin)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Text(Field::Celsius) == "31"; }, 5000));
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return Control<QLineEdit>("Edit5")->selectedText() == QStringLiteral("31"); }));
+      [&] { return QApplication::focusWidget() == Control(form::Control::CelsiusField); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return Control<QLineEdit>(form::Control::CelsiusField)->selectedText() == QStringLiteral("31");
+  }));
   ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("Up")}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Text("Edit5") == "32"; }, 5000));
-  EXPECT_EQ(Text("Edit9"), "50.833") << "the key reached the latitude field";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Text(Field::Celsius) == "32"; }, 5000));
+  EXPECT_EQ(Text(Field::Latitude), "50.833") << "the key reached the latitude field";
 }
 
 // Input given while a slow reply keeps the UI thread blocked waits in the queue and is handled,
-// in order, once Button1's handler has returned: the fetched value first, then the click into
-// the kelvin field and the keys typed there.
+// in order, once the query button's handler has returned: the fetched value first, then the click
+// into the kelvin field and the keys typed there.
 TEST_F(OnTheDesktop, InputGivenDuringTheQueryIsHandledAfterItInOrder) {
   FakeHttpServer server({SlowTemperature("12.5", 3000ms)}, 20s);
   UseServer(server);
   std::atomic<bool> injected{false};
   Clock::time_point injectedAt;
   std::thread user([&] {
-    if (!Xdotool(ClickOn("Button1"))) return;
-    std::this_thread::sleep_for(500ms);  // the handler is blocked in the request by now
-    if (!Xdotool(ClickOn("Edit7") << QStringLiteral("key") << QStringLiteral("ctrl+a")
-                                  << QStringLiteral("type") << QStringLiteral("300"))) {
+    if (!Xdotool(ClickOn(form::Control::QueryButton))) return;
+    if (!ServerHasRead(server, 1)) return;
+    if (!Xdotool(ClickOn(form::Control::KelvinField)
+                 << QStringLiteral("key") << QStringLiteral("ctrl+a") << QStringLiteral("type")
+                 << QStringLiteral("300"))) {
       return;
     }
     injectedAt = Clock::now();
     injected = true;
   });
-  const bool done = QTest::qWaitFor([&] { return Text("Edit7") == "300"; }, 10000);
+  const bool done = QTest::qWaitFor([&] { return Text(Field::Kelvin) == "300"; }, 10000);
   user.join();
   ASSERT_TRUE(injected);
   ASSERT_EQ(probe_.queryEnds.size(), 1U);
   ASSERT_LT(injectedAt, probe_.queryEnds.front()) << "the input came after the query";
   EXPECT_TRUE(done);
-  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
   EXPECT_TRUE(probe_.nested.empty()) << probe_.nested.front();
   EXPECT_EQ(server.Requests().size(), 1U);
   // 12 from the reply, then 300 K typed: 27 °C, 81 °F.
-  EXPECT_EQ(Text("Edit7"), "300");
-  EXPECT_EQ(Text("Edit5"), "27");
-  EXPECT_EQ(Text("Edit6"), "81");
-  EXPECT_EQ(QApplication::focusWidget(), Control("Edit7"));
+  EXPECT_EQ(Text(Field::Kelvin), "300");
+  EXPECT_EQ(Text(Field::Celsius), "27");
+  EXPECT_EQ(Text(Field::Scale), "81");
+  EXPECT_EQ(QApplication::focusWidget(), Control(form::Control::KelvinField));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// A second click on Button1 during a query is a second query, started after the first ended.
+// A second click on the query button during a query is a second query, started after the first
+// ended.
 TEST_F(OnTheDesktop, ASecondClickDuringTheQueryQueriesAgainAfterwards) {
   FakeHttpServer server({SlowTemperature("12.5", 2000ms), SlowTemperature("20.5", 200ms)}, 20s);
   UseServer(server);
   std::atomic<bool> clicked{false};
   Clock::time_point clickedAt;
   std::thread user([&] {
-    if (!Xdotool(ClickOn("Button1"))) return;
-    std::this_thread::sleep_for(500ms);
+    if (!Xdotool(ClickOn(form::Control::QueryButton)) || !ServerHasRead(server, 1)) return;
     // The pointer is still there (moving it to where it is would wait for a move forever).
     if (!Xdotool({QStringLiteral("click"), QStringLiteral("1")})) return;
     clickedAt = Clock::now();
@@ -273,8 +283,8 @@ TEST_F(OnTheDesktop, ASecondClickDuringTheQueryQueriesAgainAfterwards) {
   EXPECT_TRUE(done);
   EXPECT_TRUE(probe_.nested.empty()) << probe_.nested.front();
   EXPECT_EQ(server.Requests().size(), 2U);
-  EXPECT_EQ(Text("Edit5"), "20");
-  EXPECT_EQ(Text("Edit7"), "293");
+  EXPECT_EQ(Text(Field::Celsius), "20");
+  EXPECT_EQ(Text(Field::Kelvin), "293");
 }
 
 }  // namespace

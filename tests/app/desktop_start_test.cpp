@@ -4,7 +4,7 @@
 
 // The window shown as a minimised start request asks, on a desktop with a window manager
 // (ctest starts it through on_desktop.sh): a taskbar entry only, neither shown nor activated,
-// and FormActivate runs when the window is first restored, before its first paint.
+// and SetStartState runs when the window is first restored, before its first paint.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/start_request.h"
-#include "app/ttgradix.h"
+#include "qt_window_harness.h"
 
 namespace gw::testing {
 namespace {
@@ -49,7 +50,7 @@ TEST(StartedMinimised, IsActivatedAtTheFirstRestore) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
       << "runs on a real X server with a window manager (ctest starts it in on_desktop.sh)";
   // As the program starts: the frame first, then what it holds.
-  app::Ttgradix window(nullptr, app::Ttgradix::Contents::AfterShowing);
+  app::MainWindow window(nullptr, app::MainWindow::Contents::AfterShowing);
   StartRecorder recorder(window.ProgramEvents());
   window.SetEventSink(&recorder);
   app::ShowAsRequested(window, app::ShowRequest::Minimised);
@@ -66,7 +67,7 @@ TEST(StartedMinimised, IsActivatedAtTheFirstRestore) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Scene().isNull(); }, 5000));
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"activate", "paint"}));
   EXPECT_EQ(window.ItemIndex(), 0);
-  EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("Combobox1"))->currentText(),
+  EXPECT_EQ((testing::FindControl<QComboBox>(window, form::Control::ScaleList))->currentText(),
             QStringLiteral("°Fahrenheit"));
   EXPECT_EQ(window.State().CelsiusValue, 30);
   EXPECT_EQ(window.size(), QSize(1018, 761));

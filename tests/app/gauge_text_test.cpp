@@ -26,14 +26,14 @@ int ExpectedDpi() {
 
 TEST(GaugeText, TakesThePalettesTextColourAndTheScreensDotsPerInch) {
   QtWindowHarness harness{QtWindowHarness::Routing::Program};
-  app::Ttgradix& window = harness.Window();
+  app::MainWindow& window = harness.Window();
   constexpr QRgb kNavy = qRgb(0, 0, 128);
   QPalette palette = window.palette();
   palette.setColor(QPalette::WindowText, kNavy);
   window.setPalette(palette);
-  harness.UserReplaceText(Field::Edit5, "31");  // composes anew
+  harness.UserReplaceText(Field::Celsius, "31");  // composes anew
 
-  auto* paintbox = window.findChild<app::PaintBox*>(QStringLiteral("Paintbox"));
+  auto* paintbox = testing::FindControl<app::PaintBox>(window, form::Control::GaugeArea);
   ASSERT_NE(paintbox, nullptr);
   ASSERT_EQ(paintbox->logicalDpiY(), ExpectedDpi());
   QImage expected;
@@ -42,9 +42,9 @@ TEST(GaugeText, TakesThePalettesTextColourAndTheScreensDotsPerInch) {
   EXPECT_EQ(window.Scene(), expected);
 
   // The controls do not scale: their fonts stay at their pixel sizes.
-  EXPECT_EQ(harness.FieldWidget(Field::Edit5)->font().pixelSize(), 16);
-  EXPECT_EQ(harness.FieldWidget(Field::Edit5)->height(), 26);
-  EXPECT_EQ(harness.FieldWidget(Field::Edit1)->font().pixelSize(), 13);
+  EXPECT_EQ(harness.FieldWidget(Field::Celsius)->font().pixelSize(), 16);
+  EXPECT_EQ(harness.FieldWidget(Field::Celsius)->height(), 26);
+  EXPECT_EQ(harness.FieldWidget(Field::CustomBoiling)->font().pixelSize(), 13);
 }
 
 }  // namespace

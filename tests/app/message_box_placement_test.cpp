@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/message_boxes.h"
-#include "app/ttgradix.h"
 
 namespace gw::testing {
 namespace {
@@ -79,7 +79,7 @@ QRect FrameOnTheServer(WId window) {
 TEST(MessageBoxPlacement, BoxesStandInTheMiddleUnderLoad) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
       << "runs on a real X server with a window manager (ctest starts it in on_desktop.sh)";
-  app::Ttgradix window;
+  app::MainWindow window;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   const QRect screen = window.screen()->geometry();

@@ -211,14 +211,14 @@ class HandlerGuard : public ::testing::TestWithParam<ThrowCase> {
 };
 
 TEST_P(HandlerGuard, AnExceptionFromAHandlerShowsTheErrorBoxAndTheProgramGoesOn) {
-  harness_.UserReplaceText(Field::Edit5, "40");
+  harness_.UserReplaceText(Field::Celsius, "40");
   ASSERT_EQ(harness_.Boxes().size(), 1U);
   const ShownBox& box = harness_.Boxes().front();
   EXPECT_EQ(box.title, "Gradwandler");
   EXPECT_EQ(box.text, GetParam().shown);
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
-  EXPECT_EQ(harness_.Services().Text(Field::Edit5), "40");
+  EXPECT_EQ(harness_.Services().Text(Field::Celsius), "40");
 
   // The list's event goes through the same guard.
   harness_.UserTypeInList("x");
@@ -226,7 +226,7 @@ TEST_P(HandlerGuard, AnExceptionFromAHandlerShowsTheErrorBoxAndTheProgramGoesOn)
 }
 
 TEST_P(HandlerGuard, AnExceptionFromAPaintIsShownOnceThePaintIsOver) {
-  auto* paintbox = harness_.Window().findChild<app::PaintBox*>(QStringLiteral("Paintbox"));
+  auto* paintbox = testing::FindControl<app::PaintBox>(harness_.Window(), form::Control::GaugeArea);
   ASSERT_NE(paintbox, nullptr);
   events_.paints = 0;
   paintbox->repaint();
@@ -254,12 +254,12 @@ TEST(HandlerGuardInTheProgram, AfterTheErrorBoxTheFieldsFollowAgain) {
   ThrowingEvents failing;
   failing.thrower = [] { throw std::runtime_error("kaputt"); };
   harness.SetEventSink(&failing);
-  harness.UserReplaceText(Field::Edit5, "40");
-  ASSERT_EQ(harness.Services().Text(Field::Edit6), "86");  // the handler never ran
+  harness.UserReplaceText(Field::Celsius, "40");
+  ASSERT_EQ(harness.Services().Text(Field::Scale), "86");  // the handler never ran
   harness.SetEventSink(&harness.Window().ProgramEvents());
-  harness.UserReplaceText(Field::Edit5, "41");
-  EXPECT_EQ(harness.Services().Text(Field::Edit6), "106");
-  EXPECT_EQ(harness.Services().Text(Field::Edit7), "314");
+  harness.UserReplaceText(Field::Celsius, "41");
+  EXPECT_EQ(harness.Services().Text(Field::Scale), "106");
+  EXPECT_EQ(harness.Services().Text(Field::Kelvin), "314");
   ASSERT_EQ(harness.Boxes().size(), 1U);
   EXPECT_EQ(harness.Boxes().front().text, "kaputt.");
 }

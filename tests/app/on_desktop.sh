@@ -45,24 +45,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-start_xvfb "$work" || { echo "on_desktop: Xvfb did not start" >&2; exit 2; }
 # A private runtime folder and window manager configuration: nothing of the user's own
 # desktop set-up is read.
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkdir "$XDG_CONFIG_HOME"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
-openbox >"$work/wm.log" 2>&1 &
-wm_pid=$!
-# The manager is ready once it has announced itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  { cat "$work/wm.log" >&2; echo "on_desktop: openbox did not start" >&2; exit 2; }
+start_desktop "$work" || { echo "on_desktop: the desktop did not start" >&2; exit 2; }
 
 if [ -n "$dpi" ]; then
   # Held while openbox stays connected: the server keeps its resources until its last client goes.

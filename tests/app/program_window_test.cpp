@@ -27,9 +27,9 @@ class ProgramWindow : public ::testing::Test {
   const ModelState& State() { return window_.Window().State(); }
   void ExpectValueFields(const std::string& celsius, const std::string& scale,
                          const std::string& kelvin) {
-    EXPECT_EQ(Text(Field::Edit5), celsius);
-    EXPECT_EQ(Text(Field::Edit6), scale);
-    EXPECT_EQ(Text(Field::Edit7), kelvin);
+    EXPECT_EQ(Text(Field::Celsius), celsius);
+    EXPECT_EQ(Text(Field::Scale), scale);
+    EXPECT_EQ(Text(Field::Kelvin), kelvin);
   }
 };
 
@@ -72,20 +72,20 @@ TEST_P(TypingIntoAValueField, OthersFollowAndTheTypedTextStays) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, TypingIntoAValueField,
     ::testing::Values(
-        TypingCase{"celsiusMinusAlone", Field::Edit5, "-", "-", "32", "273", 0, 32},
-        TypingCase{"celsiusAboveRange", Field::Edit5, "150", "150", "216", "375", 102, 216},
-        TypingCase{"celsiusLetters", Field::Edit5, "abc", "abc", "32", "273", 0, 32},
-        TypingCase{"celsiusHex", Field::Edit5, "$1F", "$1F", "88", "304", 31, 88},
-        TypingCase{"celsiusNegative", Field::Edit5, "-40", "-40", "-26", "241", -32, -26},
-        TypingCase{"scaleAboveRange", Field::Edit6, "300", "100", "300", "373", 100, 212},
-        TypingCase{"scaleKeepsTypedValue", Field::Edit6, "87", "31", "87", "304", 31, 87},
-        TypingCase{"scaleMinusAlone", Field::Edit6, "-", "-18", "-", "255", -18, 0},
-        TypingCase{"kelvinBelowRange", Field::Edit7, "0", "-30", "-22", "0", -30, -22},
-        TypingCase{"kelvinHex", Field::Edit7, "$1F", "-30", "-22", "$1F", -30, -22}),
+        TypingCase{"celsiusMinusAlone", Field::Celsius, "-", "-", "32", "273", 0, 32},
+        TypingCase{"celsiusAboveRange", Field::Celsius, "150", "150", "216", "375", 102, 216},
+        TypingCase{"celsiusLetters", Field::Celsius, "abc", "abc", "32", "273", 0, 32},
+        TypingCase{"celsiusHex", Field::Celsius, "$1F", "$1F", "88", "304", 31, 88},
+        TypingCase{"celsiusNegative", Field::Celsius, "-40", "-40", "-26", "241", -32, -26},
+        TypingCase{"scaleAboveRange", Field::Scale, "300", "100", "300", "373", 100, 212},
+        TypingCase{"scaleKeepsTypedValue", Field::Scale, "87", "31", "87", "304", 31, 87},
+        TypingCase{"scaleMinusAlone", Field::Scale, "-", "-18", "-", "255", -18, 0},
+        TypingCase{"kelvinBelowRange", Field::Kelvin, "0", "-30", "-22", "0", -30, -22},
+        TypingCase{"kelvinHex", Field::Kelvin, "$1F", "-30", "-22", "$1F", -30, -22}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramWindow, KelvinSpinStepMovesTheOtherFields) {
-  window_.UserSpinClick(Spin::UpDown3, StepDirection::Up);
+  window_.UserSpinClick(Spin::Kelvin, StepDirection::Up);
   ExpectValueFields("31", "88", "304");
 }
 
@@ -119,25 +119,25 @@ TEST_P(SpinningToARangeEnd, StopsThereWithoutWrapping) {
 INSTANTIATE_TEST_SUITE_P(
     Spins, SpinningToARangeEnd,
     ::testing::Values(
-        RangeEndCase{"celsiusUpByMouse", Spin::UpDown1, "101", StepDirection::Up, false, "102"},
-        RangeEndCase{"celsiusDownByKey", Spin::UpDown1, "-31", StepDirection::Down, true, "-32"},
-        RangeEndCase{"fahrenheitUpByKey", Spin::UpDown2, "211", StepDirection::Up, true, "212"},
-        RangeEndCase{"fahrenheitDownByMouse", Spin::UpDown2, "-29", StepDirection::Down, false,
+        RangeEndCase{"celsiusUpByMouse", Spin::Celsius, "101", StepDirection::Up, false, "102"},
+        RangeEndCase{"celsiusDownByKey", Spin::Celsius, "-31", StepDirection::Down, true, "-32"},
+        RangeEndCase{"fahrenheitUpByKey", Spin::Scale, "211", StepDirection::Up, true, "212"},
+        RangeEndCase{"fahrenheitDownByMouse", Spin::Scale, "-29", StepDirection::Down, false,
                      "-30"},
-        RangeEndCase{"kelvinUpByMouse", Spin::UpDown3, "372", StepDirection::Up, false, "373"},
-        RangeEndCase{"kelvinDownByKey", Spin::UpDown3, "244", StepDirection::Down, true, "243"}),
+        RangeEndCase{"kelvinUpByMouse", Spin::Kelvin, "372", StepDirection::Up, false, "373"},
+        RangeEndCase{"kelvinDownByKey", Spin::Kelvin, "244", StepDirection::Down, true, "243"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramWindow, SpinStepsFromATypedTextBeyondTheRangeStartAtThePosition) {
-  TypeOver(window_.FieldWidget(Field::Edit5), "150");  // position stays 30
-  window_.UserSpinKey(Spin::UpDown1, StepDirection::Up);
+  TypeOver(window_.FieldWidget(Field::Celsius), "150");  // position stays 30
+  window_.UserSpinKey(Spin::Celsius, StepDirection::Up);
   ExpectValueFields("31", "88", "304");
 }
 
 TEST_F(ProgramWindow, PickingReaumurSetsItsRangeAndValue) {
   window_.UserSelectItem(kReaumur);
   ExpectValueFields("30", "24", "303");
-  const SpinSettings spin = window_.SpinState(Spin::UpDown2);
+  const SpinSettings spin = window_.SpinState(Spin::Scale);
   EXPECT_EQ(spin.min, -24);
   EXPECT_EQ(spin.max, 80);
   EXPECT_EQ(spin.position, 24);
@@ -145,18 +145,18 @@ TEST_F(ProgramWindow, PickingReaumurSetsItsRangeAndValue) {
 }
 
 TEST_F(ProgramWindow, PickingFahrenheitAtTheTopHoldsTheSpinButKeepsTheValue) {
-  TypeOver(window_.FieldWidget(Field::Edit5), "102");
+  TypeOver(window_.FieldWidget(Field::Celsius), "102");
   window_.UserSelectItem(kRomer);
   window_.UserSelectItem(kFahrenheit);
   EXPECT_EQ(State().ScaleValue, 216);
-  EXPECT_EQ(Text(Field::Edit6), "212");
-  EXPECT_EQ(window_.SpinState(Spin::UpDown2).position, 212);
+  EXPECT_EQ(Text(Field::Scale), "212");
+  EXPECT_EQ(window_.SpinState(Spin::Scale).position, 212);
 }
 
 TEST_F(ProgramWindow, ArrowKeyInTheClosedListPicksTheNextEntry) {
   QTest::keyClick(window_.ScaleList(), Qt::Key_Down);
   EXPECT_EQ(window_.Services().ItemIndex(), kReaumur);
-  EXPECT_EQ(Text(Field::Edit6), "24");
+  EXPECT_EQ(Text(Field::Scale), "24");
 }
 
 // The arrow keys move from the entry the handlers see: after the list's text was typed that is
@@ -171,21 +171,21 @@ TEST_F(ProgramWindow, ArrowKeysAfterTypingInTheListStartFromNoEntry) {
   QTest::keyClick(window_.ScaleList(), Qt::Key_Down);
   EXPECT_EQ(window_.Services().ItemIndex(), kFahrenheit);
   EXPECT_EQ(window_.ListText(), "°Fahrenheit");
-  EXPECT_EQ(Text(Field::Edit6), "86");
+  EXPECT_EQ(Text(Field::Scale), "86");
   QTest::keyClick(window_.ScaleList(), Qt::Key_Down);
   EXPECT_EQ(window_.Services().ItemIndex(), kReaumur);
   QTest::keyClick(window_.ScaleList(), Qt::Key_Up);
   QTest::keyClick(window_.ScaleList(), Qt::Key_Up);
   EXPECT_EQ(window_.Services().ItemIndex(), kFahrenheit);  // no wrap at the top
-  EXPECT_EQ(Text(Field::Edit6), "86");
+  EXPECT_EQ(Text(Field::Scale), "86");
 }
 
 TEST_F(ProgramWindow, TypedListTextMeansNoSecondScale) {
   TypeOver(window_.ScaleList()->lineEdit(), "x");
   EXPECT_EQ(window_.Services().ItemIndex(), -1);
-  TypeOver(window_.FieldWidget(Field::Edit5), "40");
+  TypeOver(window_.FieldWidget(Field::Celsius), "40");
   ExpectValueFields("40", "86", "313");  // the second value is not recomputed
-  TypeOver(window_.FieldWidget(Field::Edit6), "500");
+  TypeOver(window_.FieldWidget(Field::Scale), "500");
   EXPECT_EQ(State().ScaleValue, 500);  // stored as read, not held
   ExpectValueFields("40", "500", "313");
   EXPECT_EQ(window_.ListText(), "x");
@@ -196,10 +196,10 @@ TEST_F(ProgramWindow, TypingAnEntrysTextAndLeavingSelectsNothing) {
   TypeOver(window_.ScaleList()->lineEdit(), "°Rømer");
   QTest::keyClick(window_.ScaleList()->lineEdit(), Qt::Key_Return);
   QTest::keyClick(window_.ScaleList()->lineEdit(), Qt::Key_Tab);
-  window_.FieldWidget(Field::Edit5)->setFocus(Qt::MouseFocusReason);
+  window_.FieldWidget(Field::Celsius)->setFocus(Qt::MouseFocusReason);
   EXPECT_EQ(window_.Services().ItemIndex(), -1);
   EXPECT_EQ(window_.ListText(), "°Rømer");
-  EXPECT_EQ(Text(Field::Edit6), "86");
+  EXPECT_EQ(Text(Field::Scale), "86");
 }
 
 TEST_F(ProgramWindow, CheckingTheStartDefinitionAddsQuarn) {
@@ -207,16 +207,16 @@ TEST_F(ProgramWindow, CheckingTheStartDefinitionAddsQuarn) {
   ASSERT_EQ(window_.Services().ItemCount(), 5);
   EXPECT_EQ(window_.ItemText(kCustomScale), "°Quarn");
   window_.UserSelectItem(kCustomScale);
-  EXPECT_EQ(Text(Field::Edit6), "3");
-  const SpinSettings spin = window_.SpinState(Spin::UpDown2);
+  EXPECT_EQ(Text(Field::Scale), "3");
+  const SpinSettings spin = window_.SpinState(Spin::Scale);
   EXPECT_EQ(spin.min, -32);
   EXPECT_EQ(spin.max, 42);
   EXPECT_TRUE(window_.Boxes().empty());
 }
 
 TEST_F(ProgramWindow, EqualPointsAreRefusedWithAMessage) {
-  TypeOver(window_.FieldWidget(Field::Edit1), "40000");
-  TypeOver(window_.FieldWidget(Field::Edit2), "32000");
+  TypeOver(window_.FieldWidget(Field::CustomBoiling), "40000");
+  TypeOver(window_.FieldWidget(Field::CustomMelting), "32000");
   window_.UserToggleCheckBox();
   ASSERT_EQ(window_.Boxes().size(), 1U);
   const ShownBox& box = window_.Boxes().front();
@@ -225,8 +225,8 @@ TEST_F(ProgramWindow, EqualPointsAreRefusedWithAMessage) {
   EXPECT_EQ(box.icon, QMessageBox::NoIcon);
   EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
   EXPECT_TRUE(box.okIsDefaultAndEscape);
-  EXPECT_EQ(Text(Field::Edit1), "32000");
-  EXPECT_EQ(Text(Field::Edit2), "32000");
+  EXPECT_EQ(Text(Field::CustomBoiling), "32000");
+  EXPECT_EQ(Text(Field::CustomMelting), "32000");
   EXPECT_EQ(window_.Services().ItemCount(), 4);
   EXPECT_TRUE(window_.Services().Checked());
   ExpectValueFields("30", "86", "303");  // closing the box resets nothing
@@ -240,7 +240,7 @@ TEST_F(ProgramWindow, UncheckingWhileTheOwnScaleIsSelectedReturnsToFahrenheit) {
   EXPECT_EQ(window_.ListText(), "°Fahrenheit");
   EXPECT_EQ(window_.Services().ItemCount(), 4);
   ExpectValueFields("30", "86", "303");
-  const SpinSettings spin = window_.SpinState(Spin::UpDown2);
+  const SpinSettings spin = window_.SpinState(Spin::Scale);
   EXPECT_EQ(spin.min, -30);
   EXPECT_EQ(spin.max, 212);
 }

@@ -38,7 +38,7 @@ void TypeOver(QLineEdit* edit, std::string_view text) {
   QTest::keyClicks(edit, FromUtf8(text));
 }
 
-QtWindowHarness::QtWindowHarness(Routing routing) : window_(std::make_unique<app::Ttgradix>()) {
+QtWindowHarness::QtWindowHarness(Routing routing) : window_(std::make_unique<app::MainWindow>()) {
   if (routing == Routing::Nobody) window_->SetEventSink(nullptr);
   boxCloser_.setInterval(5);
   QObject::connect(&boxCloser_, &QTimer::timeout, &boxCloser_, [this] { CloseShownBox(); });
@@ -84,11 +84,15 @@ bool QtWindowHarness::WaitForBoxes(std::size_t count) {
 }
 
 QLineEdit* QtWindowHarness::FieldWidget(Field f) const {
-  return window_->findChild<QLineEdit*>(QString::fromStdString(FieldName(f)));
+  return Control<QLineEdit>(form::Row(f).id);
 }
 
 QComboBox* QtWindowHarness::ScaleList() const {
-  return window_->findChild<QComboBox*>(QStringLiteral("Combobox1"));
+  return Control<QComboBox>(form::Control::ScaleList);
+}
+
+void QtWindowHarness::Type(Field f, std::string_view text) const {
+  TypeOver(FieldWidget(f), text);
 }
 
 void QtWindowHarness::UserReplaceText(Field f, std::string_view text) {
@@ -96,7 +100,7 @@ void QtWindowHarness::UserReplaceText(Field f, std::string_view text) {
 }
 
 void QtWindowHarness::UserSpinClick(Spin s, StepDirection d) {
-  auto* spin = window_->findChild<app::SpinButtons*>(QString::fromStdString(SpinName(s)));
+  auto* spin = Control<app::SpinButtons>(form::Row(s).id);
   QTest::mouseClick(spin->Button(d), Qt::LeftButton);
 }
 
@@ -118,7 +122,7 @@ void QtWindowHarness::UserTypeInList(std::string_view text) {
 }
 
 void QtWindowHarness::UserToggleCheckBox() {
-  QTest::mouseClick(window_->findChild<QCheckBox*>(QStringLiteral("CheckBox1")), Qt::LeftButton);
+  QTest::mouseClick(Control<QCheckBox>(form::Control::CustomScaleCheckBox), Qt::LeftButton);
 }
 
 std::string QtWindowHarness::ItemText(int i) const {

@@ -14,13 +14,23 @@
 #include <string>
 #include <vector>
 
-#include "app/ttgradix.h"
+#include "app/main_window.h"
+#include "form/window_table.h"
 #include "window_harness.h"
 
 class QComboBox;
 class QLineEdit;
 
 namespace gw::testing {
+
+// The control `c` of `window`, found by the objectName its row in the window table gives it, as
+// automation finds it; nullptr when the window has none (yet) or it is no `Widget`.
+template <typename Widget = QWidget>
+Widget* FindControl(const QWidget& window, form::Control c) {
+  const std::string_view name = form::Row(c).objectName;
+  return window.findChild<Widget*>(
+      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
 
 struct ShownBox {
   std::string title;
@@ -45,8 +55,15 @@ class QtWindowHarness final : public WindowHarness {
   QtWindowHarness(const QtWindowHarness&) = delete;
   QtWindowHarness& operator=(const QtWindowHarness&) = delete;
 
-  [[nodiscard]] app::Ttgradix& Window() { return *window_; }
+  [[nodiscard]] app::MainWindow& Window() { return *window_; }
   [[nodiscard]] QLineEdit* FieldWidget(Field f) const;
+  template <typename Widget = QWidget>
+  [[nodiscard]] Widget* Control(form::Control c) const {
+    return FindControl<Widget>(*window_, c);
+  }
+  // Types `text` into the field key by key after selecting its whole text, as a user does.
+  void Type(Field f, std::string_view text) const;
+  [[nodiscard]] std::string Text(Field f) const { return window_->Text(f); }
   [[nodiscard]] QComboBox* ScaleList() const;
   [[nodiscard]] const std::vector<ShownBox>& Boxes() const { return boxes_; }
   // Lets the event loop run until `count` boxes have been shown, or a while has passed.
@@ -69,7 +86,7 @@ class QtWindowHarness final : public WindowHarness {
  private:
   void CloseShownBox();
 
-  std::unique_ptr<app::Ttgradix> window_;
+  std::unique_ptr<app::MainWindow> window_;
   QTimer boxCloser_;
   std::vector<ShownBox> boxes_;
 };

@@ -14,8 +14,9 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/ttgradix.h"
+#include "app/main_window.h"
 #include "gauge/scene.h"
+#include "qt_window_harness.h"
 
 namespace gw::testing {
 namespace {
@@ -23,12 +24,12 @@ namespace {
 constexpr QSize kPaintBox(1018, 629);
 
 // What the screen shows of the paint box, without asking the window to paint.
-QImage ShownScene(const app::Ttgradix& window) {
+QImage ShownScene(const app::MainWindow& window) {
   const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(window.winId());
   return shot.toImage().copy(QRect(QPoint(0, 0), kPaintBox)).convertToFormat(QImage::Format_RGB32);
 }
 
-QImage FreshScene(const app::Ttgradix& window) {
+QImage FreshScene(const app::MainWindow& window) {
   QImage fresh;
   gauge::RenderScene(gauge::MakeSceneInput(window.State(), window.ItemIndex()), kPaintBox, fresh);
   return fresh;
@@ -40,11 +41,11 @@ class SceneMemory : public ::testing::Test {
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
     // A Celsius value and a middle scale other than the start's, by keyboard as a user would.
-    auto* celsius = window_.findChild<QLineEdit*>(QStringLiteral("Edit5"));
+    auto* celsius = testing::FindControl<QLineEdit>(window_, form::Control::CelsiusField);
     celsius->setFocus();
     celsius->selectAll();
     QTest::keyClicks(celsius, QStringLiteral("57"));
-    auto* list = window_.findChild<QComboBox*>(QStringLiteral("Combobox1"));
+    auto* list = testing::FindControl<QComboBox>(window_, form::Control::ScaleList);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
     QApplication::processEvents();
@@ -53,7 +54,7 @@ class SceneMemory : public ::testing::Test {
   }
   void TearDown() override { window_.SetEventSink(nullptr); }
 
-  app::Ttgradix window_;
+  app::MainWindow window_;
 };
 
 TEST_F(SceneMemory, TheSceneDrawnAgainIsTheOneOnTheScreen) {

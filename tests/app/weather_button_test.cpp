@@ -19,6 +19,7 @@
 #include "app/paint_box.h"
 #include "fake_http_server.h"
 #include "qt_window_harness.h"
+#include "scene_places.h"
 
 namespace gw::testing {
 namespace {
@@ -37,14 +38,14 @@ class WeatherButton : public ::testing::Test {
     options.host = server.HostAndPort();
     options.totalTimeout = std::chrono::milliseconds(2000);
     window_.Window().SetWeatherOptions(options);
-    auto* button = window_.Window().findChild<QPushButton*>(QStringLiteral("Button1"));
+    auto* button = testing::FindControl<QPushButton>(window_.Window(), form::Control::QueryButton);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
   }
   std::string Text(Field f) { return window_.Services().Text(f); }
   // The colour in the Celsius gauge's bore, `rows` below the row of `celsius`'s column line.
   QRgb BoreBelowLine(int celsius, int rows) {
-    return window_.Window().Scene().pixel(159, 15 + 375 - 3 * celsius + rows);
+    return ColourBelowColumnLine(window_.Window().Scene(), gauge::Gauge::Celsius, celsius, rows);
   }
 
   QtWindowHarness window_{QtWindowHarness::Routing::Program};
@@ -54,9 +55,9 @@ TEST_F(WeatherButton, FetchedValueEntersCelsiusAndEverythingFollows) {
   FakeHttpServer server({Reply::Whole(Ok(R"(<current><temperature value="12.5" min="11" )"
                                          R"(unit="metric"/></current>)"))});
   ClickAgainst(server);
-  EXPECT_EQ(Text(Field::Edit5), "12");
-  EXPECT_EQ(Text(Field::Edit6), "54");
-  EXPECT_EQ(Text(Field::Edit7), "285");
+  EXPECT_EQ(Text(Field::Celsius), "12");
+  EXPECT_EQ(Text(Field::Scale), "54");
+  EXPECT_EQ(Text(Field::Kelvin), "285");
   EXPECT_EQ(window_.Window().State().CelsiusValue, 12);
   EXPECT_EQ(BoreBelowLine(12, -1), qRgb(255, 255, 255));
   EXPECT_EQ(BoreBelowLine(12, 5), qRgb(255, 0, 0));
@@ -84,9 +85,9 @@ TEST_P(WeatherRefusal, ShowsItsBoxAndKeepsEveryValue) {
   EXPECT_EQ(window_.Boxes().front().text, GetParam().boxText);
   EXPECT_EQ(window_.Boxes().front().icon, GetParam().icon);
   EXPECT_FALSE(window_.Boxes().front().waitCursorShown);
-  EXPECT_EQ(Text(Field::Edit5), "30");
-  EXPECT_EQ(Text(Field::Edit6), "86");
-  EXPECT_EQ(Text(Field::Edit7), "303");
+  EXPECT_EQ(Text(Field::Celsius), "30");
+  EXPECT_EQ(Text(Field::Scale), "86");
+  EXPECT_EQ(Text(Field::Kelvin), "303");
   EXPECT_FALSE(window_.Window().State().Updating);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "HTTP/1.1 503 Größte Störung € “x”.", QMessageBox::Critical}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Passes the events on to the program's handlers and notes whatever runs while Button1's
+// Passes the events on to the program's handlers and notes whatever runs while the query button's
 // handler has not yet returned.
 class InsideTheQuery final : public WindowEvents {
  public:
@@ -132,12 +133,12 @@ class InsideTheQuery final : public WindowEvents {
 };
 
 // The window stays as still as the blocked thread: a repaint that was due and a call already
-// queued to the window both wait until Button1's handler has returned.
+// queued to the window both wait until the query button's handler has returned.
 TEST_F(WeatherButton, NothingElseRunsBeforeTheHandlerReturns) {
   FakeHttpServer server({Reply::Whole(Ok(R"(<temperature value="12.5"/>)"))});
   InsideTheQuery probe(window_.Window().ProgramEvents());
   window_.SetEventSink(&probe);
-  auto* paintbox = window_.Window().findChild<app::PaintBox*>(QStringLiteral("Paintbox"));
+  auto* paintbox = testing::FindControl<app::PaintBox>(window_.Window(), form::Control::GaugeArea);
   ASSERT_NE(paintbox, nullptr);
   paintbox->update();
   bool queuedCallRan = false;
@@ -150,16 +151,16 @@ TEST_F(WeatherButton, NothingElseRunsBeforeTheHandlerReturns) {
       Qt::QueuedConnection);
   ClickAgainst(server);
   EXPECT_TRUE(probe.ranInside.empty()) << probe.ranInside.front();
-  EXPECT_EQ(Text(Field::Edit5), "12");
+  EXPECT_EQ(Text(Field::Celsius), "12");
   EXPECT_TRUE(QTest::qWaitFor([&] { return queuedCallRan && probe.paints > 0; }, 2000));
   window_.SetEventSink(nullptr);
 }
 
 TEST_F(WeatherButton, GaugesFollowEveryChange) {
-  TypeOver(window_.FieldWidget(Field::Edit5), "102");
+  TypeOver(window_.FieldWidget(Field::Celsius), "102");
   EXPECT_EQ(BoreBelowLine(102, -1), qRgb(255, 255, 255));
   EXPECT_EQ(BoreBelowLine(102, 5), qRgb(255, 0, 0));
-  TypeOver(window_.FieldWidget(Field::Edit7), "243");
+  TypeOver(window_.FieldWidget(Field::Kelvin), "243");
   EXPECT_EQ(BoreBelowLine(-30, -1), qRgb(255, 255, 255));
   EXPECT_EQ(BoreBelowLine(-30, 5), qRgb(255, 0, 0));
 }

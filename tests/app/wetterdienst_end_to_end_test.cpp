@@ -4,20 +4,18 @@
 
 // The program and its weather service together: the real window on a real X server (Xvfb, the
 // xcb platform) with its weather host set to gradwandler-wetterdienst on loopback, which asks a
-// fake Open-Meteo. A click on Button1 brings the upstream's temperature into Edit5, rounded
-// half to even; Edit6, Edit7 and the gauges follow. A position the service refuses ends in the
-// error box with the service's status line. The BuiltInHost cases use the host the program is
-// built with: the service on port 80 of localhost, so they run in a network namespace of their
-// own (see CMakeLists.txt).
+// fake Open-Meteo. A click on the query button brings the upstream's temperature into the Celsius
+// field, rounded half to even; the scale field, the kelvin field and the gauges follow. A position
+// the service refuses ends in the error box with the service's status line. The BuiltInHost cases
+// use the host the program is built with: the service on port 80 of localhost, so they run in a
+// network namespace of their own (see CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -25,10 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ttgradix.h"
+#include "app/main_window.h"
 #include "fake_http_server.h"
 #include "forecast_body.h"
+#include "qt_window_harness.h"
 #include "running_service.h"
+#include "scene_places.h"
 #include "weather/current_temperature.h"
 
 namespace gw::app {
@@ -46,49 +46,30 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
         << "runs on a real X server (ctest starts it under Xvfb)";
-    window_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-    // Error boxes are modal: read and close each as soon as it shows.
-    QObject::connect(&boxCloser_, &QTimer::timeout, &window_, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxes_.push_back(box->text().toStdString());
-        box->accept();
-      }
-    });
-    boxCloser_.start(20);
+    // The harness shows the window and reads and closes each error box as soon as it shows.
   }
 
-  // Types into a field as a user does: select all, then key by key.
-  void Type(const char* field, const std::string& text) {
-    auto* edit = window_.findChild<QLineEdit*>(QString::fromLatin1(field));
-    ASSERT_NE(edit, nullptr) << field;
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, QString::fromStdString(text));
-  }
-
-  void ClickButton1Against(const RunningService& service) {
+  void ClickQueryButtonAgainst(const RunningService& service) {
     weather::QueryOptions options;
     options.host = service.HostAndPort();
     options.totalTimeout = 5s;
     window_.SetWeatherOptions(options);
-    auto* button = window_.findChild<QPushButton*>(QStringLiteral("Button1"));
+    auto* button = harness_.Control<QPushButton>(form::Control::QueryButton);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
   }
 
-  std::string Text(const char* field) {
-    return window_.findChild<QLineEdit*>(QString::fromLatin1(field))->text().toStdString();
-  }
+  void Type(Field f, std::string_view text) const { harness_.Type(f, text); }
+  std::string Text(Field f) const { return harness_.Text(f); }
+  std::vector<std::string> Boxes() const { return harness_.ShownMessages(); }
 
   // The Celsius gauge's bore, `rows` below the row of `celsius`'s column line.
   QRgb BoreBelowLine(int celsius, int rows) {
-    return window_.Scene().pixel(159, 15 + 375 - 3 * celsius + rows);
+    return testing::ColourBelowColumnLine(window_.Scene(), gauge::Gauge::Celsius, celsius, rows);
   }
 
-  Ttgradix window_;
-  QTimer boxCloser_;
-  std::vector<std::string> boxes_;
+  testing::QtWindowHarness harness_{testing::QtWindowHarness::Routing::Program};
+  MainWindow& window_ = harness_.Window();
 };
 
 struct ArrivalCase {
@@ -101,20 +82,20 @@ struct ArrivalCase {
 
 class TemperatureArrives : public EndToEnd, public ::testing::WithParamInterface<ArrivalCase> {};
 
-TEST_P(TemperatureArrives, InEdit5RoundedHalfToEvenAndEverythingFollows) {
+TEST_P(TemperatureArrives, InTheCelsiusFieldRoundedHalfToEvenAndEverythingFollows) {
   const ArrivalCase& c = GetParam();
   FakeHttpServer upstream({Reply::Whole(ForecastReply(c.upstreamTemperature))}, 10s);
   wetterdienst::Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 3s;
   {
     const RunningService service(settings);
-    Type("Edit9", "50,833");  // a German decimal comma, as users type it
-    ClickButton1Against(service);
+    Type(Field::Latitude, "50,833");  // a German decimal comma, as users type it
+    ClickQueryButtonAgainst(service);
   }
-  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  EXPECT_EQ(Text("Edit5"), std::to_string(c.celsius));
-  EXPECT_EQ(Text("Edit6"), std::to_string(c.fahrenheit));
-  EXPECT_EQ(Text("Edit7"), std::to_string(c.celsius + 273));
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_EQ(Text(Field::Celsius), std::to_string(c.celsius));
+  EXPECT_EQ(Text(Field::Scale), std::to_string(c.fahrenheit));
+  EXPECT_EQ(Text(Field::Kelvin), std::to_string(c.celsius + 273));
   EXPECT_EQ(window_.State().CelsiusValue, c.celsius);
   EXPECT_EQ(BoreBelowLine(c.celsius, -1), qRgb(255, 255, 255));
   EXPECT_EQ(BoreBelowLine(c.celsius, 5), qRgb(255, 0, 0));
@@ -137,14 +118,14 @@ TEST_F(EndToEnd, APositionOutOfRangeShowsTheServicesStatusLineAndChangesNothing)
   FakeHttpServer upstream({Reply::Whole(ForecastReply("20"))}, 10s);
   {
     const RunningService service(FastSettings(upstream.HostAndPort()));
-    Type("Edit9", "95");
-    ClickButton1Against(service);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes_.empty(); }, 5000));
+    Type(Field::Latitude, "95");
+    ClickQueryButtonAgainst(service);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Boxes().empty(); }, 5000));
   }
-  EXPECT_EQ(boxes_.front(), "HTTP/1.1 400 lat liegt nicht zwischen -90 und 90.");
-  EXPECT_EQ(Text("Edit5"), "30");
-  EXPECT_EQ(Text("Edit6"), "86");
-  EXPECT_EQ(Text("Edit7"), "303");
+  EXPECT_EQ(Boxes().front(), "HTTP/1.1 400 lat liegt nicht zwischen -90 und 90.");
+  EXPECT_EQ(Text(Field::Celsius), "30");
+  EXPECT_EQ(Text(Field::Scale), "86");
+  EXPECT_EQ(Text(Field::Kelvin), "303");
   EXPECT_TRUE(upstream.Requests().empty());
 }
 
@@ -159,8 +140,8 @@ class BuiltInHost : public EndToEnd {
     EndToEnd::SetUp();
   }
 
-  void ClickButton1() {
-    auto* button = window_.findChild<QPushButton*>(QStringLiteral("Button1"));
+  void ClickQueryButton() {
+    auto* button = harness_.Control<QPushButton>(form::Control::QueryButton);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
   }
@@ -171,27 +152,27 @@ class BuiltInHost : public EndToEnd {
   }
 };
 
-TEST_F(BuiltInHost, Button1ReachesTheServiceOnPort80OfLocalhost) {
+TEST_F(BuiltInHost, QueryButtonReachesTheServiceOnPort80OfLocalhost) {
   FakeHttpServer upstream({Reply::Whole(ForecastReply("12.5"))}, 10s);
   {
     const RunningService service(FastSettings(upstream.HostAndPort()), Port80());
-    ClickButton1();
+    ClickQueryButton();
   }
-  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  EXPECT_EQ(Text("Edit5"), "12");
-  EXPECT_EQ(Text("Edit6"), "54");
-  EXPECT_EQ(Text("Edit7"), "285");
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_EQ(Text(Field::Celsius), "12");
+  EXPECT_EQ(Text(Field::Scale), "54");
+  EXPECT_EQ(Text(Field::Kelvin), "285");
   EXPECT_EQ(upstream.Requests().size(), 1U);
 }
 
 TEST_F(BuiltInHost, WithoutTheServiceTheErrorBoxSaysSoAndNothingChanges) {
-  ClickButton1();
-  for (int i = 0; i < 250 && boxes_.empty(); ++i) QTest::qWait(20);
-  ASSERT_EQ(boxes_.size(), 1U);
-  EXPECT_EQ(boxes_.front(), "Keine Verbindung zu localhost: Verbindung abgelehnt.");
-  EXPECT_EQ(Text("Edit5"), "30");
-  EXPECT_EQ(Text("Edit6"), "86");
-  EXPECT_EQ(Text("Edit7"), "303");
+  ClickQueryButton();
+  for (int i = 0; i < 250 && Boxes().empty(); ++i) QTest::qWait(20);
+  ASSERT_EQ(Boxes().size(), 1U);
+  EXPECT_EQ(Boxes().front(), "Keine Verbindung zu localhost: Verbindung abgelehnt.");
+  EXPECT_EQ(Text(Field::Celsius), "30");
+  EXPECT_EQ(Text(Field::Scale), "86");
+  EXPECT_EQ(Text(Field::Kelvin), "303");
 }
 
 }  // namespace

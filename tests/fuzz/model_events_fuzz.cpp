@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto field = static_cast<Field>(in.Byte() % gw::kFieldCount);
         const std::string text = in.Text();
         const bool changes = window.Text(field) != text;
-        const bool linked = field == Field::Edit5 || field == Field::Edit6 || field == Field::Edit7;
+        const bool linked =
+            field == Field::Celsius || field == Field::Scale || field == Field::Kelvin;
         window.UserReplaceText(field, text);
         expectedRedraws = changes && linked ? 1 : 0;
         break;
@@ -84,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectedRedraws = 1;
         break;
       case 4:
-        window.SetText(Field::Edit1, in.Point());
-        window.SetText(Field::Edit2, in.Point());
+        window.SetText(Field::CustomBoiling, in.Point());
+        window.SetText(Field::CustomMelting, in.Point());
         window.UserToggleCheckBox();
         expectedRedraws = window.Checked() ? 0 : 1;
         break;

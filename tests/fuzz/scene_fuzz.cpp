@@ -20,6 +20,7 @@
 #include "fuzz_bytes.h"
 #include "fuzz_check.h"
 #include "gauge/scene.h"
+#include "gauge/scene_layout.h"
 
 namespace {
 
@@ -82,14 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (width <= 0 || height <= 0) return 0;
   FUZZ_CHECK(image.width() == width && image.height() == height);
 
-  const int x0 = width / 6 - 10;
-  const int y0 = (height - 578) / 2 - 10;
   if (width < 1018 || scene.celsius < -37 || scene.celsius > 104) return 0;
-  const int line = y0 + 375 - 3 * scene.celsius;
+  const gw::gauge::SceneLayout layout = gw::gauge::LayoutScene(QSize(width, height));
+  const auto line = static_cast<int>(layout.ColumnRow(scene.celsius));
   const QRgb white = qRgb(255, 255, 255);
   const QRgb fills[] = {qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 128, 0)};
-  for (int g = 0; g < 3; ++g) {
-    const int axis = (2 * g + 1) * x0;
+  for (std::size_t g = 0; g < gw::gauge::kGaugeCount; ++g) {
+    const int axis = layout.gauges.at(g).axis;
     if (line - 1 >= 0 && line - 1 < height) FUZZ_CHECK(image.pixel(axis, line - 1) == white);
     if (line + 5 >= 0 && line + 5 < height) {
       FUZZ_CHECK(image.pixel(axis, line + 5) == fills[g]);

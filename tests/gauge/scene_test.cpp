@@ -25,6 +25,7 @@
 #include "gauge/canvas.h"
 #include "gauge/colours.h"
 #include "gauge/gauge_picture.h"
+#include "gauge/scene_layout.h"
 #include "model/extended.h"
 #include "pixels.h"
 
@@ -36,16 +37,6 @@ using testing::Pixel;
 
 constexpr QSize kWindow(1018, 629);
 constexpr std::array<QRgb, 3> kColumnColours{kRed, kYellow, kGreen};
-
-struct Layout {
-  int y0;
-  std::array<int, 3> axes;  // Celsius, middle, kelvin
-};
-
-Layout LayoutFor(QSize size) {
-  const int x0 = size.width() / 6 - 10;
-  return {(size.height() - kPictureHeight) / 2 - 10, {x0, 3 * x0, 5 * x0}};
-}
 
 SceneInput StartState() {
   SceneInput input;
@@ -387,28 +378,31 @@ TEST_P(ColumnTest, FillsBoreBelowTheLineAndTheBulb) {
   SceneInput input = StartState();
   input.celsius = GetParam().celsius;
   const QImage scene = Render(input);
-  const Layout layout = LayoutFor(kWindow);
-  const int line = layout.y0 + 375 - 3 * input.celsius;
+  const SceneLayout layout = LayoutScene(kWindow);
+  const int y0 = layout.top;
+  const auto line = static_cast<int>(layout.ColumnRow(input.celsius));
   int whiteRows = 0;
-  for (int i = 0; i < 3; ++i) {
-    const int axis = layout.axes.at(static_cast<std::size_t>(i));
-    const QRgb colour = kColumnColours.at(static_cast<std::size_t>(i));
+  for (std::size_t i = 0; i < kGaugeCount; ++i) {
+    const GaugePlace& gauge = layout.gauges.at(i);
+    const int axis = gauge.axis;
+    const QRgb colour = kColumnColours.at(i);
     EXPECT_TRUE(AllBlack(scene, line, axis - 10, axis + 9)) << "gauge " << i;
-    for (int y = layout.y0 + 62; y <= layout.y0 + 483; ++y) {
+    EXPECT_EQ(gauge.bore, QRect(axis - 5, y0 + 62, 9, 422));
+    for (int y = gauge.bore.top(); y <= gauge.bore.bottom(); ++y) {
       if (y == line) continue;
-      const QRgb expected = y < line && line <= layout.y0 + 486 ? kWhite : colour;
+      const QRgb expected = y < line && line <= y0 + 486 ? kWhite : colour;
       if (i == 0 && expected == kWhite) ++whiteRows;
-      for (int x = axis - 5; x <= axis + 3; ++x) {
+      for (int x = gauge.bore.left(); x <= gauge.bore.right(); ++x) {
         ASSERT_EQ(Pixel(scene, x, y), expected) << "gauge " << i << ", (" << x << ", " << y << ")";
       }
     }
-    EXPECT_EQ(Pixel(scene, axis - 2, layout.y0 + 515), colour) << "bulb of gauge " << i;
-    EXPECT_EQ(Pixel(scene, axis - 20, layout.y0 + 300), kCard) << "card of gauge " << i;
-    EXPECT_EQ(Pixel(scene, axis - 2, layout.y0 + 560), kCard) << "card below bulb " << i;
+    EXPECT_EQ(Pixel(scene, axis - 2, y0 + 515), colour) << "bulb of gauge " << i;
+    EXPECT_EQ(Pixel(scene, axis - 20, y0 + 300), kCard) << "card of gauge " << i;
+    EXPECT_EQ(Pixel(scene, axis - 2, y0 + 560), kCard) << "card below bulb " << i;
   }
   if (input.celsius == 102) {
     EXPECT_EQ(whiteRows, 7);  // rows 62 to 68 below the rounded top, row 61, stay white
-    EXPECT_EQ(Pixel(scene, layout.axes[0], layout.y0 + 61), kWhite);
+    EXPECT_EQ(Pixel(scene, layout.At(Gauge::Celsius).axis, y0 + 61), kWhite);
   }
 }
 

@@ -39,22 +39,22 @@ class LinkedFields : public ::testing::Test {
   [[nodiscard]] int Redraws() const { return window.Count("compose"); }
 
   void ExpectFields(const char* celsius, const char* scale, const char* kelvin) const {
-    EXPECT_EQ(Text(Field::Edit5), celsius);
-    EXPECT_EQ(Text(Field::Edit6), scale);
-    EXPECT_EQ(Text(Field::Edit7), kelvin);
+    EXPECT_EQ(Text(Field::Celsius), celsius);
+    EXPECT_EQ(Text(Field::Scale), scale);
+    EXPECT_EQ(Text(Field::Kelvin), kelvin);
   }
   void ExpectRestingState() const {
     EXPECT_FALSE(State().Updating);
     EXPECT_EQ(State().KelvinValue, State().CelsiusValue + 273);
   }
   void ExpectSpin2(std::int16_t min, std::int16_t max) const {
-    const SpinSettings spin = window.SpinState(Spin::UpDown2);
+    const SpinSettings spin = window.SpinState(Spin::Scale);
     EXPECT_EQ(spin.min, min);
     EXPECT_EQ(spin.max, max);
   }
   void DefineCustomScale(const char* boiling, const char* melting) {
-    window.SetText(Field::Edit1, boiling);
-    window.SetText(Field::Edit2, melting);
+    window.SetText(Field::CustomBoiling, boiling);
+    window.SetText(Field::CustomMelting, melting);
     window.UserToggleCheckBox();
   }
 
@@ -69,7 +69,7 @@ TEST_F(LinkedFields, ActivationSetsTheStartStateWithoutWritingOrDrawing) {
   EXPECT_EQ(freshModel.State().CelsiusValue, 0);
   EXPECT_EQ(freshModel.State().KelvinValue, 0);
   EXPECT_FALSE(freshModel.State().Updating);
-  freshModel.FormActivate();
+  freshModel.SetStartState();
   EXPECT_THAT(fresh.log, ElementsAre("index=0"));
   EXPECT_EQ(fresh.ListText(), "°Fahrenheit");
   EXPECT_EQ(freshModel.State().CelsiusValue, 30);
@@ -78,31 +78,34 @@ TEST_F(LinkedFields, ActivationSetsTheStartStateWithoutWritingOrDrawing) {
 }
 
 TEST_F(LinkedFields, CelsiusWritesScaleThenKelvinThenRedrawsOnce) {
-  Type(Field::Edit5, "31");
-  EXPECT_THAT(window.log, ElementsAre("Edit5=31", "change Edit5", "Edit6=88", "change Edit6",
-                                      "Edit7=304", "change Edit7", "compose", "present"));
+  Type(Field::Celsius, "31");
+  EXPECT_THAT(window.log, ElementsAre("celsius_field=31", "change celsius_field", "scale_field=88",
+                                      "change scale_field", "kelvin_field=304",
+                                      "change kelvin_field", "compose", "present"));
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, ScaleWritesCelsiusThenKelvin) {
-  Type(Field::Edit6, "87");
-  EXPECT_THAT(window.log, ElementsAre("Edit6=87", "change Edit6", "Edit5=31", "change Edit5",
-                                      "Edit7=304", "change Edit7", "compose", "present"));
+  Type(Field::Scale, "87");
+  EXPECT_THAT(window.log, ElementsAre("scale_field=87", "change scale_field", "celsius_field=31",
+                                      "change celsius_field", "kelvin_field=304",
+                                      "change kelvin_field", "compose", "present"));
   EXPECT_EQ(State().ScaleValue, 87);  // not recomputed from 31 °C (which would be 88)
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, KelvinWritesCelsiusThenScale) {
-  Type(Field::Edit7, "304");
-  EXPECT_THAT(window.log, ElementsAre("Edit7=304", "change Edit7", "Edit5=31", "change Edit5",
-                                      "Edit6=88", "change Edit6", "compose", "present"));
+  Type(Field::Kelvin, "304");
+  EXPECT_THAT(window.log, ElementsAre("kelvin_field=304", "change kelvin_field", "celsius_field=31",
+                                      "change celsius_field", "scale_field=88",
+                                      "change scale_field", "compose", "present"));
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, NestedChangeEventsAreDroppedForGood) {
-  Type(Field::Edit5, "50");
+  Type(Field::Celsius, "50");
   // Three change events, one accepted: the nested ones neither convert nor redraw.
-  EXPECT_EQ(window.Count("change Edit6") + window.Count("change Edit7"), 2);
+  EXPECT_EQ(window.Count("change scale_field") + window.Count("change kelvin_field"), 2);
   EXPECT_EQ(Redraws(), 1);
   ExpectFields("50", "122", "323");
 }
@@ -133,56 +136,56 @@ TEST_P(Typing, FollowsAndKeepsTheTypedText) {
 INSTANTIATE_TEST_SUITE_P(
     Fahrenheit, Typing,
     ::testing::Values(
-        TypingCase{"CelsiusAboveRange", Field::Edit5, "150", "150", "216", "375", 102, 216},
-        TypingCase{"CelsiusBelowRange", Field::Edit5, "-40", "-40", "-26", "241", -32, -26},
-        TypingCase{"CelsiusMinusAlone", Field::Edit5, "-", "-", "32", "273", 0, 32},
-        TypingCase{"CelsiusLetters", Field::Edit5, "abc", "abc", "32", "273", 0, 32},
-        TypingCase{"CelsiusHex", Field::Edit5, "$1F", "$1F", "88", "304", 31, 88},
-        TypingCase{"CelsiusOverlong", Field::Edit5, "99999999999", "99999999999", "216", "375", 102,
-                   216},
-        TypingCase{"CelsiusWrapsNegative", Field::Edit5, "2147483648", "2147483648", "-26", "241",
+        TypingCase{"CelsiusAboveRange", Field::Celsius, "150", "150", "216", "375", 102, 216},
+        TypingCase{"CelsiusBelowRange", Field::Celsius, "-40", "-40", "-26", "241", -32, -26},
+        TypingCase{"CelsiusMinusAlone", Field::Celsius, "-", "-", "32", "273", 0, 32},
+        TypingCase{"CelsiusLetters", Field::Celsius, "abc", "abc", "32", "273", 0, 32},
+        TypingCase{"CelsiusHex", Field::Celsius, "$1F", "$1F", "88", "304", 31, 88},
+        TypingCase{"CelsiusOverlong", Field::Celsius, "99999999999", "99999999999", "216", "375",
+                   102, 216},
+        TypingCase{"CelsiusWrapsNegative", Field::Celsius, "2147483648", "2147483648", "-26", "241",
                    -32, -26},
-        TypingCase{"ScaleAboveRange", Field::Edit6, "300", "100", "300", "373", 100, 212},
-        TypingCase{"ScaleBelowRange", Field::Edit6, "-31", "-34", "-31", "239", -34, -30},
-        TypingCase{"ScaleNoTie", Field::Edit6, "87", "31", "87", "304", 31, 87},
-        TypingCase{"KelvinBelowRange", Field::Edit7, "abc", "-30", "-22", "abc", -30, -22},
-        TypingCase{"KelvinAboveRange", Field::Edit7, "400", "100", "212", "400", 100, 212}),
+        TypingCase{"ScaleAboveRange", Field::Scale, "300", "100", "300", "373", 100, 212},
+        TypingCase{"ScaleBelowRange", Field::Scale, "-31", "-34", "-31", "239", -34, -30},
+        TypingCase{"ScaleNoTie", Field::Scale, "87", "31", "87", "304", 31, 87},
+        TypingCase{"KelvinBelowRange", Field::Kelvin, "abc", "-30", "-22", "abc", -30, -22},
+        TypingCase{"KelvinAboveRange", Field::Kelvin, "400", "100", "212", "400", 100, 212}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkedFields, EqualTextRaisesNothing) {
-  window.SetText(Field::Edit5, "30");
+  window.SetText(Field::Celsius, "30");
   EXPECT_THAT(window.log, IsEmpty());
 }
 
 TEST_F(LinkedFields, SpinStepOfKelvin) {
-  window.UserSpinClick(Spin::UpDown3, StepDirection::Up);
+  window.UserSpinClick(Spin::Kelvin, StepDirection::Up);
   ExpectFields("31", "88", "304");
   EXPECT_EQ(Redraws(), 1);
 }
 
 TEST_F(LinkedFields, SpinStepOfTheScaleField) {
-  window.UserSpinKey(Spin::UpDown2, StepDirection::Up);
+  window.UserSpinKey(Spin::Scale, StepDirection::Up);
   ExpectFields("31", "87", "304");
   EXPECT_EQ(State().ScaleValue, 87);
 }
 
 TEST_F(LinkedFields, SelectingAScaleSetsRangeAndValueButNotCelsiusOrKelvin) {
   window.UserSelectItem(kReaumur);
-  EXPECT_THAT(window.log,
-              ElementsAre("index=1", "UpDown2.min=-24", "UpDown2.max=80", "UpDown2.position=24",
-                          "Edit6=24", "change Edit6", "compose", "present"));
+  EXPECT_THAT(window.log, ElementsAre("index=1", "scale_spin.min=-24", "scale_spin.max=80",
+                                      "scale_spin.position=24", "scale_field=24",
+                                      "change scale_field", "compose", "present"));
   EXPECT_EQ(State().ScaleValue, 24);
   ExpectFields("30", "24", "303");
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, SelectionAtTheTopKeepsTheFullValueWhileTheSpinHoldsItsEnd) {
-  Type(Field::Edit5, "102");
+  Type(Field::Celsius, "102");
   window.UserSelectItem(kReaumur);
   window.UserSelectItem(kFahrenheit);
   EXPECT_EQ(State().ScaleValue, 216);
-  EXPECT_EQ(window.SpinState(Spin::UpDown2).position, 212);
-  EXPECT_EQ(Text(Field::Edit6), "212");
+  EXPECT_EQ(window.SpinState(Spin::Scale).position, 212);
+  EXPECT_EQ(Text(Field::Scale), "212");
 }
 
 TEST_F(LinkedFields, EverySelectionSetsItsScaleRange) {
@@ -196,17 +199,17 @@ TEST_F(LinkedFields, EverySelectionSetsItsScaleRange) {
 }
 
 TEST_F(LinkedFields, TypedListTextMeansNoSecondScale) {
-  Type(Field::Edit6, "87");
+  Type(Field::Scale, "87");
   window.UserTypeInList("°K");
   EXPECT_EQ(window.ItemIndex(), -1);
   EXPECT_EQ(Redraws(), 2);  // the list's own change redraws too
   window.ClearLog();
 
-  Type(Field::Edit5, "40");  // Edit6 gets the unchanged ScaleValue
+  Type(Field::Celsius, "40");  // the scale field gets the unchanged ScaleValue
   ExpectFields("40", "87", "313");
   EXPECT_EQ(State().ScaleValue, 87);
 
-  Type(Field::Edit6, "5000");  // stored unheld; Celsius and kelvin stay
+  Type(Field::Scale, "5000");  // stored unheld; Celsius and kelvin stay
   EXPECT_EQ(State().ScaleValue, 5000);
   EXPECT_EQ(State().CelsiusValue, 40);
   ExpectFields("40", "5000", "313");
@@ -216,16 +219,16 @@ TEST_F(LinkedFields, TypedListTextMeansNoSecondScale) {
 
 TEST_F(LinkedFields, AFailingRedrawLeavesTheGuardSetUntilTheNextCompleteRedraw) {
   window.onCompose = [] { throw std::runtime_error("Zu wenig Speicher"); };
-  EXPECT_THROW(Type(Field::Edit5, "40"), std::runtime_error);
+  EXPECT_THROW(Type(Field::Celsius, "40"), std::runtime_error);
   EXPECT_TRUE(State().Updating);
 
   window.onCompose = nullptr;
-  Type(Field::Edit5, "50");  // dropped by the guard
+  Type(Field::Celsius, "50");  // dropped by the guard
   EXPECT_EQ(State().CelsiusValue, 40);
 
   router.PaintRequested();  // a repaint of the window ends it
   EXPECT_FALSE(State().Updating);
-  Type(Field::Edit5, "60");
+  Type(Field::Celsius, "60");
   ExpectFields("60", "140", "333");
 }
 
@@ -249,14 +252,14 @@ TEST_F(LinkedFields, CheckingWithTheStartTextsAddsTheScale) {
   ExpectFields("30", "3", "303");
   EXPECT_EQ(HeadText(window.ItemIndex(), State().CustomSymbol), "°Q");
 
-  Type(Field::Edit6, "7");  // a tie: 37.5 °C
+  Type(Field::Scale, "7");  // a tie: 37.5 °C
   ExpectFields("38", "7", "311");
 }
 
 TEST_F(LinkedFields, DefinitionIsACopyTakenWhenChecking) {
   window.UserToggleCheckBox();
-  window.SetText(Field::Edit1, "100");
-  window.SetText(Field::Edit3, "°Anders");
+  window.SetText(Field::CustomBoiling, "100");
+  window.SetText(Field::CustomName, "°Anders");
   window.UserSelectItem(kCustomScale);
   EXPECT_EQ(State().CustomBoiling, 42);
   EXPECT_EQ(window.ItemText(4), "°Quarn");
@@ -279,8 +282,8 @@ TEST_P(RefusedDefinition, ShowsTheMessageAndKeepsFourEntries) {
               ElementsAre("Siede- und Schmelztemperatur müssen verschieden sein"));
   EXPECT_EQ(window.ItemCount(), 4);
   EXPECT_TRUE(window.Checked());
-  EXPECT_EQ(Text(Field::Edit1), c.shownBoiling);
-  EXPECT_EQ(Text(Field::Edit2), c.shownMelting);
+  EXPECT_EQ(Text(Field::CustomBoiling), c.shownBoiling);
+  EXPECT_EQ(Text(Field::CustomMelting), c.shownMelting);
   EXPECT_EQ(State().CustomBoiling, State().CustomMelting);  // stored all the same
 }
 
@@ -299,14 +302,14 @@ TEST_F(LinkedFields, DownwardScaleHasAReversedSpinRange) {
   ExpectSpin2(132, 0);
   EXPECT_EQ(State().ScaleValue, 70);
 
-  Type(Field::Edit6, "200");
+  Type(Field::Scale, "200");
   EXPECT_EQ(State().ScaleValue, 132);
-  EXPECT_EQ(Text(Field::Edit5), "-32");
-  Type(Field::Edit6, "-5");
-  EXPECT_EQ(Text(Field::Edit5), "100");
+  EXPECT_EQ(Text(Field::Celsius), "-32");
+  Type(Field::Scale, "-5");
+  EXPECT_EQ(Text(Field::Celsius), "100");
 
-  Type(Field::Edit6, "50");
-  window.UserSpinClick(Spin::UpDown2, StepDirection::Up);  // toward Max: downward in value
+  Type(Field::Scale, "50");
+  window.UserSpinClick(Spin::Scale, StepDirection::Up);  // toward Max: downward in value
   ExpectFields("51", "49", "324");
 }
 
@@ -316,8 +319,9 @@ TEST_F(LinkedFields, UncheckingWhileTheScaleIsSelectedReturnsToFahrenheit) {
   window.ClearLog();
   window.UserToggleCheckBox();
   EXPECT_THAT(window.log,
-              ElementsAre("index=0", "delete=4", "UpDown2.min=-30", "UpDown2.max=212",
-                          "UpDown2.position=86", "Edit6=86", "change Edit6", "compose", "present"));
+              ElementsAre("index=0", "delete=4", "scale_spin.min=-30", "scale_spin.max=212",
+                          "scale_spin.position=86", "scale_field=86", "change scale_field",
+                          "compose", "present"));
   EXPECT_EQ(window.ItemCount(), 4);
   EXPECT_EQ(State().ScaleValue, 86);
   ExpectRestingState();
@@ -336,7 +340,7 @@ TEST_F(LinkedFields, UncheckingAfterARefusedCheckRemovesNothing) {
 TEST_F(LinkedFields, CheckingAgainAppendsAnew) {
   window.UserToggleCheckBox();
   window.UserToggleCheckBox();
-  window.SetText(Field::Edit3, "");
+  window.SetText(Field::CustomName, "");
   window.UserToggleCheckBox();
   EXPECT_EQ(window.ItemCount(), 5);
   EXPECT_EQ(window.ItemText(4), "");
@@ -347,10 +351,10 @@ TEST_F(LinkedFields, RedefiningTheSelectedScaleMovesTheSpinRangeAtOnce) {
   // program-driven toggle would do.
   window.UserToggleCheckBox();
   window.UserSelectItem(kCustomScale);
-  window.SetText(Field::Edit1, "1000");
-  window.SetText(Field::Edit2, "0");
-  window.SetText(Field::Edit3, "°Neu");
-  model.CheckBox1Click();
+  window.SetText(Field::CustomBoiling, "1000");
+  window.SetText(Field::CustomMelting, "0");
+  window.SetText(Field::CustomName, "°Neu");
+  model.ApplyCustomScale();
   EXPECT_EQ(window.ItemCount(), 5);
   EXPECT_EQ(window.ItemText(4), "°Neu");
   ExpectSpin2(-320, 1000);
@@ -359,7 +363,7 @@ TEST_F(LinkedFields, RedefiningTheSelectedScaleMovesTheSpinRangeAtOnce) {
 TEST_F(LinkedFields, NarrowScaleReachesFarBelowTheCelsiusRange) {
   DefineCustomScale("2", "0");
   window.UserSelectItem(kCustomScale);
-  Type(Field::Edit6, "-1");
+  Type(Field::Scale, "-1");
   ExpectFields("-50", "-1", "223");
   ExpectRestingState();
 }
@@ -371,20 +375,20 @@ TEST_F(LinkedFields, WideScaleClampsOnlyTheSpinControl) {
   window.UserSelectItem(kCustomScale);
   ExpectSpin2(-32768, 32000);
   EXPECT_EQ(State().ScaleValue, -12800);
-  EXPECT_EQ(Text(Field::Edit6), "-12800");
+  EXPECT_EQ(Text(Field::Scale), "-12800");
 
-  Type(Field::Edit5, "-32");
+  Type(Field::Celsius, "-32");
   EXPECT_EQ(State().ScaleValue, -52480);
-  EXPECT_EQ(Text(Field::Edit6), "-52480");
+  EXPECT_EQ(Text(Field::Scale), "-52480");
 
-  Type(Field::Edit6, "-52480");  // typed values are held in L..B, not in the spin's range
+  Type(Field::Scale, "-52480");  // typed values are held in L..B, not in the spin's range
   EXPECT_EQ(State().ScaleValue, -52480);
-  EXPECT_EQ(Text(Field::Edit5), "-32");
+  EXPECT_EQ(Text(Field::Celsius), "-32");
 
-  Type(Field::Edit5, "102");
+  Type(Field::Celsius, "102");
   window.UserSelectItem(kCustomScale);
   EXPECT_EQ(State().ScaleValue, 33280);
-  EXPECT_EQ(Text(Field::Edit6), "32000");  // the spin holds its end, like Fahrenheit at 102 °C
+  EXPECT_EQ(Text(Field::Scale), "32000");  // the spin holds its end, like Fahrenheit at 102 °C
   ExpectRestingState();
 }
 
@@ -392,11 +396,11 @@ TEST_F(LinkedFields, WideDownwardScaleClampsTheSpinMinimum) {
   DefineCustomScale("-32000", "32000");
   window.UserSelectItem(kCustomScale);
   ExpectSpin2(32767, -32000);
-  Type(Field::Edit5, "-32");
-  EXPECT_EQ(Text(Field::Edit6), "52480");
+  Type(Field::Celsius, "-32");
+  EXPECT_EQ(Text(Field::Scale), "52480");
 }
 
-// Button1 with a stand-in for the weather service: what the handler asks and what it does
+// The query button with a stand-in for the weather service: what the handler asks and what it does
 // with each kind of answer.
 class WeatherButton : public LinkedFields {
  protected:
@@ -416,8 +420,8 @@ class WeatherButton : public LinkedFields {
 };
 
 TEST_F(WeatherButton, AsksForLatitudeThenLongitudeAndEntersTheAnswerAsCelsius) {
-  window.SetText(Field::Edit9, "50,833");
-  window.SetText(Field::Edit8, " 12.85&x=1");
+  window.SetText(Field::Latitude, "50,833");
+  window.SetText(Field::Longitude, " 12.85&x=1");
   answer = "12";
   routedWeather->ButtonClicked();
   EXPECT_THAT(asked, ElementsAre("50,833| 12.85&x=1"));

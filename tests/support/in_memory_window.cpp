@@ -27,8 +27,8 @@ std::optional<std::int32_t> PlainWholeNumber(std::string_view text) {
 }  // namespace
 
 InMemoryWindow::InMemoryWindow() {
-  std::copy(kInitialFieldText.begin(), kInitialFieldText.end(), text_.begin());
-  spin_ = kInitialSpin;
+  for (std::size_t i = 0; i < text_.size(); ++i) text_.at(i) = InitialText(static_cast<Field>(i));
+  for (std::size_t i = 0; i < spin_.size(); ++i) spin_.at(i) = InitialSpin(static_cast<Spin>(i));
   for (const FixedScale& scale : kFixedScales) items_.emplace_back(scale.listText);
 }
 
@@ -49,7 +49,7 @@ void InMemoryWindow::SetText(Field f, std::string_view text) {
 }
 
 void InMemoryWindow::RaiseFieldChanged(Field f) {
-  if (f != Field::Edit5 && f != Field::Edit6 && f != Field::Edit7) return;
+  if (!RaisesChange(f)) return;
   log.push_back("change " + FieldName(f));
   if (events_ != nullptr) events_->FieldChanged(f);
 }

@@ -21,9 +21,10 @@ class InMemoryWindow final : public WindowServices, public WindowHarness {
  public:
   InMemoryWindow();
 
-  // Everything that happened, in order: "Edit6=86" for a text that changed, "change Edit6"
-  // for a change event, "UpDown2.min=-24", "UpDown2.max=80", "UpDown2.position=24",
-  // "index=0", "append=°Quarn", "item4=…", "delete=4", "message=…", "compose", "present".
+  // Everything that happened, in order: "scale_field=86" for a text that changed, "change
+  // scale_field" for a change event, "scale_spin.min=-24", "scale_spin.max=80",
+  // "scale_spin.position=24", "index=0", "append=°Quarn", "item4=…", "delete=4", "message=…",
+  // "compose", "present".
   std::vector<std::string> log;
   // Runs inside ComposeScene (for example a renderer, or a throw to simulate a failing draw).
   std::function<void()> onCompose;

@@ -29,11 +29,11 @@ using ::testing::SizeIs;
 TEST_P(WindowContract, StartsWithTheWindowDefinition) {
   for (int i = 0; i < kFieldCount; ++i) {
     const auto f = static_cast<Field>(i);
-    EXPECT_EQ(window().Text(f), kInitialFieldText.at(ToIndex(f))) << FieldName(f);
+    EXPECT_EQ(window().Text(f), InitialText(f)) << FieldName(f);
   }
   for (int i = 0; i < kSpinCount; ++i) {
     const auto s = static_cast<Spin>(i);
-    const SpinSettings expected = kInitialSpin.at(ToIndex(s));
+    const SpinSettings expected = InitialSpin(s);
     EXPECT_THAT(user().SpinState(s), SpinIs(expected.min, expected.max, expected.position))
         << SpinName(s);
   }
@@ -48,25 +48,26 @@ TEST_P(WindowContract, StartsWithTheWindowDefinition) {
 }
 
 TEST_P(WindowContract, EqualTextRaisesNothing) {
-  window().SetText(Field::Edit5, "30");
+  window().SetText(Field::Celsius, "30");
   EXPECT_THAT(events(), IsEmpty());
 }
 
 TEST_P(WindowContract, DifferingTextRaisesOneEventBeforeTheWriteReturns) {
-  window().SetText(Field::Edit6, "87");
-  EXPECT_THAT(events(), ElementsAre("change Edit6 text=87"));
-  EXPECT_EQ(window().Text(Field::Edit6), "87");
+  window().SetText(Field::Scale, "87");
+  EXPECT_THAT(events(), ElementsAre("change scale_field text=87"));
+  EXPECT_EQ(window().Text(Field::Scale), "87");
 }
 
 TEST_P(WindowContract, TextIsComparedByteForByte) {
-  window().SetText(Field::Edit7, "303 ");
-  window().SetText(Field::Edit7, "0303");
-  EXPECT_THAT(events(), ElementsAre("change Edit7 text=303 ", "change Edit7 text=0303"));
+  window().SetText(Field::Kelvin, "303 ");
+  window().SetText(Field::Kelvin, "0303");
+  EXPECT_THAT(events(),
+              ElementsAre("change kelvin_field text=303 ", "change kelvin_field text=0303"));
 }
 
 TEST_P(WindowContract, FieldsWithoutHandlerRaiseNoChangeEvent) {
-  for (const Field f :
-       {Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4, Field::Edit8, Field::Edit9}) {
+  for (const Field f : {Field::CustomBoiling, Field::CustomMelting, Field::CustomName,
+                        Field::CustomSymbol, Field::Longitude, Field::Latitude}) {
     window().SetText(f, "7");
     EXPECT_EQ(window().Text(f), "7") << FieldName(f);
   }
@@ -74,23 +75,23 @@ TEST_P(WindowContract, FieldsWithoutHandlerRaiseNoChangeEvent) {
 }
 
 TEST_P(WindowContract, NonAsciiTextRoundTrips) {
-  window().SetText(Field::Edit3, "°Rømer é");
-  EXPECT_EQ(window().Text(Field::Edit3), "°Rømer é");
+  window().SetText(Field::CustomName, "°Rømer é");
+  EXPECT_EQ(window().Text(Field::CustomName), "°Rømer é");
 }
 
 TEST_P(WindowContract, WriteInsideAnEventNestsSynchronously) {
   recorder_->onField = [this](Field f) {
-    if (f == Field::Edit5) window().SetText(Field::Edit7, "274");
+    if (f == Field::Celsius) window().SetText(Field::Kelvin, "274");
   };
-  window().SetText(Field::Edit5, "1");
-  EXPECT_THAT(events(), ElementsAre("change Edit5 text=1", "change Edit7 text=274"));
+  window().SetText(Field::Celsius, "1");
+  EXPECT_THAT(events(), ElementsAre("change celsius_field text=1", "change kelvin_field text=274"));
 }
 
 TEST_P(WindowContract, SpinRangeChangesNeitherPositionNorField) {
-  window().SetSpinMin(Spin::UpDown2, -24);
-  window().SetSpinMax(Spin::UpDown2, 80);
-  EXPECT_THAT(user().SpinState(Spin::UpDown2), SpinIs(-24, 80, 86));
-  EXPECT_EQ(window().Text(Field::Edit6), "86");
+  window().SetSpinMin(Spin::Scale, -24);
+  window().SetSpinMax(Spin::Scale, 80);
+  EXPECT_THAT(user().SpinState(Spin::Scale), SpinIs(-24, 80, 86));
+  EXPECT_EQ(window().Text(Field::Scale), "86");
   EXPECT_THAT(events(), IsEmpty());
 }
 
@@ -109,84 +110,84 @@ TEST_P(WindowContract, SpinPositionIsClampedIntoTheRange) {
   };
   for (const PositionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    window().SetSpinMin(Spin::UpDown2, c.min);
-    window().SetSpinMax(Spin::UpDown2, c.max);
-    window().SetSpinPosition(Spin::UpDown2, c.position);
-    EXPECT_EQ(user().SpinState(Spin::UpDown2).position, c.expected);
-    EXPECT_EQ(window().Text(Field::Edit6), std::to_string(c.expected));
+    window().SetSpinMin(Spin::Scale, c.min);
+    window().SetSpinMax(Spin::Scale, c.max);
+    window().SetSpinPosition(Spin::Scale, c.position);
+    EXPECT_EQ(user().SpinState(Spin::Scale).position, c.expected);
+    EXPECT_EQ(window().Text(Field::Scale), std::to_string(c.expected));
   }
 }
 
 TEST_P(WindowContract, SpinPositionAlwaysWritesTheField) {
-  window().SetText(Field::Edit6, "109");
+  window().SetText(Field::Scale, "109");
   events().clear();
-  window().SetSpinPosition(Spin::UpDown2, 86);  // the position is 86 already
-  EXPECT_EQ(window().Text(Field::Edit6), "86");
-  EXPECT_THAT(events(), ElementsAre("change Edit6 text=86"));
-  window().SetSpinPosition(Spin::UpDown2, 86);  // same text: no event
+  window().SetSpinPosition(Spin::Scale, 86);  // the position is 86 already
+  EXPECT_EQ(window().Text(Field::Scale), "86");
+  EXPECT_THAT(events(), ElementsAre("change scale_field text=86"));
+  window().SetSpinPosition(Spin::Scale, 86);  // same text: no event
   EXPECT_THAT(events(), SizeIs(1));
 }
 
 TEST_P(WindowContract, SpinClickStepsByOneFromTheFieldsNumber) {
-  window().SetText(Field::Edit5, "50");
+  window().SetText(Field::Celsius, "50");
   events().clear();
-  user().UserSpinClick(Spin::UpDown1, StepDirection::Up);
-  user().UserSpinClick(Spin::UpDown1, StepDirection::Up);
-  user().UserSpinClick(Spin::UpDown1, StepDirection::Down);
-  EXPECT_THAT(events(),
-              ElementsAre("change Edit5 text=51", "change Edit5 text=52", "change Edit5 text=51"));
-  EXPECT_EQ(user().SpinState(Spin::UpDown1).position, 51);
+  user().UserSpinClick(Spin::Celsius, StepDirection::Up);
+  user().UserSpinClick(Spin::Celsius, StepDirection::Up);
+  user().UserSpinClick(Spin::Celsius, StepDirection::Down);
+  EXPECT_THAT(events(), ElementsAre("change celsius_field text=51", "change celsius_field text=52",
+                                    "change celsius_field text=51"));
+  EXPECT_EQ(user().SpinState(Spin::Celsius).position, 51);
 }
 
 TEST_P(WindowContract, SpinKeysStepLikeClicks) {
-  user().UserSpinKey(Spin::UpDown3, StepDirection::Down);
-  user().UserSpinKey(Spin::UpDown3, StepDirection::Up);
-  user().UserSpinKey(Spin::UpDown3, StepDirection::Up);
-  EXPECT_THAT(events(), ElementsAre("change Edit7 text=302", "change Edit7 text=303",
-                                    "change Edit7 text=304"));
+  user().UserSpinKey(Spin::Kelvin, StepDirection::Down);
+  user().UserSpinKey(Spin::Kelvin, StepDirection::Up);
+  user().UserSpinKey(Spin::Kelvin, StepDirection::Up);
+  EXPECT_THAT(events(), ElementsAre("change kelvin_field text=302", "change kelvin_field text=303",
+                                    "change kelvin_field text=304"));
 }
 
 TEST_P(WindowContract, SpinStopsAtTheRangeEndWithoutWrapping) {
-  window().SetText(Field::Edit7, "373");
-  user().UserSpinClick(Spin::UpDown3, StepDirection::Up);  // position 303 -> 373 from the text
+  window().SetText(Field::Kelvin, "373");
+  user().UserSpinClick(Spin::Kelvin, StepDirection::Up);  // position 303 -> 373 from the text
   events().clear();
-  user().UserSpinClick(Spin::UpDown3, StepDirection::Up);
+  user().UserSpinClick(Spin::Kelvin, StepDirection::Up);
   EXPECT_THAT(events(), IsEmpty());
-  EXPECT_EQ(window().Text(Field::Edit7), "373");
-  EXPECT_EQ(user().SpinState(Spin::UpDown3).position, 373);
+  EXPECT_EQ(window().Text(Field::Kelvin), "373");
+  EXPECT_EQ(user().SpinState(Spin::Kelvin).position, 373);
 }
 
 TEST_P(WindowContract, SpinStartsFromThePositionWhenTheFieldHoldsNoNumberInRange) {
   for (const char* text : {"abc", "", "-", "1000", "8 6", "+87"}) {
     SCOPED_TRACE(::testing::Message() << "field text \"" << text << '"');
-    window().SetSpinPosition(Spin::UpDown2, 86);
-    window().SetText(Field::Edit6, text);
+    window().SetSpinPosition(Spin::Scale, 86);
+    window().SetText(Field::Scale, text);
     events().clear();
-    user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
-    EXPECT_EQ(window().Text(Field::Edit6), "87");
+    user().UserSpinClick(Spin::Scale, StepDirection::Up);
+    EXPECT_EQ(window().Text(Field::Scale), "87");
     EXPECT_THAT(events(), SizeIs(1));
   }
 }
 
 TEST_P(WindowContract, ReversedRangeUpArrowMovesTowardMax) {
-  window().SetSpinMin(Spin::UpDown2, 132);
-  window().SetSpinMax(Spin::UpDown2, 0);
-  window().SetSpinPosition(Spin::UpDown2, 70);
-  user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
-  EXPECT_EQ(window().Text(Field::Edit6), "69");
-  user().UserSpinClick(Spin::UpDown2, StepDirection::Down);
-  user().UserSpinClick(Spin::UpDown2, StepDirection::Down);
-  EXPECT_EQ(window().Text(Field::Edit6), "71");
+  window().SetSpinMin(Spin::Scale, 132);
+  window().SetSpinMax(Spin::Scale, 0);
+  window().SetSpinPosition(Spin::Scale, 70);
+  user().UserSpinClick(Spin::Scale, StepDirection::Up);
+  EXPECT_EQ(window().Text(Field::Scale), "69");
+  user().UserSpinClick(Spin::Scale, StepDirection::Down);
+  user().UserSpinClick(Spin::Scale, StepDirection::Down);
+  EXPECT_EQ(window().Text(Field::Scale), "71");
 }
 
 TEST_P(WindowContract, SpinWritesPlainDigitsWithoutGrouping) {
-  window().SetSpinMax(Spin::UpDown2, 2000);
-  window().SetText(Field::Edit6, "999");
-  user().UserSpinClick(Spin::UpDown2, StepDirection::Up);
-  EXPECT_EQ(window().Text(Field::Edit6), "1000");
-  window().SetSpinMin(Spin::UpDown2, -2000);
-  window().SetSpinPosition(Spin::UpDown2, -1500);
-  EXPECT_EQ(window().Text(Field::Edit6), "-1500");
+  window().SetSpinMax(Spin::Scale, 2000);
+  window().SetText(Field::Scale, "999");
+  user().UserSpinClick(Spin::Scale, StepDirection::Up);
+  EXPECT_EQ(window().Text(Field::Scale), "1000");
+  window().SetSpinMin(Spin::Scale, -2000);
+  window().SetSpinPosition(Spin::Scale, -1500);
+  EXPECT_EQ(window().Text(Field::Scale), "-1500");
 }
 
 TEST_P(WindowContract, SettingTheItemIndexRaisesNoEvent) {
@@ -236,9 +237,10 @@ TEST_P(WindowContract, CheckBoxReportsTheNewState) {
 }
 
 TEST_P(WindowContract, UserEditIsOneChangeEvent) {
-  user().UserReplaceText(Field::Edit5, "-");
-  user().UserReplaceText(Field::Edit5, "$1F");
-  EXPECT_THAT(events(), ElementsAre("change Edit5 text=-", "change Edit5 text=$1F"));
+  user().UserReplaceText(Field::Celsius, "-");
+  user().UserReplaceText(Field::Celsius, "$1F");
+  EXPECT_THAT(events(),
+              ElementsAre("change celsius_field text=-", "change celsius_field text=$1F"));
 }
 
 TEST_P(WindowContract, ShowMessageReturnsAfterTheBoxIsClosed) {

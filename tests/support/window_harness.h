@@ -11,16 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "model/window_defaults.h"
+#include "model/spin_settings.h"
 #include "model/window_services.h"
 
 namespace gw::testing {
 
+// A field's or spin control's identity as the logs and messages of the tests spell it.
 inline std::string FieldName(Field f) {
-  return "Edit" + std::to_string(ToIndex(f) + 1);
+  return std::string(form::Row(f).key);
 }
 inline std::string SpinName(Spin s) {
-  return "UpDown" + std::to_string(ToIndex(s) + 1);
+  return std::string(form::Row(s).key);
 }
 
 class WindowHarness {

@@ -174,6 +174,7 @@ void FakeHttpServer::Serve() {
     if (connection < 0) return;
     NoSigPipe(connection);
     requests_.push_back(ReadRequest(connection));
+    ++received_;
     Answer(connection, reply);
     ::shutdown(Native(connection), kShutdownWrite);
     CloseSocket(connection);

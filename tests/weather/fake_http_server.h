@@ -54,6 +54,9 @@ class FakeHttpServer {
   // including the empty line that ends a request header.
   std::vector<std::string> Requests();
 
+  // How many requests have arrived so far, whole headers read; safe while the server runs.
+  [[nodiscard]] std::size_t RequestsReceived() const { return received_; }
+
  private:
   void Serve();
   [[nodiscard]] bool Stopping() const;
@@ -68,6 +71,7 @@ class FakeHttpServer {
   std::chrono::steady_clock::time_point deadline_;
   std::atomic<bool> stop_{false};
   std::vector<std::string> requests_;  // written by the server thread, read after joining it
+  std::atomic<std::size_t> received_{0};
   std::thread thread_;
 };
 

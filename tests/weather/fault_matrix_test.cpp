@@ -3,10 +3,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The button's handler against servers that misbehave in every way a network can: each row is one
-// way a reply goes wrong (or oddly right), run end to end through Button1Click on a window wired
-// to the model. Whatever happens, the three value fields and the model either follow a new value
-// or keep theirs, the guard is off, nothing reaches a host other than the configured one, and
-// the next ordinary query still works.
+// way a reply goes wrong (or oddly right), run end to end through EnterCurrentTemperature on a
+// window wired to the model. Whatever happens, the three value fields and the model either follow a
+// new value or keep theirs, the guard is off, nothing reaches a host other than the configured one,
+// and the next ordinary query still works.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,9 +41,10 @@ std::string WithLength(const std::string& head, const std::string& body) {
 // What one click must end in.
 struct Outcome {
   enum Kind { kQueryError, kMessageBox, kNewValue } kind;
-  std::string errorPart;        // kQueryError: a part of the error's message
-  std::int32_t celsius = 0;     // kNewValue: Edit5 and CelsiusValue
-  std::int32_t fahrenheit = 0;  // kNewValue: Edit6 and ScaleValue (Fahrenheit is selected)
+  std::string errorPart;     // kQueryError: a part of the error's message
+  std::int32_t celsius = 0;  // kNewValue: the Celsius field and CelsiusValue
+  std::int32_t fahrenheit =
+      0;  // kNewValue: the scale field and ScaleValue (Fahrenheit is selected)
 
   friend void PrintTo(const Outcome& o, std::ostream* os) {
     switch (o.kind) {
@@ -84,7 +85,7 @@ struct Values {
   bool updating;
   bool operator==(const Values&) const = default;
   friend void PrintTo(const Values& v, std::ostream* os) {
-    *os << "Edit5=" << v.edit5 << " Edit6=" << v.edit6 << " Edit7=" << v.edit7
+    *os << "celsius_field=" << v.edit5 << " scale_field=" << v.edit6 << " kelvin_field=" << v.edit7
         << " CelsiusValue=" << v.celsius << " ScaleValue=" << v.scale << " KelvinValue=" << v.kelvin
         << " Updating=" << v.updating;
   }
@@ -118,9 +119,9 @@ class FaultMatrixTest : public ::testing::TestWithParam<FaultCase>, public testi
 
   [[nodiscard]] Values Current() const {
     const ModelState& s = model.State();
-    return {window.Text(Field::Edit5),
-            window.Text(Field::Edit6),
-            window.Text(Field::Edit7),
+    return {window.Text(Field::Celsius),
+            window.Text(Field::Scale),
+            window.Text(Field::Kelvin),
             s.CelsiusValue,
             s.ScaleValue,
             s.KelvinValue,

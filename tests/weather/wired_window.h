@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A window wired to the model the way the program wires them, Button1 answered by the real
+// A window wired to the model the way the program wires them, the query button answered by the real
 // weather query, activated, with a clean log; and a click on the weather button that reports
 // the message of a QueryError leaving it.
 #pragma once
@@ -33,12 +33,12 @@ class WiredWindow {
  public:
   WiredWindow() {
     window.SetEventSink(&router);
-    model.FormActivate();
+    model.SetStartState();
     window.ClearLog();
   }
 
-  // Clicks Button1 with the query pointed by `options`; returns the message of the QueryError
-  // that left the handler, if any.
+  // Clicks the query button with the query pointed by `options`; returns the message of the
+  // QueryError that left the handler, if any.
   std::optional<std::string> Click(const QueryOptions& options) {
     options_ = options;
     try {

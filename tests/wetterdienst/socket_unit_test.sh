@@ -11,7 +11,7 @@
 # service on port 80 the way systemd would with the socket unit's ListenStream= lines
 # (systemd-socket-activate), and checks:
 #   - it answers on 127.0.0.1:80 and [::1]:80, and nothing listens on the network addresses;
-#   - with the network opt-in of the README (ListenStream=80), a client from a network address
+#   - with the network opt-in of docs/wetterdienst.md (ListenStream=80), a client from a network address
 #     gets its weather query answered, but 404 for /healthz and /metrics, which loopback
 #     clients still get; with --metrics-from-anywhere, the network client gets them too.
 # Exits 77 (skipped) when not root, or without unshare, ip, systemd-socket-activate or curl.

@@ -27,9 +27,9 @@
 #include <string_view>
 
 #include "app/application.h"
-#include "app/control_table.h"
-#include "app/ttgradix.h"
+#include "app/main_window.h"
 #include "app/window_builder.h"
+#include "form/window_table.h"
 #include "gauge/scene_layout.h"
 
 namespace {
@@ -51,9 +51,8 @@ QString QtClass(const QWidget& widget) {
   return QString::fromLatin1(meta->className());
 }
 
-// The control's identity in snake_case.
-QString Id(const gw::app::ControlRow& row) {
-  return QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size())).toLower();
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A widget's place in the client area's coordinates.
@@ -63,16 +62,15 @@ QRect InClientArea(const QWidget& widget, const QWidget& window) {
 
 QJsonArray Controls(const QWidget& window) {
   QJsonArray controls;
-  for (const gw::app::ControlRow& row : gw::app::kControls) {
-    const QString name =
-        QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size()));
+  for (const gw::form::ControlRow& row : gw::form::kControls) {
+    const QString name = Utf8(row.objectName);
     const auto* widget = window.findChild<QWidget*>(name);
     if (widget == nullptr) continue;
     const QRect rect = InClientArea(*widget, window);
     // The centre as a pointer would be sent there: the middle pixel, rounded down.
     const QPoint center(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2);
     controls.append(QJsonObject{{"objectName", name},
-                                {"id", Id(row)},
+                                {"id", Utf8(row.key)},
                                 {"class", QtClass(*widget)},
                                 {"accessibleName", widget->accessibleName()},
                                 {"visible", !widget->isHidden()},
@@ -83,7 +81,8 @@ QJsonArray Controls(const QWidget& window) {
 }
 
 QJsonArray Gauges(const QWidget& window) {
-  const auto* paintbox = window.findChild<QWidget*>(QStringLiteral("Paintbox"));
+  const auto* paintbox =
+      window.findChild<QWidget*>(Utf8(gw::form::Row(gw::form::Control::GaugeArea).objectName));
   if (paintbox == nullptr) return {};
   const QPoint origin = paintbox->mapTo(&window, QPoint(0, 0));
   const gw::gauge::SceneLayout layout = gw::gauge::LayoutScene(paintbox->size());
@@ -131,7 +130,7 @@ int main(int argc, char* argv[]) {
     }
   }
   gw::app::ConfigureApplication();
-  gw::app::Ttgradix window;
+  gw::app::MainWindow window;
   if (client.isValid()) {
     // The size a maximised window gets; the controls follow it as on a resize.
     window.setFixedSize(client);

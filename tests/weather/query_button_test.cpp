@@ -32,7 +32,7 @@ using testing::Reply;
 using testing::ServiceBody;
 
 // A window wired to the model the way the program wires them, activated, with a clean log.
-class Button1ClickTest : public ::testing::Test, public testing::WiredWindow {
+class EnterCurrentTemperatureTest : public ::testing::Test, public testing::WiredWindow {
  protected:
   static QueryOptions OptionsFor(const std::string& host) {
     QueryOptions options;
@@ -47,21 +47,21 @@ class Button1ClickTest : public ::testing::Test, public testing::WiredWindow {
   }
 };
 
-TEST_F(Button1ClickTest, EntersTheRoundedValueAndTheCelsiusPathFollows) {
+TEST_F(EnterCurrentTemperatureTest, EntersTheRoundedValueAndTheCelsiusPathFollows) {
   FakeHttpServer server({Reply::Whole(OkReply(ServiceBody("12.5")))});
   ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
-  EXPECT_EQ(window.Text(Field::Edit5), "12");
-  EXPECT_EQ(window.Count("change Edit5"), 1);
-  EXPECT_EQ(window.Text(Field::Edit6), "54");  // Fahrenheit
-  EXPECT_EQ(window.Text(Field::Edit7), "285");
+  EXPECT_EQ(window.Text(Field::Celsius), "12");
+  EXPECT_EQ(window.Count("change celsius_field"), 1);
+  EXPECT_EQ(window.Text(Field::Scale), "54");  // Fahrenheit
+  EXPECT_EQ(window.Text(Field::Kelvin), "285");
   EXPECT_THAT(window.ShownMessages(), IsEmpty());
 }
 
-TEST_F(Button1ClickTest, AValueEqualToTheFieldChangesNothing) {
-  ASSERT_EQ(window.Text(Field::Edit5), "30");
+TEST_F(EnterCurrentTemperatureTest, AValueEqualToTheFieldChangesNothing) {
+  ASSERT_EQ(window.Text(Field::Celsius), "30");
   FakeHttpServer server({Reply::Whole(OkReply(ServiceBody("29.5")))});
   ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
-  EXPECT_EQ(window.Text(Field::Edit5), "30");
+  EXPECT_EQ(window.Text(Field::Celsius), "30");
   EXPECT_THAT(window.log, IsEmpty());
 }
 
@@ -73,12 +73,12 @@ struct RequestCase {
   friend void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Button1ClickRequestTest : public Button1ClickTest,
-                                public ::testing::WithParamInterface<RequestCase> {};
+class EnterCurrentTemperatureRequestTest : public EnterCurrentTemperatureTest,
+                                           public ::testing::WithParamInterface<RequestCase> {};
 
-TEST_P(Button1ClickRequestTest, SendsExactlyThisRequest) {
-  window.SetText(Field::Edit9, GetParam().latitude);
-  window.SetText(Field::Edit8, GetParam().longitude);
+TEST_P(EnterCurrentTemperatureRequestTest, SendsExactlyThisRequest) {
+  window.SetText(Field::Latitude, GetParam().latitude);
+  window.SetText(Field::Longitude, GetParam().longitude);
   FakeHttpServer server({Reply::Whole(OkReply(ServiceBody("30")))});
   ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
   EXPECT_THAT(server.Requests(),
@@ -95,7 +95,7 @@ TEST_P(Button1ClickRequestTest, SendsExactlyThisRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, Button1ClickRequestTest,
+    Fields, EnterCurrentTemperatureRequestTest,
     ::testing::Values(
         RequestCase{"StartTexts", "50.833", "12.85",
                     "/data/2.5/weather?lat=50.833&lon=12.85&mode=xml&units=metric&lang=de"},
@@ -124,18 +124,18 @@ struct ValueCase {
   friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Button1ClickValueTest : public Button1ClickTest,
-                              public ::testing::WithParamInterface<ValueCase> {};
+class EnterCurrentTemperatureValueTest : public EnterCurrentTemperatureTest,
+                                         public ::testing::WithParamInterface<ValueCase> {};
 
-TEST_P(Button1ClickValueTest, EntersTheValueRounded) {
+TEST_P(EnterCurrentTemperatureValueTest, EntersTheValueRounded) {
   FakeHttpServer server({Reply::Whole(OkReply(GetParam().body))});
   ASSERT_EQ(Click(server.HostAndPort()), std::nullopt);
-  EXPECT_EQ(window.Text(Field::Edit5), GetParam().edit5);
+  EXPECT_EQ(window.Text(Field::Celsius), GetParam().edit5);
   EXPECT_THAT(window.ShownMessages(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Replies, Button1ClickValueTest,
+    Replies, EnterCurrentTemperatureValueTest,
     ::testing::Values(ValueCase{"HalfDownToEven", ServiceBody("12.5"), "12"},
                       ValueCase{"HalfUpToEven", ServiceBody("13.5"), "14"},
                       ValueCase{"NegativeHalf", ServiceBody("-3.5"), "-4"},
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"BeyondInt32", ServiceBody("3000000000"), "3000000000"}),
     [](const auto& info) { return info.param.name; });
 
-// How a failed query ends: either the message box or an exception, and Edit5 untouched.
+// How a failed query ends: either the message box or an exception, and the Celsius field untouched.
 struct ClickFailureCase {
   std::string name;
   std::optional<std::string> reply;  // nullopt: nobody listens on the port
@@ -161,10 +161,11 @@ struct ClickFailureCase {
   friend void PrintTo(const ClickFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Button1ClickFailureTest : public Button1ClickTest,
-                                public ::testing::WithParamInterface<ClickFailureCase> {};
+class EnterCurrentTemperatureFailureTest : public EnterCurrentTemperatureTest,
+                                           public ::testing::WithParamInterface<ClickFailureCase> {
+};
 
-TEST_P(Button1ClickFailureTest, LeavesEdit5Alone) {
+TEST_P(EnterCurrentTemperatureFailureTest, LeavesTheCelsiusFieldAlone) {
   const ClickFailureCase& c = GetParam();
   std::string host;
   std::optional<std::string> error;
@@ -188,12 +189,12 @@ TEST_P(Button1ClickFailureTest, LeavesEdit5Alone) {
   } else {
     EXPECT_THAT(window.ShownMessages(), IsEmpty());
   }
-  EXPECT_EQ(window.Text(Field::Edit5), "30");
-  EXPECT_THAT(window.log, Not(Contains(HasSubstr("Edit5"))));
+  EXPECT_EQ(window.Text(Field::Celsius), "30");
+  EXPECT_THAT(window.log, Not(Contains(HasSubstr("celsius_field"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, Button1ClickFailureTest,
+    Failures, EnterCurrentTemperatureFailureTest,
     ::testing::Values(
         ClickFailureCase{"Created", "HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n",
                          "Fehler beim Abruf der Wetterdaten!", std::nullopt},

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ttgradix.h"
+#include "main_window.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -12,22 +12,15 @@
 
 #include "application.h"
 #include "busy_scope.h"
-#include "control_table.h"
+#include "form/window_table.h"
 #include "message_boxes.h"
 #include "paint_box.h"
 #include "qt_text.h"
 #include "scale_list.h"
 
 namespace gw::app {
-namespace {
 
-bool RaisesChange(Field f) {
-  return f == Field::Edit5 || f == Field::Edit6 || f == Field::Edit7;
-}
-
-}  // namespace
-
-Ttgradix::Ttgradix(QWidget* parent, Contents contents)
+MainWindow::MainWindow(QWidget* parent, Contents contents)
     // Caption, system menu and close box only; on Windows a thin frame without sizing border.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
@@ -36,7 +29,7 @@ Ttgradix::Ttgradix(QWidget* parent, Contents contents)
       routing_(model_, [this](std::string_view latitude, std::string_view longitude) {
         return QueryWeather(latitude, longitude);
       }) {
-  setObjectName(QStringLiteral("tgradix"));
+  setObjectName(FromUtf8(form::kWindowObjectName));
   // Before the controls: each takes it from the window, and those with colours of their own
   // build them on it.
   setPalette(WindowPalette());
@@ -47,14 +40,14 @@ Ttgradix::Ttgradix(QWidget* parent, Contents contents)
   // fixed size would keep the window from growing when the start request asks for it
   // maximised.
 #if defined(Q_OS_WIN)
-  resize(kClientWidth, kClientHeight);
+  resize(form::kClientWidth, form::kClientHeight);
 #else
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(form::kClientWidth, form::kClientHeight);
 #endif
   if (contents == Contents::Now) MakeContents();
 }
 
-void Ttgradix::MakeContents() {
+void MainWindow::MakeContents() {
   if (controls_.clientPanel != nullptr) return;
   controls_ = BuildControls(*this);
   events_.SetPaintProbe([paintbox = controls_.paintbox] { return paintbox->InPlatformPaint(); });
@@ -65,33 +58,33 @@ void Ttgradix::MakeContents() {
   // Made under a window that shows already: Qt shows children only along with their parent.
   AlignControls(*this);
   controls_.clientPanel->show();
-  if (!isMinimized()) RunFormActivateOnce();
+  if (!isMinimized()) RunStartOnce();
 }
 
-Ttgradix::~Ttgradix() {
+MainWindow::~MainWindow() {
   // The controls go first, while everything their signals reach still exists.
   events_.SetSink(nullptr);
   delete controls_.clientPanel;
 }
 
-void Ttgradix::NameTheMiddleFieldsScale() {
+void MainWindow::NameTheMiddleFieldsScale() {
   // A screen reader says the field's name, "Wert in der gewählten Skala", and then this.
   const int i = controls_.list->ItemIndex();
   const QString scale = i >= 0 ? controls_.list->itemText(i) : tr("keine Skala gewählt");
-  QLineEdit* field = controls_.Field(Field::Edit6);
+  QLineEdit* field = controls_.Field(Field::Scale);
   if (field->accessibleDescription() != scale) field->setAccessibleDescription(scale);
 }
 
-void Ttgradix::WireControls() {
+void MainWindow::WireControls() {
   // Whatever the list shows selected, the middle field's unit.
   connect(controls_.list, &ScaleList::selectionShown, this, [this] { NameTheMiddleFieldsScale(); });
   NameTheMiddleFieldsScale();
-  for (const ControlRow& row : kControls) {
+  for (const form::ControlRow& row : form::kControls) {
     switch (row.wiring) {
-      case Wiring::None:
+      case form::Wiring::None:
         break;
-      case Wiring::FieldChange: {
-        const Field f = *FieldNamed(row.name);
+      case form::Wiring::FieldChange: {
+        const Field f = *row.field;
         // textChanged covers every kind of user edit (typing, cut, paste, undo, drop); a
         // program write raises its event itself once the text is in place.
         connect(controls_.Field(f), &QLineEdit::textChanged, this, [this, f] {
@@ -99,24 +92,24 @@ void Ttgradix::WireControls() {
         });
         break;
       }
-      case Wiring::ScaleListChange:
+      case form::Wiring::ScaleListChange:
         connect(controls_.list, &ScaleList::changedByUser, this,
                 [this] { events_.Raise(&WindowEvents::ScaleListChanged); });
         break;
-      case Wiring::CheckBoxClick:
+      case form::Wiring::CheckBoxClick:
         // Every change of the state, however it came: a click, the space key, or a screen
         // reader's toggle action, which changes the state without a click (QCheckBox::clicked
         // would leave the user scale out of the list then). The program never sets the state.
         connect(controls_.checkBox, &QCheckBox::toggled, this,
                 [this] { events_.Raise(&WindowEvents::CheckBoxClicked); });
         break;
-      case Wiring::ButtonClick:
+      case form::Wiring::ButtonClick:
         connect(controls_.button, &QPushButton::clicked, this,
                 [this] { events_.Raise(&WindowEvents::ButtonClicked); });
         break;
-      case Wiring::Paint:
+      case form::Wiring::Paint:
         controls_.paintbox->SetPaintHandler([this] {
-          RunFormActivateOnce();
+          RunStartOnce();
           events_.Raise(&WindowEvents::PaintRequested);
         });
         break;
@@ -129,50 +122,50 @@ void Ttgradix::WireControls() {
   }
 }
 
-void Ttgradix::RunFormActivateOnce() {
+void MainWindow::RunStartOnce() {
   // Before the controls exist (shown or activated before MakeContents), MakeContents runs it.
   if (activated_ || controls_.clientPanel == nullptr) return;
   activated_ = true;
   events_.Raise(&WindowEvents::Activated);
 }
 
-void Ttgradix::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Started minimised, the window is a taskbar entry only: it is activated, and FormActivate
+  // Started minimised, the window is a taskbar entry only: it is activated, and SetStartState
   // runs, when it is first restored.
-  if (!isMinimized()) RunFormActivateOnce();
+  if (!isMinimized()) RunStartOnce();
 }
 
-void Ttgradix::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   AlignControls(*this);
 }
 
-void Ttgradix::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) RunFormActivateOnce();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) RunStartOnce();
 }
 
-void Ttgradix::UserStep(Spin s, StepDirection direction) {
+void MainWindow::UserStep(Spin s, StepDirection direction) {
   const Field f = BoundField(s);
   if (const auto write = controls_.Spin(s)->Step(Text(f), direction)) {
     SetText(f, std::to_string(*write));
   }
 }
 
-std::optional<std::string> Ttgradix::QueryWeather(std::string_view latitude,
-                                                  std::string_view longitude) {
+std::optional<std::string> MainWindow::QueryWeather(std::string_view latitude,
+                                                    std::string_view longitude) {
   const BusyScope busy;
   return weather::CurrentTemperatureText(latitude, longitude, weatherOptions_);
 }
 
 // --- Window services ---------------------------------------------------------------------
 
-std::string Ttgradix::Text(Field f) const {
+std::string MainWindow::Text(Field f) const {
   return controls_.Field(f)->text().toStdString();
 }
 
-void Ttgradix::SetText(Field f, std::string_view text) {
+void MainWindow::SetText(Field f, std::string_view text) {
   QLineEdit* field = controls_.Field(f);
   if (field->text().toStdString() == text) return;
   {
@@ -182,63 +175,63 @@ void Ttgradix::SetText(Field f, std::string_view text) {
   if (RaisesChange(f)) events_.Raise(&WindowEvents::FieldChanged, f);
 }
 
-void Ttgradix::SetSpinMin(Spin s, std::int16_t min) {
+void MainWindow::SetSpinMin(Spin s, std::int16_t min) {
   controls_.Spin(s)->SetMin(min);
 }
 
-void Ttgradix::SetSpinMax(Spin s, std::int16_t max) {
+void MainWindow::SetSpinMax(Spin s, std::int16_t max) {
   controls_.Spin(s)->SetMax(max);
 }
 
-void Ttgradix::SetSpinPosition(Spin s, std::int16_t position) {
+void MainWindow::SetSpinPosition(Spin s, std::int16_t position) {
   SetText(BoundField(s), std::to_string(controls_.Spin(s)->SetPosition(position)));
 }
 
-SpinSettings Ttgradix::SpinState(Spin s) const {
+SpinSettings MainWindow::SpinState(Spin s) const {
   return controls_.Spin(s)->Settings();
 }
 
-int Ttgradix::ItemIndex() const {
+int MainWindow::ItemIndex() const {
   return controls_.list->ItemIndex();
 }
 
-void Ttgradix::SetItemIndex(int i) {
+void MainWindow::SetItemIndex(int i) {
   controls_.list->SetItemIndex(i);
 }
 
-int Ttgradix::ItemCount() const {
+int MainWindow::ItemCount() const {
   return controls_.list->count();
 }
 
-void Ttgradix::AppendItem(std::string_view text) {
+void MainWindow::AppendItem(std::string_view text) {
   controls_.list->AppendItem(FromUtf8(text));
 }
 
-void Ttgradix::SetItemText(int i, std::string_view text) {
+void MainWindow::SetItemText(int i, std::string_view text) {
   controls_.list->SetItemText(i, FromUtf8(text));
 }
 
-void Ttgradix::DeleteItem(int i) {
+void MainWindow::DeleteItem(int i) {
   controls_.list->DeleteItem(i);
 }
 
-bool Ttgradix::Checked() const {
+bool MainWindow::Checked() const {
   return controls_.checkBox->isChecked();
 }
 
-void Ttgradix::ShowMessage(std::string_view text) {
+void MainWindow::ShowMessage(std::string_view text) {
   ShowMessageBox(this, FromUtf8(text));
 }
 
-void Ttgradix::ComposeScene() {
+void MainWindow::ComposeScene() {
   controls_.paintbox->Compose(gauge::MakeSceneInput(model_.State(), ItemIndex()));
 }
 
-void Ttgradix::PresentScene() {
+void MainWindow::PresentScene() {
   controls_.paintbox->Present();
 }
 
-const QImage& Ttgradix::Scene() const {
+const QImage& MainWindow::Scene() const {
   return controls_.paintbox->Scene();
 }
 

@@ -2,11 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The program's one window, tgradix, and the Qt binding of the window services.
+// The program's one window and the Qt binding of the window services.
 //
 // The window is built from the control table (window_builder.h) and owns the temperature
 // model. Its controls report their events to an event sink, by default the model's handler
-// routing, with Button1 answered by the weather query under the wait cursor. Every event
+// routing, with the query button answered by the weather query under the wait cursor. Every event
 // passes through one guard, so an exception ends its handler, shows the error box and never
 // reaches Qt's event loop.
 //
@@ -14,11 +14,12 @@
 // the scale list keeps the selection the handlers see (scale_list.h), the spin controls accept
 // any text in their fields and step by exactly 1 (spin_control.h), and the paint box shows a
 // scene composed off screen (paint_box.h). This class adds the rest:
-//  - a field's change event comes only for Edit5, Edit6 and Edit7, once per user editing step
+//  - a field's change event comes only for the fields whose rows raise it (the Celsius,
+//    the scale and the kelvin field), once per user editing step
 //    and once per program write that really changes the text, before the write returns;
-//  - FormActivate runs once, at the first of show, activation or paint once the controls
+//  - SetStartState runs once, at the first of show, activation or paint once the controls
 //    exist, so also without a window manager; shown minimised, at the first restore;
-//  - maximised, the client panel, the paint box and Panel2 follow the window's size.
+//  - maximised, the client panel, the gauge area and the input panel follow the window's size.
 //
 // The program shows the frame before it makes what the frame holds (Contents::AfterShowing):
 // the frame needs nothing but its size, and mapping it first lets the desktop show it while the
@@ -40,17 +41,17 @@
 
 namespace gw::app {
 
-class Ttgradix final : public QWidget, public WindowServices {
+class MainWindow final : public QWidget, public WindowServices {
   Q_OBJECT
 
  public:
   // When the controls are made: in the constructor, or by MakeContents once the frame shows.
   enum class Contents { Now, AfterShowing };
 
-  explicit Ttgradix(QWidget* parent = nullptr, Contents contents = Contents::Now);
-  ~Ttgradix() override;
-  Ttgradix(const Ttgradix&) = delete;
-  Ttgradix& operator=(const Ttgradix&) = delete;
+  explicit MainWindow(QWidget* parent = nullptr, Contents contents = Contents::Now);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   // WindowServices
   [[nodiscard]] std::string Text(Field f) const override;
@@ -69,7 +70,7 @@ class Ttgradix final : public QWidget, public WindowServices {
   void ComposeScene() override;
   void PresentScene() override;
 
-  // Makes the controls, shown with the window, and lays them out for its size; FormActivate
+  // Makes the controls, shown with the window, and lays them out for its size; SetStartState
   // runs now if the window shows already. Once; nothing after the first call.
   void MakeContents();
 
@@ -93,11 +94,11 @@ class Ttgradix final : public QWidget, public WindowServices {
 
  private:
   void WireControls();
-  // Edit6's accessible description: the scale its value is in.
+  // The scale field's accessible description: the scale its value is in.
   void NameTheMiddleFieldsScale();
-  void RunFormActivateOnce();
+  void RunStartOnce();
   void UserStep(Spin s, StepDirection direction);
-  // Button1's weather query, with the wait cursor while it blocks.
+  // The query button's weather query, with the wait cursor while it blocks.
   std::optional<std::string> QueryWeather(std::string_view latitude, std::string_view longitude);
 
   TemperatureModel model_;
