@@ -20,8 +20,10 @@ import time
 
 from .report import Missing, wait_for
 
-X_SERVER_SECONDS = 20
-WM_SECONDS = 20
+# Generous: on a loaded machine (a whole test suite in parallel) either can take many seconds.
+DISPLAY_SECONDS = 60  # until Xvfb names its display
+X_SERVER_SECONDS = 30  # until it answers a client
+WM_SECONDS = 60  # until the window manager has announced itself
 # Where the program's window manager leaves no trace of the user's own desktop set-up.
 CLEAN_VARIABLES = ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
 
@@ -76,7 +78,7 @@ class Desktop:
         os.close(told)
         # Xvfb writes its display number once it accepts connections; the pipe closes without
         # one when it ends early.
-        number = _read_line(ready, X_SERVER_SECONDS)
+        number = _read_line(ready, DISPLAY_SECONDS)
         os.close(ready)
         if not number:
             raise DesktopFailed("Xvfb named no display:\n" + _tail(log_dir, "xvfb.log"))
