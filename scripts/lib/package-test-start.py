@@ -19,6 +19,7 @@ no frame (no window manager), so its coordinates are the client area's.
 Prints one line per check; exits 0, 1 (a check failed) or 2 (something is missing).
 """
 
+import json
 import os
 import re
 import shlex
@@ -97,7 +98,6 @@ def main():
         return 2
     layout_path, packages_path, window_seconds = sys.argv[1], sys.argv[2], int(sys.argv[3])
     with open(layout_path, encoding="utf-8") as f:
-        import json  # pylint: disable=import-outside-toplevel
         layout = Layout(json.load(f))
     with open(packages_path, encoding="utf-8") as f:
         with_program = set(f.read().split())

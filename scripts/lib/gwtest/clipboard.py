@@ -29,9 +29,11 @@ def copied_after(env, action, seconds=10):
     holds it; returns that text, or NOTHING."""
     write(env, NOTHING)
     action()
-    text = wait_for(lambda: (lambda t: t if t not in (None, NOTHING) else None)(read(env)),
-                    seconds)
-    return text if text is not None else NOTHING
+
+    def something_else():
+        text = read(env)
+        return text if text not in (None, NOTHING) else None
+    return wait_for(something_else, seconds) or NOTHING
 
 
 def field_text(desktop, point, seconds=10):

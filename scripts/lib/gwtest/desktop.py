@@ -13,6 +13,7 @@ the whole set-up is made once more from scratch before the driver gives up.
 
 import os
 import re
+import selectors
 import shutil
 import subprocess
 import tempfile
@@ -158,7 +159,9 @@ class Desktop:
     def geometry(self, window):
         """The window's inside (without a frame): absolute x, y, width, height."""
         info = self.run("xwininfo", "-id", str(window))
-        field = lambda label: int(re.search(rf"^\s*{label}:\s*(-?\d+)", info, re.M).group(1))
+
+        def field(label):
+            return int(re.search(rf"^\s*{label}:\s*(-?\d+)", info, re.M).group(1))
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
                 field("Height"))
 
@@ -189,7 +192,6 @@ class Desktop:
 
 def _read_line(fd, seconds):
     """A line from a pipe within the deadline, without the newline; "" when none came."""
-    import selectors  # pylint: disable=import-outside-toplevel
     deadline = time.monotonic() + seconds
     data = b""
     with selectors.DefaultSelector() as selector:

@@ -7,9 +7,9 @@ runs in a network of its own with loopback up and nothing else.
 """
 
 import os
+import socket
 import subprocess
 import sys
-import time
 
 from .report import wait_for
 
@@ -78,7 +78,6 @@ def _run(*command):
 
 
 def connects(port, host="127.0.0.1"):
-    import socket  # pylint: disable=import-outside-toplevel
     try:
         with socket.create_connection((host, port), timeout=1):
             return True
@@ -87,9 +86,4 @@ def connects(port, host="127.0.0.1"):
 
 
 def wait_until_listening(port, seconds, host="127.0.0.1"):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if connects(port, host):
-            return True
-        time.sleep(0.05)
-    return False
+    return wait_for(lambda: connects(port, host), seconds, 0.05)
