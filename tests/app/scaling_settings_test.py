@@ -17,6 +17,7 @@ check failed) or 2 (something is missing).
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -167,7 +168,11 @@ def main():
     if len(sys.argv) != 4:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
-    return Run(*sys.argv[1:]).main()
+    run = Run(*sys.argv[1:])
+    try:
+        return run.main()
+    finally:
+        shutil.rmtree(run.work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -49,6 +49,8 @@ class Desktop:
     def __init__(self, screen="1280x1024", wm=False, xvfb_args=(), env=None, work=None):
         self.screen, self.wm, self.xvfb_args = screen, wm, list(xvfb_args)
         self.base_env = dict(os.environ if env is None else env)
+        # A work folder of its own goes with the desktop; a given one stays the caller's.
+        self.own_work = work is None
         self.work = work or tempfile.mkdtemp(prefix="gwtest-desktop-")
         self.xvfb = self.manager = None
         self.env = None
@@ -122,6 +124,8 @@ class Desktop:
 
     def __exit__(self, *exc):
         self.stop()
+        if self.own_work:
+            shutil.rmtree(self.work, ignore_errors=True)
 
     # --- Queries and input ---------------------------------------------------------------------
 
