@@ -27,26 +27,32 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "wetterdienst/admission.h"
 #include "wetterdienst/client.h"
 #include "wetterdienst/failure_log.h"
 #include "wetterdienst/http_date.h"
+#include "wetterdienst/session.h"
 #include "wetterdienst/settings.h"
 #include "wetterdienst/weather_service.h"
 
 namespace gw::wetterdienst {
 
-class HttpServer {
+// The listening sockets and the connections' bookkeeping; each connection is a Session
+// (session.h), and which are taken or make room for others is the Admission's (admission.h).
+class HttpServer : private SessionHost {
  public:
   HttpServer(boost::asio::io_context& io, ServerSettings settings, WeatherService& service,
              FailureLog log);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
+  HttpServer(HttpServer&&) = delete;
+  HttpServer& operator=(HttpServer&&) = delete;
 
   // Opens a listening socket (port 0: one the system picks). Throws boost::system::system_error.
   void Listen(const boost::asio::ip::tcp::endpoint& endpoint);
@@ -75,27 +81,36 @@ class HttpServer {
   }
 
  private:
-  class Session;
   struct Listener;
 
   void Accept(Listener& listener);
   void OnAccept(Listener& listener, boost::asio::ip::tcp::socket socket);
+  // Takes an accepted connection, its client told by the peer's address.
   void Admit(boost::asio::ip::tcp::socket socket);
-  [[nodiscard]] bool Full() const {
-    return sessions_.size() >= settings_.maxConnections;
-  }
-  // Below the total, or a connection can be closed to make room.
-  [[nodiscard]] bool Room() const {
-    return !Full() || !waiting_.empty();
-  }
+  // Takes an accepted connection of `client` as the admission decides: opens its session,
+  // first closing the one that makes room, or closes the new one. With no room at all (room
+  // gone since the connection was accepted) the new one is closed too.
+  void Admit(boost::asio::ip::tcp::socket socket, const Client& client);
   void ResumeAccepting();
-  // A session waiting for its client may be closed to make room; the oldest goes first.
-  void BeginWaiting(Session* session);
-  void EndWaiting(Session* session);
-  [[nodiscard]] Session* OldestWaitingOf(const ClientKey& client) const;
   // Closes a waiting session to make room.
-  void Evict(Session* session);
-  void Closed(Session* session, const ClientKey& client);
+  void Evict(Session& session);
+
+  // SessionHost
+  [[nodiscard]] const ServerSettings& Settings() const override {
+    return settings_;
+  }
+  WeatherService& Service() override {
+    return service_;
+  }
+  void Log(LogEntry entry) override {
+    log_(std::move(entry));
+  }
+  std::string_view Date() override {
+    return date_.Now();
+  }
+  void BeginWaiting(Session& session) override;
+  void EndWaiting(Session& session) override;
+  void Closed(Session& session) override;
 
   boost::asio::io_context& io_;
   ServerSettings settings_;
@@ -104,8 +119,7 @@ class HttpServer {
   std::function<void()> changed_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
-  std::unordered_map<ClientKey, std::size_t, ClientKeyHash> perClient_;
-  std::list<Session*> waiting_;  // longest waiting first
+  Admission admission_;
   bool accepting_ = true;
   bool resuming_ = false;
   bool stopped_ = false;

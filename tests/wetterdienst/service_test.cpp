@@ -153,6 +153,29 @@ TEST_F(Protocol, KeepsAConnectionForFurtherAndPipelinedRequests) {
   EXPECT_TRUE(connection.ClosedWithin(1s));
 }
 
+// A request that arrives while the last one is still being answered (here: asked of the
+// upstream, with no read of the connection pending) is read once that answer is out, not only
+// when the client sends more.
+TEST(KeepAlive, ReadsARequestThatArrivedWhileTheLastWasBeingAnswered) {
+  FakeHttpServer upstream({Delayed("1", 400ms)}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.upstream.timeout = 2s;
+  settings.server.idleTimeout = 30s;  // no end of the connection to hide a request never read
+  const RunningService service(settings);
+  Connection connection(service.Port());
+  connection.Send(Weather("lat=1&lon=2"));
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto metrics = Exchange(service.Port(), Get("/metrics"), "127.0.0.2");
+    return metrics &&
+           metrics->body.find("wetterdienst_upstream_in_flight 1\n") != std::string::npos;
+  }));
+  connection.Send(Get("/healthz"));
+  EXPECT_EQ(ValueIn(connection.Read()), "1");
+  const auto health = connection.Read();
+  ASSERT_TRUE(health) << "the second request was never read";
+  EXPECT_EQ(health->body, "ok\n");
+}
+
 // Every Connection field counts, not only the first (RFC 9110, 7.6.1: a list may come in
 // several fields).
 TEST_F(Protocol, ClosesWhenAnyConnectionFieldSaysClose) {
