@@ -36,11 +36,13 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,11 +53,24 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kForecast[] =
-    R"({"latitude":50.84,"longitude":12.86,"generationtime_ms":0.03,"utc_offset_seconds":0,)"
-    R"("timezone":"GMT","timezone_abbreviation":"GMT","elevation":296.0,"current_units":)"
-    R"({"time":"iso8601","interval":"seconds","temperature_2m":"°C"},"current":)"
-    R"({"time":"2024-01-31T14:15","interval":900,"temperature_2m":12.5}})";
+// Open-Meteo's reply for 12.5 °C, from the one copy of it that the drivers share
+// (GRADWANDLER_FORECAST_TEMPLATE, with $temperature and $unit in it), read once.
+const std::string& Forecast() {
+  static const std::string body = [] {
+    std::ifstream file(GRADWANDLER_FORECAST_TEMPLATE, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.eof() && !file.good()) throw std::runtime_error("cannot read the forecast template");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"$temperature", "12.5"}, {"$unit", "°C"}}) {
+      const auto at = text.find(name);
+      if (at == std::string::npos) throw std::runtime_error("the forecast template lacks " + name);
+      text.replace(at, name.size(), value);
+    }
+    return text;
+  }();
+  return body;
+}
 
 // A fake Open-Meteo: answers every request on every keep-alive connection with one forecast,
 // after an optional delay, on its own thread.
@@ -63,6 +78,7 @@ class FakeOpenMeteo {
  public:
   explicit FakeOpenMeteo(std::chrono::milliseconds delay)
       : delay_(delay), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+    Forecast();  // a missing template ends the run here, not on the first request
     Accept();
     thread_ = std::thread([this] { io_.run(); });
   }
@@ -90,7 +106,7 @@ class FakeOpenMeteo {
     void Write() {
       response = {http::status::ok, 11};
       response.set(http::field::content_type, "application/json");
-      response.body() = kForecast;
+      response.body() = Forecast();
       response.prepare_payload();
       http::async_write(stream, response, [self = shared_from_this()](auto ec, auto) {
         if (!ec) self->Read();

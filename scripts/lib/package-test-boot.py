@@ -19,7 +19,8 @@ the container needs no network), LOG_DIR where each boot's console goes.
    socket starts the service, which stops with the socket.
 2. An enabled web server and the enabled port-80 socket at boot: Apache holds port 80 after
    the boot, the port-80 socket failed to bind.
-Prints what each boot showed; exits 1 on the first failure.
+Prints one PASS line per check, or the FAIL line of the first that fails and exits 1; the
+trigger's time is a note.
 """
 
 import json
@@ -104,12 +105,24 @@ sh("systemctl", "--no-block", "poweroff")
 '''
 
 
+# The check under way: its name heads its PASS or FAIL line.
+current = ["boot"]
+
+
+def begin(name):
+    current[0] = name
+
+
+def passed(detail):
+    print(f"PASS {current[0]}: {detail}", flush=True)
+
+
 def say(text):
     print(f"boot: {text}", flush=True)
 
 
 def fail(text):
-    print(f"boot: {text}", file=sys.stderr, flush=True)
+    print(f"FAIL {current[0]}: {text}", flush=True)
     sys.exit(1)
 
 
@@ -174,11 +187,13 @@ def main():
     in_root(root, "systemctl", "enable", "--quiet", SOCKET)
     in_root(root, "dpkg", "--purge", "apache2", "apache2-bin")
     os.unlink(os.path.join(root, "usr/sbin/policy-rc.d"))  # in the booted root, services start
+    begin("the_boot_with_the_port_80_socket_enabled")
     result = boot(root, archives, log_dir, "later")
     units = result["boot"]["units"]
     expect(result["boot"]["port_80"] == ["systemd"] and units[SOCKET][0] == "active",
            "after the boot the port-80 socket does not hold port 80", result)
-    say(f"after the boot the port-80 socket holds port 80 ({units[SOCKET]})")
+    passed(f"the port-80 socket holds port 80 ({units[SOCKET]})")
+    begin("apache_installed_later_gets_port_80_from_the_trigger")
     expect(result["apt"]["rc"] == 0, "apt-get install apache2 failed", result)
     after = result["after"]
     expect(after["port_80"] == ["apache2"], "Apache does not hold port 80 after its install",
@@ -188,11 +203,14 @@ def main():
            and after["units"][SERVICE][0] == "inactive"
            and after["units"]["apache2.service"] == ["active", "enabled"],
            "after Apache's install the units are not as the trigger leaves them", result)
-    say(f"apt-get install apache2 ({result['apt']['seconds']} s): the trigger left port 80 to "
-        f"Apache, {SOCKET} {after['units'][SOCKET]}, {BACKEND} {after['units'][BACKEND]}")
+    passed(f"apt-get install apache2 ({result['apt']['seconds']} s): the trigger left port 80 to "
+           f"Apache, {SOCKET} {after['units'][SOCKET]}, {BACKEND} {after['units'][BACKEND]}")
+    begin("five_timed_hand_overs_with_systemd")
     expect(result["after_timing"]["port_80"] == ["apache2"], "a timed hand-over failed", result)
+    passed("Apache holds port 80 after each")
     say(f"the trigger hands port 80 over in {result['trigger_ms']} ms with systemd "
         "(median of 5: the socket and service stopped, the backend and Apache started)")
+    begin("the_backend_socket_starts_and_stops_the_service")
     through = result["through_backend"]
     expect(through["status"] == "200" and through["units"][SERVICE][0] == "active"
            and through["units"][SOCKET][0] == "inactive",
@@ -200,19 +218,20 @@ def main():
     stopped = result["backend_stopped"]
     expect(stopped["units"][SERVICE][0] == "inactive" and not stopped["port_8480"],
            "stopping the backend socket left the service or port 8480", result)
-    say("a connection to port 8480 starts the service, the port-80 socket stays off; stopping "
-        "the backend socket stops the service and frees the port")
+    passed("a connection to port 8480 starts the service, the port-80 socket stays off; "
+           "stopping the backend socket stops the service and frees the port")
 
     # 2. Apache and the port-80 socket both enabled at boot.
     in_root(root, "systemctl", "enable", "--quiet", SOCKET)
+    begin("apache_and_the_port_80_socket_enabled_at_boot")
     result = boot(root, archives, log_dir, "enabled")
     units = result["boot"]["units"]
     expect(result["boot"]["port_80"] == ["apache2"], "Apache does not hold port 80 after the boot",
            result)
     expect(units[SOCKET][0] == "failed" and units[SOCKET][1] == "enabled",
            "the port-80 socket did not fail beside Apache", result)
-    say(f"Apache and the port-80 socket enabled: after the boot Apache holds port 80, the socket "
-        f"{units[SOCKET][0]}, the backend socket {units[BACKEND][0]}")
+    passed(f"after the boot Apache holds port 80, the socket "
+           f"{units[SOCKET][0]}, the backend socket {units[BACKEND][0]}")
     return 0
 
 

@@ -16,14 +16,15 @@ Usage (inside the root, as root):
   python3 package-test-web-servers.py configure
       includes the nginx snippet in the default server and checks `nginx -t`, enables Apache's
       proxy_http and the package's conf and checks `apache2ctl configtest`
-  python3 package-test-web-servers.py proxies TEMPERATURE FAKE_OPEN_METEO
+  python3 package-test-web-servers.py proxies TEMPERATURE
       in a network namespace of its own (loopback up, and a veth link to a second namespace
       with a client on the network, 192.0.2.2 to this machine's 192.0.2.1): nginx, then
       Apache, in front of the service as its backend socket starts it, in front of a fake
       Open-Meteo answering TEMPERATURE (the program's request answered, the service's own
       refusals of web pages and rebinding names coming through); then in front of a stand-in
       backend that echoes the request, to see what the web servers pass on.
-Prints what it found; exits 1 on the first failure.
+Prints one PASS line per check, or the FAIL line of the first that fails and exits 1; the
+trigger's time is a note, not a check. Runs on the gwtest library copied beside it.
 """
 
 import http.client
@@ -32,12 +33,17 @@ import json
 import os
 import re
 import shlex
-import socket
 import statistics
 import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+# pylint: disable=wrong-import-position
+from gwtest.netns import Peer, connects
+from gwtest.open_meteo import FakeOpenMeteo
 
 SOCKET = "gradwandler-wetterdienst.socket"
 BACKEND = "gradwandler-wetterdienst-backend.socket"
@@ -53,12 +59,24 @@ MACHINE_ADDRESS = "192.0.2.1"
 CLIENT_ADDRESS = "192.0.2.2"
 
 
+# The check under way: its name heads its PASS or FAIL line.
+current = ["web_servers"]
+
+
+def begin(name):
+    current[0] = name
+
+
+def passed(detail):
+    print(f"PASS {current[0]}: {detail}", flush=True)
+
+
 def say(text):
     print(f"web-servers: {text}", flush=True)
 
 
 def fail(text):
-    print(f"web-servers: {text}", file=sys.stderr, flush=True)
+    print(f"FAIL {current[0]}: {text}", flush=True)
     sys.exit(1)
 
 
@@ -79,13 +97,15 @@ def wait_for(condition, what, seconds=30):
 
 
 def links(expected):
+    begin(f"only_the_{expected.replace('-', '_')}_socket_enabled")
     present = {name: os.path.islink(path) for name, path in LINKS.items()}
     if present != {name: name == expected for name in LINKS}:
         fail(f"expected only the {expected} socket enabled, found links: {present}")
-    say(f"only the {expected} socket is enabled ({LINKS[expected]})")
+    passed(LINKS[expected])
 
 
 def triggered(log_path, web_server):
+    begin(f"the_trigger_runs_after_{web_server}s_postinst")
     with open(log_path, encoding="utf-8", errors="replace") as f:
         log = f.read()
     setting_up = log.find(f"Setting up {web_server} ")
@@ -94,10 +114,11 @@ def triggered(log_path, web_server):
         fail(f"the package's trigger did not run after {web_server}'s postinst:\n{log}")
     if "leaves port 80 to the web server" not in log[trigger:]:
         fail(f"the trigger printed no note:\n{log[trigger:]}")
-    say(f"the trigger ran after {web_server}'s postinst and printed its note")
+    passed("and printed its note")
 
 
 def time_trigger(executable, runs):
+    begin("a_timed_trigger_hands_port_80_over")
     env = dict(os.environ, DPKG_MAINTSCRIPT_PACKAGE="gradwandler-wetterdienst",
                DPKG_MAINTSCRIPT_NAME="postinst")
     times = []
@@ -114,6 +135,7 @@ def time_trigger(executable, runs):
 
 
 def configure():
+    begin("nginx_t_passes_with_the_snippet")
     with open(NGINX_SITE, encoding="utf-8") as f:
         site = f.read()
     # Into the server block that answers localhost: Debian's default server.
@@ -123,22 +145,15 @@ def configure():
     with open(NGINX_SITE, "w", encoding="utf-8") as f:
         f.write(site)
     run("nginx", "-t")
-    say(f"nginx -t passes with \"{INCLUDE}\" in the default server")
+    passed(f"\"{INCLUDE}\" in the default server")
+    begin("apache2ctl_configtest_passes_with_the_conf")
     run("a2enmod", "-q", "proxy_http")
     run("a2enconf", "-q", "gradwandler-wetterdienst")
     run("apache2ctl", "configtest")
-    say("apache2ctl configtest passes with proxy_http and the conf gradwandler-wetterdienst")
+    passed("proxy_http and the conf gradwandler-wetterdienst enabled")
 
 
 # --- In a network namespace of its own --------------------------------------------------------
-
-def connects(port, host="127.0.0.1"):
-    try:
-        with socket.create_connection((host, port), timeout=1):
-            return True
-    except OSError:
-        return False
-
 
 def get(path, headers=None, source=None, host="127.0.0.1"):
     """A GET to port 80 with exactly the given header fields (Host among them)."""
@@ -218,13 +233,15 @@ class Echo(http.server.BaseHTTPRequestHandler):
 
 
 def check_through(name, temperature):
+    begin(f"{name.lower()}_passes_the_programs_request_to_the_service")
     status, headers, body = get(WEATHER)
     if status != 200 or f'<temperature value="{temperature}" unit="celsius"/>' not in body:
         fail(f"{name}: the program's request gave {status}:\n{body}")
     cors = [h for h in headers if h.lower().startswith("access-control-")]
     if cors:
         fail(f"{name}: the answer carries CORS fields {cors}")
-    say(f"{name} -> service: http://localhost{WEATHER} gives 200 with {temperature} °C")
+    passed(f"http://localhost{WEATHER} gives 200 with {temperature} °C")
+    begin(f"{name.lower()}_passes_the_services_own_refusals")
     # The service's own screen of web pages and DNS rebinding works through the web server:
     # (fields sent, status expected from the service)
     cases = [({"Host": "localhost:80", "Sec-Fetch-Site": "none"}, 200),
@@ -235,11 +252,11 @@ def check_through(name, temperature):
         status, _, body = get(WEATHER, sent)
         if status != expected:
             fail(f"{name}: {sent} gave {status}, expected {expected} from the service:\n{body}")
-    say(f"{name} -> service: a rebinding Host gets the service's 421, a page's Origin or "
-        "Sec-Fetch-Site its 403")
+    passed("a rebinding Host gets the service's 421, a page's Origin or Sec-Fetch-Site its 403")
 
 
 def check_headers(name):
+    begin(f"{name.lower()}_passes_the_fields_on_unchanged")
     # (fields the client sends); each must arrive unchanged.
     cases = [
         {"Host": "localhost"},
@@ -259,8 +276,8 @@ def check_headers(name):
                 fail(f"{name}: {field}: {value!r} arrived as {arrived.get(field.lower())!r}")
         if json.loads(body)["path"] != WEATHER:
             fail(f"{name}: the target arrived as {json.loads(body)['path']}")
-    say(f"{name}: Host, Origin and Sec-Fetch-* arrive at the backend as sent "
-        f"({len(cases)} requests)")
+    passed(f"Host, Origin and Sec-Fetch-* arrive at the backend as sent ({len(cases)} requests)")
+    begin(f"{name.lower()}_keeps_other_paths_and_the_network_out")
     # Exactly the weather path, and only for this machine's clients.
     Echo.seen.clear()
     for path in ("/data/2.5/weatherX?lat=1&lon=2", "/data/2.5/weather/x", "/healthz",
@@ -273,28 +290,14 @@ def check_headers(name):
         fail(f"{name}: a client from the network ({CLIENT_ADDRESS}) got {status}, not 403")
     if Echo.seen:
         fail(f"{name}: passed on what it must not: {Echo.seen}")
-    say(f"{name}: other paths stay the web server's (404), a network client gets 403")
+    passed("other paths stay the web server's (404), a network client gets 403")
 
 
-class NetworkClient:
-    """A host on the network: a network namespace of its own, linked to this one by veth."""
+class NetworkClient(Peer):
+    """A host on the network, linked to this namespace."""
 
     def __init__(self):
-        # unshare without --fork: the sleep itself is the namespace's first process.
-        self.holder = subprocess.Popen(["unshare", "--net", "sleep", "infinity"])
-        run("ip", "link", "add", "gw-machine", "type", "veth", "peer", "name", "gw-client")
-        wait_for(lambda: subprocess.run(["ip", "link", "set", "gw-client", "netns",
-                                         str(self.holder.pid)], check=False,
-                                        capture_output=True).returncode == 0,
-                 "the client's network namespace")
-        run("ip", "addr", "add", MACHINE_ADDRESS + "/24", "dev", "gw-machine")
-        run("ip", "link", "set", "gw-machine", "up")
-        self.inside("ip", "addr", "add", CLIENT_ADDRESS + "/24", "dev", "gw-client")
-        self.inside("ip", "link", "set", "gw-client", "up")
-        self.inside("ip", "link", "set", "lo", "up")
-
-    def inside(self, *command):
-        return run("nsenter", "-t", str(self.holder.pid), "-n", *command)
+        super().__init__(MACHINE_ADDRESS, CLIENT_ADDRESS)
 
     def get(self, path):
         """The status of a GET to this machine's network address, as a string."""
@@ -304,30 +307,25 @@ class NetworkClient:
             f"c.request('GET', sys.argv[1], headers={{'Host': 'localhost'}})\n"
             "print(c.getresponse().status)\n"), path).strip()
 
-    def close(self):
-        self.holder.kill()
-        self.holder.wait()
-
 
 network_client = None
 
 
-def proxies(temperature, fake_open_meteo):
+def proxies(temperature):
     global network_client  # pylint: disable=global-statement
+    begin("the_service_behind_its_backend_socket")
     run("ip", "link", "set", "lo", "up")
     network_client = NetworkClient()
-    upstream = subprocess.Popen([sys.executable, fake_open_meteo, temperature],
-                                stdout=subprocess.PIPE, text=True)
-    upstream_port = int(upstream.stdout.readline())
-    service = start_service(upstream_port)
-    wait_for(lambda: connects(8480), "the backend socket to listen on 127.0.0.1:8480")
-    for name, start, stop in WEB_SERVERS:
-        server = Server(name, start, stop)
-        check_through(name, temperature)
-        server.stop()
-    service.terminate()
-    service.wait()
-    wait_for(lambda: not connects(8480), "the service to free port 8480")
+    with FakeOpenMeteo(temperature) as upstream:
+        service = start_service(upstream.port)
+        wait_for(lambda: connects(8480), "the backend socket to listen on 127.0.0.1:8480")
+        for name, start, stop in WEB_SERVERS:
+            server = Server(name, start, stop)
+            check_through(name, temperature)
+            server.stop()
+        service.terminate()
+        service.wait()
+        wait_for(lambda: not connects(8480), "the service to free port 8480")
 
     echo = http.server.ThreadingHTTPServer(("127.0.0.1", 8480), Echo)
     threading.Thread(target=echo.serve_forever, daemon=True).start()
@@ -336,7 +334,6 @@ def proxies(temperature, fake_open_meteo):
         check_headers(name)
         server.stop()
     echo.shutdown()
-    upstream.terminate()
     network_client.close()
 
 
@@ -346,7 +343,7 @@ def main():
         "triggered": lambda a: triggered(a[0], a[1]),
         "time-trigger": lambda a: time_trigger(a[0], int(a[1])),
         "configure": lambda a: configure(),
-        "proxies": lambda a: proxies(a[0], a[1]),
+        "proxies": lambda a: proxies(a[0]),
     }
     if len(sys.argv) < 2 or sys.argv[1] not in commands:
         print(__doc__, file=sys.stderr)

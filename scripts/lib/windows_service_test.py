@@ -5,10 +5,9 @@
 """The installer and the weather service from the outside, in a fresh Wine prefix of their own.
 
 Usage: python3 windows_service_test.py --setup SETUP.EXE --build WINDOWS_BUILD_DIR --work DIR
-                                       [--started EPOCH_SECONDS]
 
-Called by scripts/windows-test inside its network namespace (port 80 is the test's own), with
-Wine on its X screen. Checks, one line each:
+Run by scripts/windows-test (run_checks) inside its network namespace (port 80 is the test's
+own), with Wine on its X screen. Checks, one line each:
   - the setup, run from a folder that also holds a planted sc.exe (and other system tools' names),
     never starts one of them, and /D= cannot move the installation out of Program Files;
   - the service's registration: command line, account, start type, failure actions with their
@@ -33,8 +32,8 @@ manager is started with those channels on and its output, which the services it 
 goes to a file read here. The service runs in German (LANG=de_DE.UTF-8, the locale compiled into
 the work folder, so that the machine's own stays untouched).
 
-Prints one line per check; exits with the number of failed checks (at most 100), or 101 when
-something it needs is missing.
+Prints one line per check (gwtest.report); on its own it exits 0, 1 (a check failed) or 2
+(something it needs is missing).
 """
 
 import argparse
@@ -47,7 +46,11 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+# pylint: disable=wrong-import-position
+from gwtest.report import Checks, Missing, expect, main_guard, wait_for
 
 SERVICE = "gradwandler-wetterdienst"
 SERVICE_KEY = r"HKLM\System\CurrentControlSet\Services" "\\" + SERVICE
@@ -65,39 +68,24 @@ STARTS = {"auto": 2, "demand": 3, "disabled": 4}
 SC_ACTIONS = {0: "none", 1: "restart", 2: "reboot", 3: "run"}
 
 
-class Missing(Exception):
-    pass
-
-
 class Report:
-    def __init__(self, started):
-        self.started = started
-        self.failures = 0
+    """The checks' lines go to the driver's report; a check's description is its name."""
+
+    def __init__(self, checks):
+        self.checks = checks
+
+    @staticmethod
+    def name(description):
+        return re.sub(r"[^a-z0-9]+", "_", description.lower().replace("'", "")).strip("_")
 
     def say(self, text):
-        print("windows-test: [%3ds] %s" % (time.time() - self.started, text), flush=True)
+        self.checks.say(text)
 
     def fail(self, description, why):
-        self.say("FAIL %s: %s" % (description, why))
-        self.failures += 1
+        self.checks.fail(self.name(description), why)
 
     def check(self, description, actual, expected):
-        if actual == expected:
-            self.say("ok   %s: %s" % (description, actual))
-        else:
-            self.say("FAIL %s: %s, expected %s" % (description, actual, expected))
-            self.failures += 1
-        return actual == expected
-
-
-def wait_for(condition, seconds):
-    """Polls until condition() is true or the deadline passes; returns its last value."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.1)
+        return self.checks.run(lambda: expect(actual, expected), name=self.name(description))
 
 
 def decode_wine_string(quoted):
@@ -161,9 +149,9 @@ def describe_events(events):
 
 
 class Wine:
-    def __init__(self, prefix, locale_dir, events_path):
+    def __init__(self, prefix, locale_dir, events_path, env):
         self.events_path = events_path
-        self.env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
+        self.env = dict(env, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LANG="de_DE.UTF-8",
                         LOCPATH=locale_dir)
         self.env.pop("LC_ALL", None)
@@ -306,13 +294,11 @@ def malformed_request():
 
 
 class Run:
-    def __init__(self, args):
-        self.report = Report(args.started)
-        self.work = args.work
-        self.build = args.build
-        self.setup = args.setup
-        self.probe = os.path.join(args.build, "gradwandler_service_probe.exe")
-        self.planted_tool = os.path.join(args.build, "gradwandler_planted_tool.exe")
+    def __init__(self, checks, setup, build, work, env):
+        self.report = Report(checks)
+        self.work, self.build, self.setup, self.env = work, build, setup, env
+        self.probe = os.path.join(build, "gradwandler_service_probe.exe")
+        self.planted_tool = os.path.join(build, "gradwandler_planted_tool.exe")
         for f in (self.setup, self.probe, self.planted_tool):
             if not os.path.isfile(f):
                 raise Missing("%s is missing (make windows-installer)" % f)
@@ -369,7 +355,7 @@ class Run:
     def main(self):
         locale_dir = self.german_locale()
         prefix = os.path.join(self.work, "prefix")
-        self.wine = Wine(prefix, locale_dir, os.path.join(self.work, "events.log"))
+        self.wine = Wine(prefix, locale_dir, os.path.join(self.work, "events.log"), self.env)
         self.report.say("making a fresh Wine prefix for the service's checks")
         self.wine.boot(init=True)
         # A new prefix's first session ends with its service manager started anew, which may
@@ -383,7 +369,7 @@ class Run:
                 try:
                     part()
                 except (Missing, OSError, subprocess.SubprocessError) as error:
-                    self.report.fail(part.__name__.replace("_", " "), "could not go on: %s" % error)
+                    self.report.fail(part.__name__, "could not go on: %s" % error)
         finally:
             self.wine.shutdown()
 
@@ -551,21 +537,21 @@ class Run:
                    "service gone, event source gone")
 
 
+def run_checks(checks, setup, build, work, env):
+    """The checks, reported to `checks`, Wine on the X screen of `env`."""
+    Run(checks, setup, build, work, env).main()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--setup", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("--started", type=float, default=time.time())
     args = parser.parse_args()
-    try:
-        run = Run(args)
-        run.main()
-    except Missing as missing:
-        print("windows-test: %s" % missing, file=sys.stderr)
-        return 101
-    return min(run.report.failures, 100)
+    checks = Checks("windows-test")
+    run_checks(checks, args.setup, args.build, args.work, os.environ)
+    return checks.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main_guard("windows-test", main)

@@ -2,18 +2,25 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// gradwandler_layout
+// gradwandler_layout [--client=WIDTHxHEIGHT]
 // Prints the main window's layout as JSON on stdout: the client area's size, every control of
 // the control table (objectName, identity, Qt class, accessible name, place and centre) and
 // the three gauges (picture, bore, the 0 degree row, rows per degree). The window is the
 // program's own, built by its window builder at the design size on the offscreen platform
 // (unless QT_QPA_PLATFORM says otherwise) and never shown. Every place is in the client
 // area's coordinates, from its top-left corner inside the frame.
+//
+// With --client, the layout of a client area of that size, as the window lays itself out when
+// it is maximised: the controls aligned to it as on a resize, the gauges from the larger paint
+// box. Exits 2 on a wrong argument.
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdio>
 #include <string>
@@ -21,6 +28,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/window_builder.h"
 #include "form/window_table.h"
 #include "gauge/scene_layout.h"
 
@@ -94,14 +102,40 @@ QJsonArray Gauges(const QWidget& window) {
   return gauges;
 }
 
+// "--client=WIDTHxHEIGHT" as a size; an empty size for anything else.
+QSize ClientArgument(std::string_view argument) {
+  constexpr std::string_view kFlag = "--client=";
+  if (!argument.starts_with(kFlag)) return {};
+  const QString value = QString::fromUtf8(argument.substr(kFlag.size()));
+  const QStringList parts = value.split(QLatin1Char('x'));
+  bool wide = false;
+  bool high = false;
+  if (parts.size() != 2) return {};
+  const QSize size(parts[0].toInt(&wide), parts[1].toInt(&high));
+  return wide && high && size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   gw::app::ConfigureDpiScaling();
   const QApplication application(argc, argv);
+  QSize client;
+  for (const QString& argument : QApplication::arguments().mid(1)) {
+    client = ClientArgument(argument.toStdString());
+    if (!client.isValid()) {
+      std::fprintf(stderr, "usage: gradwandler_layout [--client=WIDTHxHEIGHT]\n");
+      return 2;
+    }
+  }
   gw::app::ConfigureApplication();
-  const gw::app::MainWindow window;
+  gw::app::MainWindow window;
+  if (client.isValid()) {
+    // The size a maximised window gets; the controls follow it as on a resize.
+    window.setFixedSize(client);
+    gw::app::AlignControls(window);
+  }
   const QJsonObject layout{
       {"client", QJsonObject{{"width", window.width()}, {"height", window.height()}}},
       {"controls", Controls(window)},
