@@ -16,7 +16,11 @@ import socket
 import subprocess
 import sys
 import threading
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "scripts", "lib"))
+# pylint: disable=wrong-import-position
+from gwtest.report import wait_for  # noqa: E402
 
 SKIP = 77
 
@@ -57,12 +61,7 @@ def enter_namespace(name, mount=False):
 def wait_until(condition, timeout, step=0.01):
     """Polls `condition` until it returns something true or `timeout` seconds have passed;
     returns its last result."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result or time.monotonic() >= deadline:
-            return result
-        time.sleep(step)
+    return wait_for(condition, timeout, step)
 
 
 class Service:
