@@ -14,7 +14,6 @@ own options on its command line, which it must ignore).
 """
 
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -22,6 +21,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "scripts", "lib"))
 # pylint: disable=wrong-import-position
+from gwtest.desktop import inside_geometry, xwininfo_number
 from gwtest.layout import Layout, at
 from gwtest.pixels import Shooter
 from gwtest.report import Checks, Failed, main_guard
@@ -31,11 +31,10 @@ def x_tool(*argv):
     return subprocess.run(argv, capture_output=True, text=True, check=True, timeout=60).stdout
 
 
-def number(info, field):
-    found = re.search(rf"^ *{re.escape(field)}: *(-?\d+)$", info, re.MULTILINE)
-    if not found:
-        raise Failed(f"xwininfo gives no {field}")
-    return int(found.group(1))
+def colours_at(points):
+    """The screen's colours at absolute points, from one screenshot."""
+    with tempfile.TemporaryDirectory() as work:
+        return Shooter(os.environ["GRADWANDLER_SCREENSHOT"], work, os.environ).colours(points)
 
 
 def main():
@@ -43,8 +42,9 @@ def main():
     window = os.environ["GRADWANDLER_WINDOW"]
     info = x_tool("xwininfo", "-id", window)
     root = x_tool("xwininfo", "-root")
-    origin = (number(info, "Absolute upper-left X"), number(info, "Absolute upper-left Y"))
-    screen = (number(root, "Width"), number(root, "Height"))
+    x, y, width, height = inside_geometry(info)
+    origin = (x, y)
+    screen = (xwininfo_number(root, "Width"), xwininfo_number(root, "Height"))
     checks = Checks("check_real_window")
 
     def title():
@@ -53,7 +53,7 @@ def main():
         return "Gradwandler"
 
     def client_size():
-        size = (number(info, "Width"), number(info, "Height"))
+        size = (width, height)
         if size != layout.client:
             raise Failed(f"{size[0]}x{size[1]}, not {layout.client[0]}x{layout.client[1]}")
         return f"{size[0]}x{size[1]}"
@@ -84,9 +84,7 @@ def main():
             "the control panel's far corner": at(origin, (panel.right - 8, panel.bottom - 3)),
             "the Celsius field": at(origin, (celsius.x + 2, celsius.y + 4)),
         }
-        with tempfile.TemporaryDirectory() as work:
-            seen = dict(zip(points, Shooter(os.environ["GRADWANDLER_SCREENSHOT"], work,
-                                            os.environ).colours(points.values())))
+        seen = dict(zip(points, colours_at(list(points.values()))))
         want = {"the paint box": "#ffffff", "the paint box's far corner": "#ffffff",
                 "the control panel": "#f0f0f0", "the control panel's far corner": "#f0f0f0",
                 "the Celsius field": "#ffffff"}
@@ -104,9 +102,7 @@ def main():
         rows = range(field.y + 7, field.y + 20, 3)
         left = [at(origin, (x, y)) for x in range(field.x + 4, field.x + 33, 2) for y in rows]
         right = [at(origin, (x, y)) for x in range(field.x + 47, field.x + 70, 2) for y in rows]
-        with tempfile.TemporaryDirectory() as work:
-            seen = Shooter(os.environ["GRADWANDLER_SCREENSHOT"], work, os.environ).colours(
-                left + right)
+        seen = colours_at(left + right)
 
         def dark(colour):
             return all(int(colour[i:i + 2], 16) < 128 for i in (1, 3, 5))

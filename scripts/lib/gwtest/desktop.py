@@ -162,17 +162,11 @@ class Desktop:
 
     def geometry(self, window):
         """The window's inside (without a frame): absolute x, y, width, height."""
-        info = self.run("xwininfo", "-id", str(window))
-
-        def field(label):
-            return int(re.search(rf"^\s*{label}:\s*(-?\d+)", info, re.M).group(1))
-        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-                field("Height"))
+        return inside_geometry(self.run("xwininfo", "-id", str(window)))
 
     def screen_size(self):
         info = self.run("xwininfo", "-root")
-        return tuple(int(re.search(rf"^\s*{k}:\s*(\d+)", info, re.M).group(1))
-                     for k in ("Width", "Height"))
+        return (xwininfo_number(info, "Width"), xwininfo_number(info, "Height"))
 
     def click(self, point, button=1):
         self.run("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]), "click",
@@ -192,6 +186,20 @@ class Desktop:
     def remove_resources(self):
         subprocess.run(["xrdb", "-nocpp", "-remove"], env=self.env, check=True, timeout=30,
                        stdin=subprocess.DEVNULL)
+
+
+def xwininfo_number(info, label):
+    """A number of xwininfo's report ("Width", "Absolute upper-left X", ...)."""
+    found = re.search(rf"^\s*{re.escape(label)}:\s*(-?\d+)$", info, re.M)
+    if not found:
+        raise ValueError(f"xwininfo gives no {label}")
+    return int(found.group(1))
+
+
+def inside_geometry(info):
+    """From xwininfo's report of a window: its inside's absolute x, y, width and height."""
+    return tuple(xwininfo_number(info, label) for label in
+                 ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
 
 def _read_line(fd, seconds):
