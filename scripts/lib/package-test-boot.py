@@ -28,6 +28,10 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# pylint: disable=wrong-import-position
+from gwtest.report import Steps  # noqa: E402
+
 SOCKET = "gradwandler-wetterdienst.socket"
 BACKEND = "gradwandler-wetterdienst-backend.socket"
 SERVICE = "gradwandler-wetterdienst.service"
@@ -105,25 +109,8 @@ sh("systemctl", "--no-block", "poweroff")
 '''
 
 
-# The check under way: its name heads its PASS or FAIL line.
-current = ["boot"]
-
-
-def begin(name):
-    current[0] = name
-
-
-def passed(detail):
-    print(f"PASS {current[0]}: {detail}", flush=True)
-
-
-def say(text):
-    print(f"boot: {text}", flush=True)
-
-
-def fail(text):
-    print(f"FAIL {current[0]}: {text}", flush=True)
-    sys.exit(1)
+steps = Steps("boot", "boot")
+begin, passed, say, fail = steps.begin, steps.passed, steps.say, steps.fail
 
 
 def in_root(root, *command):

@@ -44,6 +44,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # pylint: disable=wrong-import-position
 from gwtest.netns import Peer, connects
 from gwtest.open_meteo import FakeOpenMeteo
+from gwtest.report import Steps
 
 SOCKET = "gradwandler-wetterdienst.socket"
 BACKEND = "gradwandler-wetterdienst-backend.socket"
@@ -59,25 +60,8 @@ MACHINE_ADDRESS = "192.0.2.1"
 CLIENT_ADDRESS = "192.0.2.2"
 
 
-# The check under way: its name heads its PASS or FAIL line.
-current = ["web_servers"]
-
-
-def begin(name):
-    current[0] = name
-
-
-def passed(detail):
-    print(f"PASS {current[0]}: {detail}", flush=True)
-
-
-def say(text):
-    print(f"web-servers: {text}", flush=True)
-
-
-def fail(text):
-    print(f"FAIL {current[0]}: {text}", flush=True)
-    sys.exit(1)
+steps = Steps("web-servers", "web_servers")
+begin, passed, say, fail = steps.begin, steps.passed, steps.say, steps.fail
 
 
 def run(*command, **kwargs):

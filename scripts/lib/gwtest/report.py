@@ -44,6 +44,28 @@ def wait_for(condition, seconds, interval=0.1):
         time.sleep(interval)
 
 
+class Steps:
+    """For a driver whose checks follow one another, each building on the last, and whose run
+    ends at the first that fails: begin(name) names the check under way, which heads its PASS or
+    FAIL line; fail() prints that line and exits 1. Notes carry the driver's name."""
+
+    def __init__(self, program, first):
+        self.program, self.current = program, first
+
+    def begin(self, name):
+        self.current = name
+
+    def passed(self, detail):
+        print(f"PASS {self.current}: {detail}", flush=True)
+
+    def say(self, text):
+        print(f"{self.program}: {text}", flush=True)
+
+    def fail(self, text):
+        print(f"FAIL {self.current}: {text}", flush=True)
+        sys.exit(1)
+
+
 class Checks:
     def __init__(self, program, started=None):
         self.program = program
