@@ -36,7 +36,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -44,6 +43,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "forecast_body.h"
 
 namespace {
 
@@ -53,22 +54,9 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// Open-Meteo's reply for 12.5 °C, from the one copy of it that the drivers share
-// (GRADWANDLER_FORECAST_TEMPLATE, with $temperature and $unit in it), read once.
+// Open-Meteo's reply for 12.5 °C, as the service's tests serve it, made once.
 const std::string& Forecast() {
-  static const std::string body = [] {
-    std::ifstream file(GRADWANDLER_FORECAST_TEMPLATE, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.eof() && !file.good()) throw std::runtime_error("cannot read the forecast template");
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"$temperature", "12.5"}, {"$unit", "°C"}}) {
-      const auto at = text.find(name);
-      if (at == std::string::npos) throw std::runtime_error("the forecast template lacks " + name);
-      text.replace(at, name.size(), value);
-    }
-    return text;
-  }();
+  static const std::string body = gw::wetterdienst::testing::ForecastBody("12.5");
   return body;
 }
 
