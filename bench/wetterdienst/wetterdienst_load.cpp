@@ -377,6 +377,8 @@ int Main(int argc, char* argv[]) {
   }
 
   const FakeOpenMeteo upstream{std::chrono::milliseconds(delayMs)};
+  // The upstream budget lifted: Open-Meteo's, the default, would answer all but the first 600
+  // of the uncached run's requests with 503.
   const std::vector<std::string> flags = {"--port",
                                           "0",
                                           "--upstream",
@@ -390,7 +392,9 @@ int Main(int argc, char* argv[]) {
                                           "--max-fetches",
                                           "2000",
                                           "--cache-entries",
-                                          "100000"};
+                                          "100000",
+                                          "--upstream-limit",
+                                          "1000000000/s"};
   const auto duration =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 
