@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  gw::app::DisableDpiScaling();
+  gw::app::ConfigureDpiScaling();
   QApplication application(argc, argv);
   gw::app::ConfigureApplication();
   {
