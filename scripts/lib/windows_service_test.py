@@ -50,6 +50,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
+from gwtest.locales import german_locale
 from gwtest.report import Checks, Missing, expect, main_guard, wait_for
 
 SERVICE = "gradwandler-wetterdienst"
@@ -315,16 +316,7 @@ class Run:
 
     def german_locale(self):
         """de_DE.UTF-8 compiled into the work folder (LOCPATH), so that Wine runs in German."""
-        locale_dir = os.path.join(self.work, "locale")
-        if not os.path.isdir(os.path.join(locale_dir, "de_DE.UTF-8")):
-            os.makedirs(locale_dir, exist_ok=True)
-            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
-                                   os.path.join(locale_dir, "de_DE.UTF-8")],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
-            if made.returncode not in (0, 1):  # 1: made, with warnings
-                raise Missing("localedef de_DE.UTF-8 failed (the locales package?): %s"
-                              % made.stderr.decode(errors="replace").strip())
-        return locale_dir
+        return german_locale(os.path.join(self.work, "locale"))
 
     def install(self, *flags):
         """Runs the setup silently from the Downloads folder, beside the planted tools, and in it

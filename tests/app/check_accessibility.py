@@ -9,12 +9,18 @@ does, checks their roles, texts and label relations, then presses "Kelvin erhöh
 its accessible action and checks that the other fields follow; a right click into a field
 opens its context menu in German; the middle field's description follows the scale list.
 """
+import os
 import subprocess
 import sys
 import time
 
 import pyatspi
 from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "scripts", "lib"))
+# pylint: disable=wrong-import-position
+from gwtest.desktop import tool_env
 
 FIELDS = [
     "Celsius", "Wert in der gewählten Skala", "Kelvin", "Skala", "Siedetemperatur",
@@ -33,6 +39,10 @@ LABELLED = {"Celsius": "°Celsius", "Kelvin": "Kelvin", "Siedetemperatur": "Sied
             "Geografische Breite": "Breite"}
 
 failures = []
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], env=tool_env(os.environ), check=True, timeout=60)
 
 
 # How long a change may take to reach the accessibility tree: generous, since a loaded machine
@@ -95,7 +105,7 @@ def check_context_menu(field):
 
     def click():
         x, y = centre(field)
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
+        xdotool("mousemove", str(x), str(y), "click", "3")
         return False
 
     pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
@@ -104,7 +114,7 @@ def check_context_menu(field):
     pyatspi.Registry.start()
     pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
     check(heard == CONTEXT_MENU, f"the field's context menu reads {heard}")
-    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    xdotool("key", "Escape")
 
 
 def wait_for(read, expected, seconds=DEADLINE_S):
@@ -130,18 +140,16 @@ def check_middle_field_names_its_scale(by_name):
 
     check(described() == "°Fahrenheit", f"at the start the middle field is {described()!r}")
     x, y = centre(scales)
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1", "key", "Down"],
-                   check=True)
+    xdotool("mousemove", str(x), str(y), "click", "1", "key", "Down")
     seen = wait_for(described, "°Réaumur")
     check(seen == "°Réaumur", f"after Down in the list the middle field is {seen!r}")
     own.queryAction().doAction(0)  # the user scale, "°Quarn", becomes entry 4
     checked = wait_for(lambda: own.getState().contains(pyatspi.STATE_CHECKED), True)
     check(checked, "Eigene Einheit did not become checked")
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1",
-                    "key", "Down", "Down", "Down"], check=True)
+    xdotool("mousemove", str(x), str(y), "click", "1", "key", "Down", "Down", "Down")
     seen = wait_for(described, "°Quarn")
     check(seen == "°Quarn", f"with the user scale picked the middle field is {seen!r}")
-    subprocess.run(["xdotool", "type", "x"], check=True)
+    xdotool("type", "x")
     seen = wait_for(described, "keine Skala gewählt")
     check(seen == "keine Skala gewählt", f"with a typed scale the middle field is {seen!r}")
 

@@ -21,14 +21,15 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "scripts", "lib"))
 # pylint: disable=wrong-import-position
-from gwtest.desktop import inside_geometry, xwininfo_number
+from gwtest.desktop import inside_geometry, tool_env, xwininfo_number
 from gwtest.layout import Layout, at
 from gwtest.pixels import Shooter
 from gwtest.report import Checks, Failed, main_guard
 
 
 def x_tool(*argv):
-    return subprocess.run(argv, capture_output=True, text=True, check=True, timeout=60).stdout
+    return subprocess.run(argv, env=tool_env(os.environ), capture_output=True, text=True,
+                          check=True, timeout=60).stdout
 
 
 def colours_at(points):

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -33,10 +34,24 @@ using Clock = std::chrono::steady_clock;
 using weather::testing::FakeHttpServer;
 using weather::testing::Reply;
 
-// One xdotool command line; true when it succeeded. Safe on any thread: it only talks to the
-// X server, never to the window's objects.
+// One run of an X tool (xdotool, xmodmap); true when it succeeded. Safe on any thread: it only
+// talks to the X server, never to the window's objects. The tool runs in the UTF-8 locale
+// whatever the test's own: xdotool turns the text it types into key symbols through the
+// locale's character set, and under the C locale (no LANG at all) refuses every character beyond
+// ASCII ("Invalid multi-byte sequence"). The window under test keeps the caller's locale.
+bool RunXTool(const QString& program, const QStringList& arguments) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  QProcess tool;
+  tool.setProcessEnvironment(environment);
+  tool.setProcessChannelMode(QProcess::ForwardedChannels);
+  tool.start(program, arguments);
+  return tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit &&
+         tool.exitCode() == 0;
+}
+
 bool Xdotool(const QStringList& arguments) {
-  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+  return RunXTool(QStringLiteral("xdotool"), arguments);
 }
 
 // Waits, off the window's thread, until the fake server has read `count` requests: then the
@@ -196,11 +211,10 @@ TEST_F(OnTheDesktop, TheSymbolFieldTakesTwoCharactersOfItsCodePage) {
   // Keys of their own for the characters the test keyboard lacks: xdotool would map each one
   // to a spare key for its moment, and the window, which reads its input only after the last
   // call, would read them all through the last mapping.
-  ASSERT_EQ(QProcess::execute(QStringLiteral("xmodmap"),
-                              {QStringLiteral("-e"), QStringLiteral("keycode 200 = lstroke"),
-                               QStringLiteral("-e"), QStringLiteral("keycode 201 = EuroSign"),
-                               QStringLiteral("-e"), QStringLiteral("keycode 202 = U1F600")}),
-            0);
+  ASSERT_TRUE(RunXTool(QStringLiteral("xmodmap"),
+                       {QStringLiteral("-e"), QStringLiteral("keycode 200 = lstroke"),
+                        QStringLiteral("-e"), QStringLiteral("keycode 201 = EuroSign"),
+                        QStringLiteral("-e"), QStringLiteral("keycode 202 = U1F600")}));
   ASSERT_TRUE(Xdotool({QStringLiteral("type"), QStringLiteral("ł😀€x€")}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return Text(Field::CustomSymbol) == "€x"; }, 5000))
       << Text(Field::CustomSymbol);

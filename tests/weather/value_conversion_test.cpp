@@ -161,6 +161,7 @@ class GermanLocale {
   GermanLocale& operator=(const GermanLocale&) = delete;
 
   [[nodiscard]] bool HasCLocale() const { return switched_; }
+  static constexpr const char* kMissing = "Windows (or Wine) knows no German C locale";
 
  private:
   std::locale cpp_;
@@ -174,15 +175,15 @@ class GermanLocale {
       : cpp_(std::locale::global(std::locale(std::locale::classic(), new CommaDecimalPoint))) {
     [[maybe_unused]] const IgnoreGlibcLocPathLeak glibc;
 #ifdef GW_TEST_LOCALE_PATH
+    // With LOCPATH set glibc looks nowhere else, so an installed locale is tried after it.
     ::setenv("LOCPATH", GW_TEST_LOCALE_PATH, 1);
-#endif
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-      c_ = ::newlocale(LC_ALL_MASK, name, nullptr);
-      if (c_ != nullptr) break;
-    }
-#ifdef GW_TEST_LOCALE_PATH
+    c_ = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
     ::unsetenv("LOCPATH");
 #endif
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+      if (c_ != nullptr) break;
+      c_ = ::newlocale(LC_ALL_MASK, name, nullptr);
+    }
     if (c_ != nullptr) ::uselocale(c_);
   }
   ~GermanLocale() {
@@ -196,6 +197,16 @@ class GermanLocale {
   [[nodiscard]] bool HasCLocale() const {
     return c_ != nullptr;
   }
+#ifdef GW_TEST_LOCALE_PATH
+  static constexpr const char* kMissing =
+      "no German C locale: the one the build compiled into " GW_TEST_LOCALE_PATH
+      " does not load, and none is installed";
+#else
+  static constexpr const char* kMissing =
+      "no German C locale: the build compiles de_DE.UTF-8 from the locales package's sources "
+      "(/usr/share/i18n), which are missing, and none is installed; install locales "
+      "(scripts/install-deps does), then configure and build again";
+#endif
 
  private:
   std::locale cpp_;
@@ -203,15 +214,15 @@ class GermanLocale {
 };
 #endif
 
+// The C side is the point: there strtod would read "12,5". So a machine without the German C
+// locale fails the test rather than skips it, which would go unseen on every such machine.
 TEST(TextToDoubleLocaleTest, IgnoresAGermanLocale) {
   const GermanLocale german;
+  ASSERT_TRUE(german.HasCLocale()) << GermanLocale::kMissing;
   ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');
-  if (german.HasCLocale()) {
-    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
-  }
+  ASSERT_EQ(*std::localeconv()->decimal_point, ',');
   EXPECT_EQ(TextToDouble("12.5"), 12.5);
   EXPECT_EQ(TextToDouble("12,5"), 12.0);
-  if (!german.HasCLocale()) GTEST_SKIP() << "no German C locale installed: checked C++ side only";
 }
 
 struct RoundCase {

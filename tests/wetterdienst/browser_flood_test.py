@@ -6,9 +6,9 @@
 """Usage: browser_flood_test.py SERVICE_EXECUTABLE FAKE_OPEN_METEO HTTP_GET_HEADER
 
 A hostile web page in a real browser can neither spend the program's allowance nor the
-upstream's quota, nor read an answer. In a network and mount namespace of its own (port 80 is
-the service's, with its default limits, in front of the fake Open-Meteo FAKE_OPEN_METEO; the
-name rebind.test stands for a rebinding page's and points at loopback), headless Chromium opens
+upstream's quota, nor read an answer. In a network namespace of its own (port 80 is the
+service's, with its default limits, in front of the fake Open-Meteo FAKE_OPEN_METEO; the name
+rebind.test stands for a rebinding page's and points at loopback), headless Chromium opens
 a page served from another origin on loopback. For SECONDS it sends the weather query for ever
 new positions to http://localhost, http://127.0.0.1, http://[::1] and http://rebind.test as
 images and no-cors fetches, then tries to read /metrics from each. Meanwhile the program's
@@ -115,9 +115,12 @@ def program_fields(header):
 
 def chromium_command(profile, url):
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
+    # rebind.test is pointed at loopback by Chromium's own resolver, as a rebinding page's DNS
+    # would point it; localhost Chromium always takes as loopback itself. So nothing depends on
+    # the machine's /etc/hosts, which a root may lack or have changed.
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             f"--user-data-dir={profile}"]
+             "--host-resolver-rules=MAP rebind.test 127.0.0.1", f"--user-data-dir={profile}"]
     if os.geteuid() == 0:
         flags.append("--no-sandbox")  # Chromium refuses to start as root otherwise
     return [browser, *flags, url]
@@ -132,13 +135,9 @@ def main():
     executable, fake_open_meteo, header = blackbox.arguments(__doc__, 3)
     if not (shutil.which("chromium") or shutil.which("chromium-browser")):
         blackbox.skip(NAME, "chromium is missing (scripts/install-deps)")
-    blackbox.enter_namespace(NAME, mount=True)
+    blackbox.enter_namespace(NAME)
 
     work = tempfile.mkdtemp()
-    hosts = os.path.join(work, "hosts")
-    with open(hosts, "w") as f:
-        f.write("127.0.0.1 localhost\n::1 localhost\n127.0.0.1 rebind.test\n")
-    subprocess.run(["mount", "--bind", hosts, "/etc/hosts"], check=True)
     asked = os.path.join(work, "upstream-requests")
     upstream = subprocess.Popen([sys.executable, fake_open_meteo, "12.5", asked],
                                 stdout=subprocess.PIPE, text=True)

@@ -32,7 +32,19 @@ std::string Get(std::string_view target) {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
 }
 
-Connection::Connection(std::uint16_t port, std::string_view from) : socket_(io_) {
+namespace {
+
+// Every wait on it runs only the operations of the connection that waits: each read ends,
+// or is cancelled and ended, before its call returns.
+asio::io_context& ThreadEventLoop() {
+  thread_local asio::io_context io;
+  return io;
+}
+
+}  // namespace
+
+Connection::Connection(std::uint16_t port, std::string_view from)
+    : io_(ThreadEventLoop()), socket_(io_) {
   socket_.open(tcp::v4());
   socket_.bind({asio::ip::make_address(from), 0});
   socket_.connect({asio::ip::make_address("127.0.0.1"), port});

@@ -38,6 +38,10 @@ std::string ProgramRequest(std::string_view host, std::string_view query);
 // GET of `target` with a Host line and nothing else.
 std::string Get(std::string_view target);
 
+// The connections of one thread share its event loop: one of its own would cost each
+// connection three more descriptors (epoll, its wake-up and its timer), and a test that plays
+// a few hundred clients would run out of Debian's 1024. So a Connection is used on the thread
+// that made it, and never outlives that thread.
 class Connection {
  public:
   // From `from`, one of the loopback addresses, so that a test can play several clients.
@@ -55,7 +59,7 @@ class Connection {
       std::chrono::milliseconds wait = std::chrono::seconds(3));
 
  private:
-  boost::asio::io_context io_;
+  boost::asio::io_context& io_;  // the thread's
   boost::asio::ip::tcp::socket socket_;
   boost::beast::flat_buffer buffer_;  // what arrived beyond the last reply
   // The service has closed: seen by a read already, after which asio would wait for an edge

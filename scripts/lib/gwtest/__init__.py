@@ -3,10 +3,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """What the test drivers share: their report of checks, the virtual desktop (Xvfb and a window
-manager), the screen's pixels, the clipboard, the program's own layout, the fake Open-Meteo and
-network namespaces.
+manager), the screen's pixels, the clipboard, the program's own layout, the fake Open-Meteo,
+network namespaces and a German locale compiled for them.
 
 The standard library only, and the command-line tools that scripts/install-deps brings (Xvfb,
-xdotool, xprop, xwininfo, xclip, unshare, ip), so that a copy of this folder also works inside
-package-test's fresh Debian root.
+xdotool, xprop, xwininfo, xclip, unshare, ip, localedef), so that a copy of this folder also works
+inside package-test's fresh Debian root.
 """

@@ -6,6 +6,7 @@
 
 import subprocess
 
+from .desktop import tool_env
 from .report import wait_for
 
 NOTHING = "(nothing copied)"
@@ -13,14 +14,14 @@ NOTHING = "(nothing copied)"
 
 def read(env):
     """The clipboard's text, or None when nothing holds it."""
-    done = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env,
+    done = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=tool_env(env),
                           capture_output=True, timeout=10, check=False)
     return done.stdout.decode("utf-8", "replace") if done.returncode == 0 else None
 
 
 def write(env, text):
     # xclip stays as the owner of the selection; it must hold no pipe of ours.
-    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=env,
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=tool_env(env),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
 
 

@@ -27,6 +27,17 @@ X_SERVER_SECONDS = 30  # until it answers a client
 WM_SECONDS = 60  # until the window manager has announced itself
 # Where the program's window manager leaves no trace of the user's own desktop set-up.
 CLEAN_VARIABLES = ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
+# The X tools read and write text in the locale's character set: xdotool turns the text it
+# types into key symbols with mbstowcs, which fails on every character beyond ASCII under the C
+# locale ("Invalid multi-byte sequence"), and xprop escapes them. So whatever the caller's locale
+# (none, C, one of another character set), they get UTF-8: C.UTF-8, which every Debian has.
+TOOL_LOCALE = "C.UTF-8"
+
+
+def tool_env(env):
+    """`env` for an X tool: the same, in the UTF-8 locale (LC_ALL outweighs LANG and every other
+    LC_ variable). The program under test keeps `env` as the caller means it."""
+    return dict(env, LC_ALL=TOOL_LOCALE)
 
 
 def require(*tools):
@@ -44,7 +55,8 @@ class Desktop:
     """Xvfb on a display number it picks itself, with openbox when `wm` is set.
 
     `env` is the environment for programs on it (DISPLAY set, a private runtime folder, the
-    calling desktop's Wayland and Qt platform choice removed)."""
+    calling desktop's Wayland and Qt platform choice removed); the desktop's own tools and window
+    manager run in `tool_env(env)`."""
 
     def __init__(self, screen="1280x1024", wm=False, xvfb_args=(), env=None, work=None):
         self.screen, self.wm, self.xvfb_args = screen, wm, list(xvfb_args)
@@ -98,7 +110,8 @@ class Desktop:
             config = os.path.join(self.work, "config")
             os.makedirs(config, exist_ok=True)
             with open(os.path.join(log_dir, "wm.log"), "wb") as log:
-                self.manager = subprocess.Popen(["openbox"], env=dict(env, XDG_CONFIG_HOME=config),
+                self.manager = subprocess.Popen(["openbox"],
+                                                env=dict(tool_env(env), XDG_CONFIG_HOME=config),
                                                 stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             if not wait_for(self.wm_announced, WM_SECONDS):
                 raise DesktopFailed("openbox did not announce itself:\n"
@@ -131,15 +144,15 @@ class Desktop:
 
     def _query(self, argv):
         try:
-            done = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=30,
-                                  check=False)
+            done = subprocess.run(argv, env=tool_env(self.env), capture_output=True, text=True,
+                                  timeout=30, check=False)
         except (OSError, subprocess.TimeoutExpired):
             return None
         return done.stdout if done.returncode == 0 else None
 
     def run(self, *argv, check=True):
-        done = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=60,
-                              check=False)
+        done = subprocess.run(argv, env=tool_env(self.env), capture_output=True, text=True,
+                              timeout=60, check=False)
         if check and done.returncode != 0:
             raise RuntimeError(f"{' '.join(argv)}: {done.stderr.strip() or done.returncode}")
         return done.stdout
@@ -180,12 +193,12 @@ class Desktop:
 
     def merge_resources(self, text):
         """X resources on the root window, as a desktop sets them (xrdb)."""
-        subprocess.run(["xrdb", "-nocpp", "-merge"], input=text, env=self.env, text=True,
-                       check=True, timeout=30)
+        subprocess.run(["xrdb", "-nocpp", "-merge"], input=text, env=tool_env(self.env),
+                       text=True, check=True, timeout=30)
 
     def remove_resources(self):
-        subprocess.run(["xrdb", "-nocpp", "-remove"], env=self.env, check=True, timeout=30,
-                       stdin=subprocess.DEVNULL)
+        subprocess.run(["xrdb", "-nocpp", "-remove"], env=tool_env(self.env), check=True,
+                       timeout=30, stdin=subprocess.DEVNULL)
 
 
 def xwininfo_number(info, label):
