@@ -3,11 +3,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Gradwandler: start, show the one window centred on the desktop (maximised or minimised when
-// the start request asks so), run until it is closed.
+// the start request asks so), run until it is closed. Without a desktop to show it on, one
+// German line and status 1.
 #include <QApplication>
+#include <optional>
 
 #include "application.h"
 #include "main_window.h"
+#include "start_guard.h"
 #include "start_request.h"
 #include "window_placement.h"
 
@@ -19,7 +22,9 @@ int main(int /*argc*/, char* /*argv*/[]) {
   char name[] = "gradwandler";
   char* arguments[] = {name, nullptr};
   int count = 1;
+  std::optional<gw::app::StartGuard> guard(std::in_place);
   QApplication application(count, arguments);
+  guard.reset();
   gw::app::ConfigureApplication();
   const gw::app::GermanQtTexts germanTexts;
 

@@ -84,6 +84,7 @@ po::options_description Options(Flags& f) {
   // clang-format off
   options.add_options()
     ("help,h", "diese Hilfe zeigen")
+    ("version", "die Version zeigen")
     ("listen", po::value(&f.listen)->composing()
                    ->default_value(defaults.listenAddresses, defaults.listenAddresses.front())
                    ->value_name("ADRESSE"),
@@ -199,6 +200,67 @@ std::chrono::steady_clock::duration SecondsOrNever(double seconds, const char* f
       std::chrono::duration<double>(seconds));
 }
 
+// Boost keeps a refused value only among the substitutions of its English message, which a
+// derived class alone may read.
+struct RefusedValue : po::error_with_option_name {
+  static std::string Of(const po::error_with_option_name& e) {
+    const auto& substitutions = e.*(&RefusedValue::m_substitutions);
+    const auto value = substitutions.find("value");
+    return value == substitutions.end() ? std::string() : value->second;
+  }
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    joined += (joined.empty() ? "" : ", ") + std::string(name.starts_with('-') ? "" : "--") + name;
+  }
+  return joined;
+}
+
+// Boost.Program_options' refusals in German, each naming the option as it was given.
+std::string RefusalText(const po::error_with_option_name& e) {
+  const std::string option = e.get_option_name();
+  if (dynamic_cast<const po::unknown_option*>(&e) != nullptr) {
+    return "unbekannte Option " + option.substr(0, option.find('='));  // without its value
+  }
+  if (const auto* ambiguous = dynamic_cast<const po::ambiguous_option*>(&e)) {
+    return option + " ist mehrdeutig: " + Joined(ambiguous->alternatives());
+  }
+  if (const auto* syntax = dynamic_cast<const po::invalid_syntax*>(&e)) {
+    switch (syntax->kind()) {
+      case po::invalid_syntax::missing_parameter:
+      case po::invalid_syntax::empty_adjacent_parameter:
+        return option + " braucht einen Wert";
+      case po::invalid_syntax::extra_parameter:
+        return option + " nimmt keinen Wert";
+      default:
+        return "falsch geschriebene Option " + option;
+    }
+  }
+  if (const auto* validation = dynamic_cast<const po::validation_error*>(&e)) {
+    switch (validation->kind()) {
+      case po::validation_error::invalid_option_value:
+      case po::validation_error::invalid_bool_value:
+        return option + ": ungültiger Wert „" + RefusedValue::Of(e) + "“";
+      case po::validation_error::multiple_values_not_allowed:
+        return option + " nimmt nur einen Wert";
+      case po::validation_error::at_least_one_value_required:
+        return option + " braucht einen Wert";
+      default:
+        return "ungültige Option " + option;
+    }
+  }
+  if (dynamic_cast<const po::multiple_occurrences*>(&e) != nullptr) {
+    return option + " darf nur einmal vorkommen";
+  }
+  if (dynamic_cast<const po::multiple_values*>(&e) != nullptr) {
+    return option + " nimmt nur einen Wert";
+  }
+  if (dynamic_cast<const po::required_option*>(&e) != nullptr) return option + " fehlt";
+  return "ungültige Option " + option;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]) {
@@ -206,15 +268,26 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   const po::options_description options = Options(f);
   po::variables_map values;
   try {
-    po::store(po::command_line_parser(argc, argv).options(options).run(), values);
+    const po::parsed_options parsed = po::command_line_parser(argc, argv).options(options).run();
+    // A word without an option before it: Boost's store would pass over it unread.
+    for (const po::option& option : parsed.options) {
+      Require(option.position_key < 0,
+              "unerwartetes Argument „" +
+                  (option.original_tokens.empty() ? "" : option.original_tokens.front()) +
+                  "“; jede Einstellung ist eine Option wie --port 8080");
+    }
+    po::store(parsed, values);
     po::notify(values);
+  } catch (const po::error_with_option_name& e) {
+    throw std::invalid_argument(RefusalText(e));
   } catch (const po::error& e) {
-    throw std::invalid_argument(e.what());
+    throw std::invalid_argument(std::string("ungültige Kommandozeile: ") + e.what());
   }
 
   CommandLine line;
   line.help = values.count("help") > 0;
-  if (line.help) return line;
+  line.version = values.count("version") > 0;
+  if (line.help || line.version) return line;
 
   for (const std::string& address : f.listen) {
     boost::system::error_code ec;
@@ -338,6 +411,10 @@ std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActi
   if (line.idleExit) return *line.idleExit;
   return socketActivated ? std::chrono::milliseconds(kSocketActivatedIdleExit)
                          : std::chrono::milliseconds::zero();
+}
+
+std::string VersionText() {
+  return std::string("gradwandler-wetterdienst ") + GRADWANDLER_VERSION;
 }
 
 std::string HelpText() {

@@ -2,7 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The service's settings from its command line (Boost.Program_options), with --help.
+// The service's settings from its command line (Boost.Program_options), with --help and
+// --version.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,7 @@ namespace gw::wetterdienst {
 
 struct CommandLine {
   bool help = false;
+  bool version = false;  // --version: the service's name and version, nothing else
   Settings settings;
   std::vector<std::string> listenAddresses{"127.0.0.1"};  // each one --listen
   std::uint16_t port = 8080;
@@ -43,8 +45,9 @@ inline constexpr std::chrono::seconds kSocketActivatedIdleExit{300};
 // and never (zero) when the service listens itself, as nobody would start it again.
 std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActivated);
 
-// Throws std::invalid_argument with a German message for an unknown flag, a missing or bad
-// value, or a value outside its range.
+// Throws std::invalid_argument with a German message naming the flag for an unknown or
+// ambiguous flag, a missing, surplus or bad value, a value outside its range, or a word without
+// a flag. With --help or --version, the other flags' values are not checked.
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
 
 // Reads the API key and the shared cache's password into the settings (a commercial key sends
@@ -55,5 +58,8 @@ void ReadSecrets(CommandLine& line,
                  const std::function<std::optional<std::string>(const char*)>& environment);
 
 std::string HelpText();
+
+// "gradwandler-wetterdienst VERSION", VERSION the project's.
+std::string VersionText();
 
 }  // namespace gw::wetterdienst

@@ -136,7 +136,7 @@ int main(int argc, char* argv[]) {
   std::string refusal;
   try {
     line = gw::wetterdienst::ParseCommandLine(argc, argv);
-    if (!line.help) {
+    if (!line.help && !line.version) {
       gw::wetterdienst::ReadSecrets(line, [](const char* name) -> std::optional<std::string> {
         // NOLINTNEXTLINE(concurrency-mt-unsafe): read once at start, before any thread runs
         const char* value = std::getenv(name);
@@ -149,6 +149,10 @@ int main(int argc, char* argv[]) {
   }
   if (refusal.empty() && line.help) {
     std::cout << gw::wetterdienst::HelpText();
+    return 0;
+  }
+  if (refusal.empty() && line.version) {
+    std::cout << gw::wetterdienst::VersionText() << "\n";
     return 0;
   }
 

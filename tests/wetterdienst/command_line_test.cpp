@@ -259,14 +259,37 @@ TEST(CommandLine, ListensOnEveryAddressGiven) {
 TEST(CommandLine, HelpNamesEveryFlag) {
   EXPECT_TRUE(Parse({"--help"}).help);
   const std::string help = HelpText();
-  for (const char* flag :
-       {"--listen", "--port", "--upstream ", "--upstream-timeout", "--cache-time",
-        "--max-connections", "--idle-timeout", "--request-timeout", "--rate", "--header-limit",
-        "--user", "--stale-if-error", "--idle-exit", "--metrics-from-anywhere", "--upstream-limit",
-        "--api-key-file", "--shared-cache", "--shared-cache-password-file",
-        "--proxy-protocol-from"}) {
+  for (const char* flag : {"--version",
+                           "--listen",
+                           "--port",
+                           "--upstream ",
+                           "--upstream-timeout",
+                           "--cache-time",
+                           "--max-connections",
+                           "--idle-timeout",
+                           "--request-timeout",
+                           "--rate",
+                           "--header-limit",
+                           "--user",
+                           "--stale-if-error",
+                           "--idle-exit",
+                           "--metrics-from-anywhere",
+                           "--upstream-limit",
+                           "--api-key-file",
+                           "--shared-cache",
+                           "--shared-cache-password-file",
+                           "--proxy-protocol-from"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
+}
+
+// --version, like --help, is answered whatever else the command line holds.
+TEST(CommandLine, VersionIsAnsweredBeforeTheOtherFlagsAreChecked) {
+  EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_FALSE(Parse({}).version);
+  EXPECT_TRUE(Parse({"--port", "70000", "--version"}).version);
+  EXPECT_THAT(VersionText(),
+              ::testing::MatchesRegex("gradwandler-wetterdienst [0-9]+\\.[0-9]+\\.[0-9]+"));
 }
 
 struct BadFlag {
@@ -284,14 +307,26 @@ TEST_P(CommandLineRefuses, WithAMessageNamingTheFlag) {
     FAIL() << "accepted";
   } catch (const std::invalid_argument& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().messagePart), std::string::npos) << e.what();
+    // Boost's English wording ("unrecognised option '--colour'") never shows through.
+    EXPECT_EQ(std::string(e.what()).find("option"), std::string::npos) << e.what();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, CommandLineRefuses,
     ::testing::Values(
-        BadFlag{"Unknown", {"--colour"}, "colour"}, BadFlag{"MissingValue", {"--port"}, "port"},
-        BadFlag{"NotANumber", {"--port", "achtzig"}, "port"},
+        // Boost.Program_options' own refusals, each in German.
+        BadFlag{"Unknown", {"--colour"}, "unbekannte Option --colour"},
+        BadFlag{"UnknownShort", {"-x"}, "unbekannte Option -x"},
+        BadFlag{"Ambiguous", {"--max", "3"}, "--max ist mehrdeutig: --max-fetches, "},
+        BadFlag{"MissingValue", {"--port"}, "--port braucht einen Wert"},
+        BadFlag{"EmptyValue", {"--port="}, "--port braucht einen Wert"},
+        BadFlag{"NotANumber", {"--port", "achtzig"}, "--port: ungültiger Wert „achtzig“"},
+        BadFlag{"RateNotANumber", {"--rate", "schnell"}, "--rate: ungültiger Wert „schnell“"},
+        BadFlag{"SwitchWithValue", {"--systemd-sockets=ja"}, "--systemd-sockets nimmt keinen Wert"},
+        BadFlag{"Twice", {"--port", "80", "--port", "81"}, "--port darf nur einmal vorkommen"},
+        BadFlag{"WordWithoutFlag", {"--port", "80", "achtzig"}, "unerwartetes Argument „achtzig“"},
+        BadFlag{"WordAfterTheEnd", {"--", "--port"}, "unerwartetes Argument „--port“"},
         BadFlag{"PortTooLarge", {"--port", "65536"}, "--port"},
         BadFlag{"ListenNotAnAddress", {"--listen", "localhost"}, "--listen"},
         BadFlag{"SecondListenNotAnAddress", {"--listen", "::1", "--listen", "x"}, "--listen"},
@@ -303,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"NegativeRate", {"--rate", "-1"}, "--rate"},
         BadFlag{"VanishingRate", {"--rate", "1e-30"}, "--rate"},
         BadFlag{"AbsurdRate", {"--rate", "1e300"}, "--rate"},
-        BadFlag{"RateNotANumber", {"--rate", "nan"}, "--rate"},
+        BadFlag{"RateNaN", {"--rate", "nan"}, "--rate"},
         BadFlag{"AbsurdBurst", {"--burst", "1e300"}, "--burst"},
         BadFlag{"MoreConnectionsPerClientThanInAll",
                 {"--max-connections", "10", "--max-connections-per-client", "11"},
