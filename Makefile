@@ -11,40 +11,67 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
+# The build tree of each configure preset (CMakePresets.json).
+PRESET_DIRS := default:build dev:build-dev asan:build-asan fuzz:build-fuzz \
+               software-extended:build-soft windows:build-windows
+preset_dir = $(patsubst $(1):%,%,$(filter $(1):%,$(PRESET_DIRS)))
+
+# Through `sudo make ...` in a checkout of the user who called sudo: the packages are installed
+# as root, everything else runs as that user (runuser), so that the build trees stay theirs and
+# the tests run as on their own login. Plain root (CI, a root shell in a checkout of root's)
+# builds as root.
+ifneq ($(SUDO_USER),)
+ifeq ($(shell id -u),0)
+ifeq ($(shell stat -c %u .),$(SUDO_UID))
+AS_USER := runuser -u $(SUDO_USER) --
+override HOME := $(shell getent passwd $(SUDO_USER) | cut -d: -f6)
+endif
+endif
+endif
+
+# Which packages `deps` installs (scripts/install-deps): `make run` and `make wetterdienst` only
+# what building and starting the program takes, every other target what the tests take.
+DEPS_SET ?= test
+
 .PHONY: windows windows-zip windows-installer windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
-        format lint tidy wetterdienst bench
+        format lint tidy wetterdienst bench newcomer-test
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_SET)
 
 # In CI every compiler warning is an error.
 WERROR := $(if $(CI),ON,OFF)
 
+# A build tree that belongs to someone else (root's, after a `sudo make` of an older checkout) is
+# named before CMake fails in it.
 configure: deps
-	@cmake --preset $(PRESET) -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
+	@$(AS_USER) scripts/check-build-tree $(call preset_dir,$(PRESET))
+	@$(AS_USER) cmake --preset $(PRESET) -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
 
 build: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS)
+	@$(AS_USER) cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Only what scripts/run starts: the program, and the screenshot tool that scripts/xvfb-screenshot
 # uses when there is no display. The tests, benchmarks and fuzzers wait for `make test`.
+run: DEPS_SET := run
 run: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target gradwandler gradwandler_screenshot
-	@scripts/run
+	@$(AS_USER) cmake --build --preset $(PRESET) -j $(JOBS) --target gradwandler gradwandler_screenshot
+	@$(AS_USER) scripts/run
 
 # The weather service in the foreground on this machine's port 80, where the program's button
 # asks, in front of Open-Meteo. A port below 1024 needs root: started through sudo, the service
 # binds and then runs as nobody. WETTERDIENST_PORT picks another port, WETTERDIENST_FLAGS adds
 # flags (see build/gradwandler-wetterdienst --help).
 WETTERDIENST_PORT ?= 80
+wetterdienst: DEPS_SET := run
 wetterdienst: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target gradwandler-wetterdienst
+	@$(AS_USER) cmake --build --preset $(PRESET) -j $(JOBS) --target gradwandler-wetterdienst
 	@set -- build/gradwandler-wetterdienst --listen 127.0.0.1 --port $(WETTERDIENST_PORT) $(WETTERDIENST_FLAGS); \
 	if [ "$(WETTERDIENST_PORT)" -lt 1024 ] && [ "$$(id -u)" -ne 0 ]; then set -- sudo "$$@"; fi; \
 	exec "$$@"
 
 test: build
-	@ctest --preset $(PRESET) -j $(JOBS)
+	@$(AS_USER) ctest --preset $(PRESET) -j $(JOBS)
 ifeq ($(PRESET),default)
 	@$(MAKE) --no-print-directory test-software-extended
 endif
@@ -52,29 +79,33 @@ endif
 # The model and gauge tests once more, with Boost's software 80-bit type in place of the
 # x87 long double: the arithmetic every target without the x87 format takes.
 test-software-extended: deps
-	@cmake --preset software-extended -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
-	@cmake --build --preset software-extended -j $(JOBS)
-	@ctest --preset software-extended -j $(JOBS)
+	@$(AS_USER) scripts/check-build-tree $(call preset_dir,software-extended)
+	@$(AS_USER) cmake --preset software-extended -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
+	@$(AS_USER) cmake --build --preset software-extended -j $(JOBS)
+	@$(AS_USER) ctest --preset software-extended -j $(JOBS)
 
 # The edit-test loop: every test but the Xvfb windows and the fuzz runs.
 quick: build
-	@ctest --preset quick -j $(JOBS)
+	@$(AS_USER) ctest --preset quick -j $(JOBS)
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each (default 180).
 fuzz: deps
-	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz -j $(JOBS)
-	@scripts/fuzz build-fuzz $(FUZZ_SECONDS)
+	@$(AS_USER) scripts/check-build-tree $(call preset_dir,fuzz)
+	@$(AS_USER) cmake --preset fuzz >/dev/null
+	@$(AS_USER) cmake --build --preset fuzz -j $(JOBS)
+	@$(AS_USER) scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
 # The Debian packages (build/gradwandler_VERSION_ARCH.deb and
 # build/gradwandler-wetterdienst_VERSION_ARCH.deb).
 package: build
-	@cd build && cpack
+	@cd build && $(AS_USER) cpack
 
-# Installs the package with apt-get on a fresh Debian 12 root and starts it there.
+# Installs the package with apt-get on a fresh Debian 12 root and starts it there (as root:
+# `sudo make package-test` builds as the user, then runs the test as root).
+package-test: DEPS_SET := package
 package-test: package
 	@scripts/install-deps package
 	@scripts/package-test build
@@ -84,42 +115,51 @@ package-test: package
 export GRADWANDLER_WINDOWS_SDK ?= $(HOME)/.cache/gradwandler/windows-sdk
 
 windows:
-	@scripts/windows-sdk "$(GRADWANDLER_WINDOWS_SDK)"
-	@cmake --preset windows -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
-	@cmake --build --preset windows -j $(JOBS)
+	@scripts/install-deps windows
+	@$(AS_USER) scripts/check-build-tree $(call preset_dir,windows)
+	@$(AS_USER) scripts/windows-sdk "$(GRADWANDLER_WINDOWS_SDK)"
+	@$(AS_USER) cmake --preset windows -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
+	@$(AS_USER) cmake --build --preset windows -j $(JOBS)
 
 # build-windows/gradwandler-VERSION-windows-x86_64.zip: the executable, the README and its
 # Windows page, the licences.
 windows-zip: windows
-	@cd build-windows && cpack -G ZIP
+	@cd build-windows && $(AS_USER) cpack -G ZIP
 
 # build-windows/gradwandler-VERSION-setup.exe: the installer of the program and its weather
 # service (NSIS; /S installs or uninstalls silently).
 windows-installer: windows
-	@cmake --build --preset windows --target installer
+	@$(AS_USER) cmake --build --preset windows --target installer
 
 # The Windows tests, the executable and the installer's round trip under Wine on Xvfb.
 windows-test: windows-installer build
-	@scripts/windows-test build-windows build
+	@$(AS_USER) scripts/windows-test build-windows build
 
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@git ls-files '*.cpp' '*.h' | $(AS_USER) xargs clang-format -i
 
 # The benchmark executables in build/bench (their figures: docs/benchmarks.md); they are no tests.
+bench: DEPS_SET := bench
 bench: configure
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
+	@$(AS_USER) cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
 
 # Style and lint of the sources, apart from the tests: the relative links of README.md and
 # docs/*.md, the formatting of every tracked C++ file, then clang-tidy over the program's
 # sources. clang-tidy checks again only the sources that changed (with what they include) since
 # they last passed; see scripts/check-tidy. The site service's page is on its way.
 lint: build
-	@python3 docs/check_links.py
-	@scripts/check-format
-	@scripts/check-tidy build
+	@$(AS_USER) python3 docs/check_links.py
+	@$(AS_USER) scripts/check-format
+	@$(AS_USER) scripts/check-tidy build
 
 tidy: build
-	@scripts/check-tidy build
+	@$(AS_USER) scripts/check-tidy build
 
 clean:
 	@rm -rf build build-dev build-asan build-fuzz build-soft build-windows build-windows-loopback
+
+# As a newcomer on a fresh Debian 12 (debootstrap, as root): clones this checkout's commit as a
+# normal user with sudo, runs `make run` and `make test`, checks the build trees' owner, the
+# skipped tests and the daemons, and reports what each command installed.
+newcomer-test:
+	@scripts/newcomer-test $(NEWCOMER_FLAGS)
