@@ -61,7 +61,7 @@ from gwtest.open_meteo import FakeOpenMeteo  # noqa: E402
 NAME = "site_guide_test"
 WAIT = 20  # seconds any one condition may take
 # haproxy closes its idle connections to a server every 5 s, a part of them at a time.
-IDLE_CLOSE = 45
+IDLE_CLOSE = 40
 TEMPERATURE = "7.5"
 POSITION = "lat=50.83&lon=12.85"
 DEBIAN_HAPROXY = "/etc/haproxy/haproxy.cfg"
