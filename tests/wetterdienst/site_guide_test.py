@@ -40,8 +40,9 @@ What differs here from a site, and why; nothing else of the page is changed:
 Then: a query for the desktops' name through haproxy reaches the fake Open-Meteo once and is
 answered, from each instance in turn; the page's command prints what the page says; and once
 haproxy has reset the connections it kept to the instances, with its health checks going on
-meanwhile, every instance has written the page's one start line and nothing else. Waits for conditions, never for fixed times. Exits 0, 1
-(a check failed) or 77 (skipped: a component is missing).
+meanwhile, every instance has written the page's one start line and nothing else. Waits for
+conditions, never for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: a component is
+missing).
 """
 
 import os
