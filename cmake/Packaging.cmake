@@ -129,6 +129,24 @@ endif()
 set(GRADWANDLER_PACKAGE_MAINTAINER "The Gradwandler developers <entwickler@gradwandler.de>"
     CACHE STRING "Maintainer of the Debian packages, as \"Name <address>\"")
 
+# A program built to ask a site's own service (GRADWANDLER_WEATHER_HOST another machine, see
+# docs/site-service.md) is not the ordinary package of its version, and must not pass for it:
+# its version says so (1.2.0+site, which dpkg orders after 1.2.0, so that the ordinary package
+# of the same version never replaces it), and it neither asks for nor recommends a service on
+# the desktop. A host on this machine (localhost:8080) is still the ordinary build.
+if(GRADWANDLER_WEATHER_HOST MATCHES "^(localhost|127\\.0\\.0\\.1|\\[::1\\])(:[0-9]+)?$")
+  set(GRADWANDLER_SITE_BUILD OFF)
+  set(GRADWANDLER_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(GRADWANDLER_WEATHER_SOURCE "the
+weather service on this machine, gradwandler-wetterdienst, which this package
+recommends.")
+else()
+  set(GRADWANDLER_SITE_BUILD ON)
+  set(GRADWANDLER_PACKAGE_VERSION ${PROJECT_VERSION}+site)
+  set(GRADWANDLER_WEATHER_SOURCE "the
+site's weather service at ${GRADWANDLER_WEATHER_HOST}.")
+endif()
+
 set(CPACK_PACKAGE_NAME gradwandler)
 set(CPACK_PACKAGE_VENDOR "The Gradwandler developers")
 set(CPACK_PACKAGE_CONTACT "${GRADWANDLER_PACKAGE_MAINTAINER}")
@@ -139,12 +157,11 @@ Gradwandler shows one temperature in degrees Celsius, in kelvin and in a
 second scale of your choice (Fahrenheit, Reaumur, Delisle, Romer or a scale
 you define yourself), and when you change one of the three numbers the other
 two follow at once. Three drawn thermometers show the same temperature on one
-shared scale. A button fetches the current air temperature for a place from the
-weather service on this machine, gradwandler-wetterdienst, which this package
-recommends. The user interface is in German.")
+shared scale. A button fetches the current air temperature for a place from ${GRADWANDLER_WEATHER_SOURCE}
+The user interface is in German.")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${GRADWANDLER_DESCRIPTION}")
 set(CPACK_DEBIAN_GRADWANDLER_DESCRIPTION "${GRADWANDLER_DESCRIPTION}")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${GRADWANDLER_PACKAGE_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Gradwandler)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -162,8 +179,10 @@ if(TARGET gradwandler-wetterdienst)
   set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_NAME gradwandler)
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_NAME gradwandler-wetterdienst)
   # The button asks localhost: installing the program brings the service that answers there,
-  # unless recommendations are switched off.
-  set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_RECOMMENDS gradwandler-wetterdienst)
+  # unless recommendations are switched off. A site's build asks the site's service instead.
+  if(NOT GRADWANDLER_SITE_BUILD)
+    set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_RECOMMENDS gradwandler-wetterdienst)
+  endif()
   set(CPACK_DEBIAN_WETTERDIENST_DESCRIPTION
       "weather service for Gradwandler's current-temperature button
 gradwandler-wetterdienst answers the weather query of the Gradwandler

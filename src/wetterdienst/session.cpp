@@ -39,11 +39,21 @@ constexpr std::size_t kLingerBytes = std::size_t{64} * 1024;
 constexpr std::string_view kMalformed = "Anfrage abgewiesen";
 constexpr std::string_view kForeign = "Anfrage einer Webseite";
 
-// Ends of a read that are no failure: the client closed between requests, or the server
-// closed the connection itself (stopping, or making room).
+// A client that went away: it reset the connection (haproxy does so to the connections it
+// keeps for further requests once they have been idle a few seconds; so does a program
+// killed, or a NAT that forgot the connection), or ended its stream in the middle of a request.
+// That is how clients leave, no fault worth a line in the log: behind a balancer it would be a
+// line for every quiet moment.
+bool ClientWentAway(const beast::error_code& ec) {
+  return ec == asio::error::connection_reset || ec == asio::error::broken_pipe ||
+         ec == asio::error::connection_aborted || ec == http::error::partial_message;
+}
+
+// Ends of a read that are no failure: the client closed between requests or went away, or the
+// server closed the connection itself (stopping, or making room).
 bool IsOrdinaryEnd(const beast::error_code& ec) {
   return ec == asio::error::eof || ec == http::error::end_of_stream ||
-         ec == asio::error::operation_aborted;
+         ec == asio::error::operation_aborted || ClientWentAway(ec);
 }
 
 WeatherService::Method MethodOf(http::verb verb) {
@@ -170,8 +180,8 @@ void Session::OnRead(beast::error_code ec, std::size_t n) {
   if (!socket_.is_open()) return;
   if (ec) {
     // Idle too long or the client closing between requests is the ordinary end of a
-    // kept-alive connection; closing within a header is not.
-    if (ec == asio::error::eof && parser_ && parser_->got_some()) parser_->put_eof(ec);
+    // kept-alive connection; a client closing within a header has gone away, and what it sent
+    // is no request to answer.
     if (!IsOrdinaryEnd(ec)) Fail("lesen", ec);
     return;
   }
@@ -299,7 +309,7 @@ void Session::Write(const Answer& answer) {
   beast::error_code ec;
   const std::size_t written = socket_.write_some(buffers, ec);
   if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
-    Fail("schreiben", ec);
+    if (!ClientWentAway(ec)) Fail("schreiben", ec);
     Close();
     return;
   }
@@ -322,7 +332,7 @@ void Session::Write(const Answer& answer) {
                     [self = shared_from_this()](beast::error_code failed, std::size_t) {
                       if (!self->socket_.is_open()) return;
                       if (failed) {
-                        if (failed != asio::error::operation_aborted) {
+                        if (failed != asio::error::operation_aborted && !ClientWentAway(failed)) {
                           self->Fail("schreiben", failed);
                         }
                         return;

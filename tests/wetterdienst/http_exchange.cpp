@@ -121,6 +121,15 @@ std::optional<std::string> Connection::ReadUntilClosed(std::chrono::milliseconds
   return bytes;
 }
 
+void Connection::Reset() {
+  socket_.set_option(asio::socket_base::linger(true, 0));
+  socket_.close();
+}
+
+void Connection::Close() {
+  socket_.close();
+}
+
 std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request,
                                   std::string_view from) {
   Connection connection(port, from);

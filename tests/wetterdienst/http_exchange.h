@@ -57,6 +57,10 @@ class Connection {
   // `wait`.
   std::optional<std::string> ReadUntilClosed(
       std::chrono::milliseconds wait = std::chrono::seconds(3));
+  // Ends the connection with a reset (SO_LINGER 0), as a client that is killed or gives up
+  // does; Close() ends it with the end of its stream.
+  void Reset();
+  void Close();
 
  private:
   boost::asio::io_context& io_;  // the thread's

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -523,6 +524,68 @@ TEST(FailureLog, ReportsEachFailedRequestOnceWithoutTheClient) {
   EXPECT_NE(lines[0].find("400"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("nicht rechtzeitig"), std::string::npos) << lines[1];
   for (const auto& line : lines) EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
+}
+
+// The connections the service holds open, as /metrics tells on one of its own.
+std::string OpenConnections(std::uint16_t port) {
+  const auto metrics = Exchange(port, Get("/metrics"));
+  const std::string key = "\nwetterdienst_connections_open ";
+  const auto at = metrics ? metrics->body.find(key) : std::string::npos;
+  if (at == std::string::npos) return "no metrics";
+  const auto from = at + key.size();
+  return metrics->body.substr(from, metrics->body.find('\n', from) - from);
+}
+
+// A client that goes away (a reset, or the end of its stream in the middle of a request) is how
+// clients leave, haproxy's idle connections among them: the log stays quiet, wherever the
+// connection was. Each case waits until the service has seen its connection end.
+TEST(FailureLog, SaysNothingOfAClientThatGoesAway) {
+  FakeHttpServer upstream({Delayed("3", 300ms)}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.upstream.timeout = 2s;
+  LogLines log;
+  const RunningService service(settings, log.Log());
+  struct Case {
+    const char* what;
+    std::function<void(Connection&)> leave;
+  };
+  const Case cases[] = {
+      {"reset before a request", [](Connection& c) { c.Reset(); }},
+      {"reset between requests",
+       [](Connection& c) {
+         c.Send(Get("/healthz"));
+         ASSERT_TRUE(c.Read());
+         c.Reset();
+       }},
+      {"reset within a header",
+       [](Connection& c) {
+         c.Send("GET /healthz HTTP/1.1\r\nHo");
+         c.Reset();
+       }},
+      {"end of stream within a header",
+       [](Connection& c) {
+         c.Send("GET /healthz HTTP/1.1\r\nHo");
+         c.Close();
+       }},
+      // Gone once the service has asked the upstream: the answer meets the reset.
+      {"reset while its answer is worked out",
+       [&upstream](Connection& c) {
+         c.Send(Weather("lat=1&lon=2"));
+         ASSERT_TRUE(WaitUntil([&] { return upstream.RequestsReceived() == 1; }));
+         c.Reset();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connection connection(service.Port());
+    c.leave(connection);
+    // The connection asking /metrics is the one open.
+    EXPECT_TRUE(WaitUntil([&] { return OpenConnections(service.Port()) == "1"; }))
+        << OpenConnections(service.Port());
+    const auto lines = log.Lines();
+    EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+    if (!lines.empty()) break;  // every case after it would show the same line
+  }
 }
 
 }  // namespace
