@@ -12,6 +12,7 @@ Exit codes follow CTest's use here: 0 passed, 1 a check failed, 77 skipped.
 
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -20,6 +21,7 @@ import threading
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "scripts", "lib"))
 # pylint: disable=wrong-import-position
+from gwtest import netns  # noqa: E402
 from gwtest.report import wait_for  # noqa: E402
 
 SKIP = 77
@@ -41,21 +43,24 @@ def arguments(usage, count):
 
 def enter_namespace(name, mount=False):
     """Re-runs this script in a network namespace of its own with loopback up (and a mount
-    namespace whose mounts stay private to it); returns in the child only."""
+    namespace whose mounts stay private to it), as a user inside a user namespace of its own
+    (gwtest.netns); returns in the child only. Skips when the kernel gives no such namespace."""
     if os.environ.get("GRADWANDLER_TEST_NETNS") == name:
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-        if mount:
-            subprocess.run(["mount", "--make-rprivate", "/"], check=True)
         return
-    if os.geteuid() != 0:
-        skip(name, "needs root for a namespace of its own")
-    for tool in ("unshare", "ip"):
-        if subprocess.run(["sh", "-c", f"command -v {tool}"], capture_output=True).returncode:
-            skip(name, f"{tool} is missing")
+    refused = netns.refusal()
+    if refused:
+        skip(name, refused)
     env = dict(os.environ, GRADWANDLER_TEST_NETNS=name)
-    flags = ["--net"] + (["--mount"] if mount else [])
-    result = subprocess.run(["unshare", *flags, sys.executable, *sys.argv], env=env)
+    result = subprocess.run(netns.unshare_argv([sys.executable, *sys.argv], mount=mount),
+                            env=env, check=False)
     sys.exit(result.returncode)
+
+
+def program(name):
+    """The path of the program `name`, or None. Searched in /usr/sbin and /sbin as well: a
+    user's PATH on Debian lacks them, and daemons such as haproxy live there."""
+    path = os.pathsep.join([os.environ.get("PATH", os.defpath), "/usr/sbin", "/sbin"])
+    return shutil.which(name, path=path)
 
 
 def wait_until(condition, timeout, step=0.01):

@@ -16,7 +16,7 @@ request (its fields read from HTTP_GET_HEADER, the program's own source) is sent
 a second. Checks: every one of the program's requests gets 200; Open-Meteo is asked once, for
 the program's position; the page's requests reached the service and were refused (403, and 421
 for rebind.test), and the page read nothing; the log stays bounded. Prints the figures. Exits 0,
-1 (a check failed) or 77 (skipped: not root, or no chromium).
+1 (a check failed) or 77 (skipped: no chromium, or the kernel refuses the namespaces).
 """
 
 import http.server

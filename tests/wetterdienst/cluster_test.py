@@ -18,8 +18,8 @@ any loopback address. In turn:
   - the upstream budget (--upstream-limit) holds across the instances: past it, 503 with
     Retry-After.
 Waits for conditions (ports, haproxy's health state read from its stats socket, /metrics), never
-for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: not root, or redis-server or haproxy
-missing).
+for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: redis-server or haproxy missing, or
+the kernel refuses the namespace).
 """
 
 import concurrent.futures
@@ -115,8 +115,9 @@ class Redis:
     def start(self):
         # No persistence: what it holds is a cache, built again by the next calls.
         self.process = subprocess.Popen(
-            ["redis-server", "--port", str(self.port), "--bind", "127.0.0.1", "--save", "",
-             "--appendonly", "no", "--maxmemory", "16mb", "--maxmemory-policy", "allkeys-lru"],
+            [blackbox.program("redis-server"), "--port", str(self.port), "--bind", "127.0.0.1",
+             "--save", "", "--appendonly", "no", "--maxmemory", "16mb",
+             "--maxmemory-policy", "allkeys-lru"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not blackbox.wait_until(lambda: self.answers(), WAIT):
             raise RuntimeError("redis-server did not start")
@@ -163,7 +164,7 @@ backend wetterdienst
 {servers}
 """)
         self.port = port
-        self.process = subprocess.Popen(["haproxy", "-db", "-f", config],
+        self.process = subprocess.Popen([blackbox.program("haproxy"), "-db", "-f", config],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                         text=True)
 
@@ -197,7 +198,7 @@ backend wetterdienst
 def main():
     executable, fake = blackbox.arguments(__doc__, 2)
     for tool in ("redis-server", "haproxy"):
-        if shutil.which(tool) is None:
+        if blackbox.program(tool) is None:
             blackbox.skip(NAME, f"{tool} is missing")
     blackbox.enter_namespace(NAME)
     checks = blackbox.Checks(NAME)

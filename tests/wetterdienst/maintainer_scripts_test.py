@@ -10,13 +10,15 @@ Usage: maintainer_scripts_test.py SYSTEMD_DIR WEBSERVER_DIR
 
 SYSTEMD_DIR holds the scripts, the units and the triggers file (src/wetterdienst/systemd),
 WEBSERVER_DIR the note's steps (src/wetterdienst/webserver). Each case is a machine of its own:
-its /etc/systemd/system, /var/lib/systemd, /usr/lib/systemd/system and the package's files are
-directories of the test, mounted in place of this machine's in a mount namespace, and
-/run/systemd/system says whether systemd runs. Debian's deb-systemd-helper keeps the state;
-systemctl, deb-systemd-invoke and dpkg-query are the stand-ins of maintainer_script_helpers.py.
+its /etc/systemd/system, /var/lib/systemd, /usr/lib/systemd/system, /etc/init.d and the
+package's files are directories of the test, mounted in place of this machine's in a mount
+namespace, and /run/systemd/system says whether systemd runs. Debian's deb-systemd-helper keeps
+the state; systemctl, deb-systemd-invoke and dpkg-query are the stand-ins of
+maintainer_script_helpers.py.
 The whole test runs in a network namespace of its own, so that a listener on port 80 is the
-test's alone. Exits 77 (skipped) when not root, or without unshare, ip, systemctl or
-deb-systemd-helper.
+test's alone; as a user, in a user namespace of its own that owns it and the mounts. Exits 77
+(skipped) without unshare, ip, systemctl or deb-systemd-helper, or when the kernel refuses the
+namespaces.
 """
 
 import json
@@ -29,6 +31,9 @@ import tempfile
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import blackbox  # noqa: E402  pylint: disable=wrong-import-position
+
 SOCKET = "gradwandler-wetterdienst.socket"
 BACKEND = "gradwandler-wetterdienst-backend.socket"
 SERVICE = "gradwandler-wetterdienst.service"
@@ -72,8 +77,8 @@ class Machine:
     def __init__(self, root, systemd_dir, webserver_dir, packages=()):
         self.root = root
         self.systemd_dir = systemd_dir
-        for d in ("etc", "var", "units", "state", "bin", "share-upper/gradwandler-wetterdienst",
-                  "share-work"):
+        for d in ("etc", "var", "units", "init.d", "state", "bin",
+                  "share-upper/gradwandler-wetterdienst", "share-work"):
             os.makedirs(os.path.join(root, d), exist_ok=True)
         shutil.copy(os.path.join(webserver_dir, STEPS),
                     os.path.join(root, "share-upper/gradwandler-wetterdienst", STEPS))
@@ -148,6 +153,9 @@ class Machine:
             f"mount --bind {r}/etc /etc/systemd/system",
             f"mount --bind {r}/var /var/lib/systemd",
             f"mount --bind {r}/units /usr/lib/systemd/system",
+            # No SysV scripts: for a unit with one (this machine's nginx, say) systemctl would
+            # run update-rc.d on this machine's /etc/rc?.d.
+            f"mount --bind {r}/init.d /etc/init.d",
             "mount -t overlay overlay -o lowerdir=/usr/share,"
             f"upperdir={r}/share-upper,workdir={r}/share-work /usr/share",
             "mount -t tmpfs tmpfs /run",
@@ -501,24 +509,12 @@ def main():
         print(f"usage: {sys.argv[0]} SYSTEMD_DIR WEBSERVER_DIR", file=sys.stderr)
         return 2
     systemd_dir, webserver_dir = (os.path.abspath(a) for a in sys.argv[1:])
-    if os.geteuid() != 0:
-        print("maintainer_scripts_test: skipped, needs root for mount and network namespaces")
-        return 77
-    for tool in ("unshare", "ip"):
-        if shutil.which(tool) is None:
-            print(f"maintainer_scripts_test: skipped, {tool} is missing")
-            return 77
     for tool in ("/usr/bin/systemctl", "/usr/bin/deb-systemd-helper"):
         if not os.access(tool, os.X_OK):
             print(f"maintainer_scripts_test: skipped, {tool} is missing")
             return 77
-    if os.environ.get("MAINTAINER_SCRIPTS_TEST_INSIDE") != "1":
-        env = dict(os.environ, MAINTAINER_SCRIPTS_TEST_INSIDE="1")
-        return subprocess.run(["unshare", "--net", "--mount", sys.executable] + sys.argv,
-                              env=env, check=False).returncode
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     # Mounts made for a case stay in the case's own namespace, never reach this machine's.
-    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+    blackbox.enter_namespace("maintainer_scripts_test", mount=True)
 
     work = tempfile.mkdtemp(prefix="maintainer-scripts-test.")
     count = [0]

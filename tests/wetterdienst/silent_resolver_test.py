@@ -13,7 +13,7 @@ answer two positions asked one after the other with 504 within a few seconds eac
 thread joined on the time-out would hold up the upstream thread, and the second position with
 it, until the lookup gave up), answer /healthz meanwhile, and end cleanly on SIGTERM while the
 lookups still hang. Prints how long each answer took. Exits 0, 1 (a check failed) or 77
-(skipped: not root).
+(skipped: the kernel refuses the namespaces).
 """
 
 import os
