@@ -5,6 +5,11 @@
 
 # Sourced by the scripts that run the program on a virtual X screen of their own.
 #
+# Xvfb runs with -noreset. Without it the server resets when its last client leaves and drops
+# every connection still being set up at that moment: a readiness poll (xprop) leaving just as
+# openbox or the program connected made that one fail to open the display, and openbox never
+# announced itself.
+#
 # On a loaded machine (a whole test suite in parallel) an X server or window manager can take
 # many seconds to come up, and now and then one fails outright. So each step waits for the
 # condition that says it is ready, with a generous deadline, and a desktop that does not come up
@@ -27,10 +32,10 @@ x_accepts() { xprop -root -len 0 >/dev/null 2>&1; }
 # wm_announced: a window manager has announced itself on DISPLAY's root window.
 wm_announced() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# start_xvfb WORK [WxH [ARGUMENT]...]: starts Xvfb (default 1280 x 1024, 24 bits, no TCP, any
-# further arguments passed on) on a display number it picks itself and returns once a client can
-# connect; its log goes to WORK/xvfb.log. Sets xvfb_pid and exports DISPLAY. Tries twice; returns
-# 1, after printing the log, when the server never came up.
+# start_xvfb WORK [WxH [ARGUMENT]...]: starts Xvfb (default 1280 x 1024, 24 bits, no TCP, no
+# reset, any further arguments passed on) on a display number it picks itself and returns once a
+# client can connect; its log goes to WORK/xvfb.log. Sets xvfb_pid and exports DISPLAY. Tries
+# twice; returns 1, after printing the log, when the server never came up.
 start_xvfb() {
   local attempt
   for attempt in 1 2; do
@@ -45,7 +50,8 @@ start_xvfb_once() {
   local work=$1 screen=${2:-1280x1024}
   shift $(($# < 2 ? $# : 2))
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset "$@" \
+    3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   if wait_for 60 test -s "$work/display"; then
     DISPLAY=":$(head -n 1 "$work/display")"

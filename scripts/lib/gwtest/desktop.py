@@ -9,6 +9,10 @@ The desktop is ready when the X server accepts connections and, with a window ma
 manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK): before that a window
 may come up unmanaged, unframed or unfocused. Either waits with a deadline; if one of them fails,
 the whole set-up is made once more from scratch before the driver gives up.
+
+Xvfb runs with -noreset. Without it the server resets when its last client leaves and drops every
+connection still being set up at that moment: a readiness poll (xprop) leaving just as openbox or
+the program connected made that one fail to open the display, and openbox never announced itself.
 """
 
 import os
@@ -76,7 +80,7 @@ class Desktop:
         with open(os.path.join(log_dir, "xvfb.log"), "wb") as log:
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(told), "-screen", "0", f"{self.screen}x24",
-                 "-nolisten", "tcp", *self.xvfb_args],
+                 "-nolisten", "tcp", "-noreset", *self.xvfb_args],
                 pass_fds=(told,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         os.close(told)
         # Xvfb writes its display number once it accepts connections; the pipe closes without
