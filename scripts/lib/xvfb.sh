@@ -5,20 +5,37 @@
 
 # Sourced by the scripts that run the program on a virtual X screen of their own.
 #
-# On a loaded machine (a whole test suite in parallel) an X server or window manager can take
-# many seconds to come up, and now and then one fails outright. So each step waits for the
-# condition that says it is ready, with a generous deadline, and a desktop that does not come up
-# is set up once more from scratch before the caller is told.
+# Xvfb runs with -noreset. Without it the server resets when its last client leaves and drops
+# every connection still being set up at that moment: a readiness poll (xprop) leaving just as
+# openbox or the program connected made that one fail to open the display, and openbox never
+# announced itself.
+#
+# On a loaded machine (a whole test suite in parallel, sanitizers on) a desktop can still take
+# seconds to come up, so each step waits for the condition that says it is ready, all within one
+# deadline for the attempt, and a desktop that does not come up is set up once more from scratch
+# before the caller is told. Two attempts fit in the ctest time-outs of the tests that use it
+# (tests/app/CMakeLists.txt). Each attempt's logs stay in WORK/desktop-N.
 
-# wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds; returns 1
-# when it has not by the deadline.
+# The deadline of one attempt, from starting Xvfb to openbox's announcement: beside a parallel
+# build with the sanitizer suite running, an attempt took at most a few seconds.
+DESKTOP_ATTEMPT_SECONDS=15
+
+# wait_until DEADLINE COMMAND...: runs COMMAND every tenth of a second until it succeeds; returns
+# 1 once $SECONDS has reached DEADLINE.
+wait_until() {
+  local deadline=$1
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# wait_for SECONDS COMMAND...: wait_until, SECONDS from now.
 wait_for() {
   local deadline=$((SECONDS + $1))
   shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
+  wait_until "$deadline" "$@"
 }
 
 # x_accepts: the X server on DISPLAY answers a client.
@@ -27,33 +44,102 @@ x_accepts() { xprop -root -len 0 >/dev/null 2>&1; }
 # wm_announced: a window manager has announced itself on DISPLAY's root window.
 wm_announced() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# start_xvfb WORK [WxH [ARGUMENT]...]: starts Xvfb (default 1280 x 1024, 24 bits, no TCP, any
-# further arguments passed on) on a display number it picks itself and returns once a client can
-# connect; its log goes to WORK/xvfb.log. Sets xvfb_pid and exports DISPLAY. Tries twice; returns
-# 1, after printing the log, when the server never came up.
-start_xvfb() {
-  local attempt
+# done_or_ended PID COMMAND...: COMMAND succeeds, or process PID has ended (waiting is no use).
+done_or_ended() {
+  local pid=$1
+  shift
+  "$@" || ! kill -0 "$pid" 2>/dev/null
+}
+
+# start_xvfb WORK [WxH [ARGUMENT]...]: starts Xvfb (default 1280 x 1024, 24 bits, no TCP, no
+# reset, any further arguments passed on) on a display number it picks itself and returns once a
+# client can connect. Sets xvfb_pid and exports DISPLAY. Tries twice; returns 1, after printing
+# the logs, when the server never came up.
+start_xvfb() { _start_twice _xvfb_attempt "$@"; }
+
+# start_desktop WORK [WxH [ARGUMENT]...]: Xvfb as start_xvfb, then openbox with a configuration
+# of its own (WORK/config), returning once the manager has announced itself. Sets xvfb_pid and
+# wm_pid. When either part does not come up, both are stopped and the desktop is set up once more;
+# returns 1, after printing the logs, when the second try fails as well.
+start_desktop() { _start_twice _desktop_attempt "$@"; }
+
+# _start_twice ATTEMPT WORK [ARGUMENT]...: ATTEMPT LOGS DEADLINE WORK [ARGUMENT]... at most
+# twice. An attempt runs in this shell (its pids and DISPLAY are the caller's) and leaves why it
+# failed in LOGS/why.
+_start_twice() {
+  local attempt_function=$1 work=$2 attempt logs log
   for attempt in 1 2; do
-    if start_xvfb_once "$@"; then return 0; fi
-    [ "$attempt" = 2 ] || echo "xvfb: the X server did not come up; trying once more" >&2
+    logs=$work/desktop-$attempt
+    mkdir -p "$logs"
+    "$attempt_function" "$logs" $((SECONDS + DESKTOP_ATTEMPT_SECONDS)) "${@:2}" && return 0
+    echo "xvfb: attempt $attempt: $(cat "$logs/why")" >&2
+    [ "$attempt" = 2 ] || echo "xvfb: the desktop did not come up; trying once more" >&2
   done
-  cat "$1/xvfb.log" >&2
+  for log in "$work"/desktop-*/*.log; do
+    [ -s "$log" ] || continue
+    echo "xvfb: ${log#"$work/"}:" >&2
+    tail -n 20 "$log" >&2
+  done
   return 1
 }
 
-start_xvfb_once() {
-  local work=$1 screen=${2:-1280x1024}
-  shift $(($# < 2 ? $# : 2))
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
+# _ended_or_late PID: why a wait on process PID, a child of this shell, failed. Not to be run in
+# a command substitution, whose subshell could not wait for it.
+_ended_or_late() {
+  local status=0
+  if kill -0 "$1" 2>/dev/null; then
+    echo "within the deadline"
+  else
+    wait "$1" 2>/dev/null || status=$?
+    echo "(it ended with status $status)"
+  fi
+}
+
+_xvfb_attempt() {
+  local logs=$1 deadline=$2 screen=${4:-1280x1024}
+  shift $(($# < 4 ? $# : 4))
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset "$@" \
+    3>"$logs/display" 2>"$logs/xvfb.log" &
   xvfb_pid=$!
-  if wait_for 60 test -s "$work/display"; then
-    DISPLAY=":$(head -n 1 "$work/display")"
+  if ! wait_until "$deadline" done_or_ended "$xvfb_pid" test -s "$logs/display" ||
+    ! [ -s "$logs/display" ]; then
+    { printf "Xvfb named no display "; _ended_or_late "$xvfb_pid"; } >"$logs/why"
+  else
+    DISPLAY=":$(head -n 1 "$logs/display")"
     export DISPLAY
-    wait_for 30 x_accepts && return 0
+    if wait_until "$deadline" done_or_ended "$xvfb_pid" x_accepts && x_accepts; then
+      return 0
+    fi
+    {
+      printf "the X server on %s did not answer " "$DISPLAY"
+      _ended_or_late "$xvfb_pid"
+    } >"$logs/why"
   fi
   stop_xvfb
   return 1
+}
+
+_desktop_attempt() {
+  local logs=$1 deadline=$2 work=$3
+  _xvfb_attempt "$@" || return 1
+  mkdir -p "$work/config"
+  XDG_CONFIG_HOME="$work/config" openbox >"$logs/wm.log" 2>&1 &
+  wm_pid=$!
+  if wait_until "$deadline" done_or_ended "$wm_pid" wm_announced && wm_announced; then
+    return 0
+  fi
+  { printf "openbox did not announce itself "; _ended_or_late "$wm_pid"; } >"$logs/why"
+  stop_wm
+  stop_xvfb
+  return 1
+}
+
+stop_wm() {
+  if [ -n "${wm_pid:-}" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+  fi
+  wm_pid=
 }
 
 stop_xvfb() {
@@ -62,28 +148,4 @@ stop_xvfb() {
     wait "$xvfb_pid" 2>/dev/null || true
   fi
   xvfb_pid=
-}
-
-# start_desktop WORK [WxH [ARGUMENT]...]: Xvfb as start_xvfb, then openbox with a configuration
-# of its own (WORK/config; its log WORK/wm.log), returning once the manager has announced itself.
-# Sets xvfb_pid and wm_pid. When either part does not come up, both are stopped and the desktop
-# is set up once more; returns 1, after printing the logs, when the second try fails as well.
-start_desktop() {
-  local work=$1 attempt
-  for attempt in 1 2; do
-    if start_xvfb "$@"; then
-      mkdir -p "$work/config"
-      XDG_CONFIG_HOME="$work/config" openbox >"$work/wm.log" 2>&1 &
-      wm_pid=$!
-      wait_for 60 wm_announced && return 0
-      kill "$wm_pid" 2>/dev/null || true
-      wait "$wm_pid" 2>/dev/null || true
-      wm_pid=
-      stop_xvfb
-    fi
-    [ "$attempt" = 2 ] || echo "xvfb: the desktop did not come up; trying once more" >&2
-  done
-  cat "$work/wm.log" >&2 2>/dev/null || true
-  echo "xvfb: openbox did not announce itself" >&2
-  return 1
 }

@@ -55,7 +55,7 @@ export QT_QPA_PLATFORM=xcb
 start_desktop "$work" || { echo "on_desktop: the desktop did not start" >&2; exit 2; }
 
 if [ -n "$dpi" ]; then
-  # Held while openbox stays connected: the server keeps its resources until its last client goes.
+  # Held after xrdb's connection ends: the server does not reset (-noreset, scripts/lib/xvfb.sh).
   echo "Xft.dpi: $dpi" | xrdb -merge || { echo "on_desktop: xrdb failed" >&2; exit 2; }
 fi
 

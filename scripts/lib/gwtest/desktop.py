@@ -7,8 +7,12 @@ pointer, keyboard and window queries a driver needs on it (xdotool, xwininfo, xp
 
 The desktop is ready when the X server accepts connections and, with a window manager, when the
 manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK): before that a window
-may come up unmanaged, unframed or unfocused. Either waits with a deadline; if one of them fails,
-the whole set-up is made once more from scratch before the driver gives up.
+may come up unmanaged, unframed or unfocused. Both wait within one deadline for the attempt; if
+it passes, the whole set-up is made once more from scratch before the driver gives up.
+
+Xvfb runs with -noreset. Without it the server resets when its last client leaves and drops every
+connection still being set up at that moment: a readiness poll (xprop) leaving just as openbox or
+the program connected made that one fail to open the display, and openbox never announced itself.
 """
 
 import os
@@ -21,10 +25,12 @@ import time
 
 from .report import Missing, wait_for
 
-# Generous: on a loaded machine (a whole test suite in parallel) either can take many seconds.
-DISPLAY_SECONDS = 60  # until Xvfb names its display
-X_SERVER_SECONDS = 30  # until it answers a client
-WM_SECONDS = 60  # until the window manager has announced itself
+# The deadline of one attempt, from starting Xvfb to the window manager's announcement: beside a
+# parallel build with the sanitizer suite running, an attempt took at most a few seconds. Two
+# attempts fit in the ctest time-outs of the tests that use a desktop (tests/app/CMakeLists.txt).
+ATTEMPT_SECONDS = 15
+# The longest one query of the X server may take before it counts as unanswered.
+QUERY_SECONDS = 30
 # Where the program's window manager leaves no trace of the user's own desktop set-up.
 CLEAN_VARIABLES = ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
 # The X tools read and write text in the locale's character set: xdotool turns the text it
@@ -71,41 +77,43 @@ class Desktop:
 
     def start(self):
         require("Xvfb", "xprop", *(["openbox"] if self.wm else []))
+        failures = []
         for attempt in (1, 2):
             try:
-                self._start_once(attempt)
+                self._start_once(attempt, time.monotonic() + ATTEMPT_SECONDS)
                 return self
             except DesktopFailed as failure:
                 self.stop()
-                if attempt == 2:
-                    raise Missing(f"the desktop did not come up twice: {failure}") from failure
-        return self
+                failures.append(f"attempt {attempt}: {failure}")
+        raise Missing("the desktop did not come up twice:\n" + "\n".join(failures))
 
-    def _start_once(self, attempt):
+    def _start_once(self, attempt, deadline):
         log_dir = os.path.join(self.work, f"desktop-{attempt}")
         os.makedirs(log_dir, exist_ok=True)
         ready, told = os.pipe()
         with open(os.path.join(log_dir, "xvfb.log"), "wb") as log:
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(told), "-screen", "0", f"{self.screen}x24",
-                 "-nolisten", "tcp", *self.xvfb_args],
+                 "-nolisten", "tcp", "-noreset", *self.xvfb_args],
                 pass_fds=(told,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         os.close(told)
         # Xvfb writes its display number once it accepts connections; the pipe closes without
         # one when it ends early.
-        number = _read_line(ready, DISPLAY_SECONDS)
+        number = _read_line(ready, deadline - time.monotonic())
         os.close(ready)
         if not number:
-            raise DesktopFailed("Xvfb named no display:\n" + _tail(log_dir, "xvfb.log"))
+            raise DesktopFailed(f"Xvfb named no display {_ended_or_late(self.xvfb)}:\n"
+                                + _tail(log_dir, "xvfb.log"))
         runtime = os.path.join(self.work, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = dict(self.base_env, DISPLAY=":" + number, XDG_RUNTIME_DIR=runtime)
         for name in CLEAN_VARIABLES:
             env.pop(name, None)
         self.env = env
-        if not wait_for(lambda: self._query(["xprop", "-root", "-len", "0", "_NET_WM_NAME"])
-                        is not None, X_SERVER_SECONDS):
-            raise DesktopFailed("the X server did not accept connections")
+        if not _wait_while_running(self.xvfb, deadline, lambda: self._query(
+                ["xprop", "-root", "-len", "0", "_NET_WM_NAME"], _left(deadline)) is not None):
+            raise DesktopFailed(f"the X server on :{number} did not accept connections "
+                                f"{_ended_or_late(self.xvfb)}:\n" + _tail(log_dir, "xvfb.log"))
         if self.wm:
             config = os.path.join(self.work, "config")
             os.makedirs(config, exist_ok=True)
@@ -113,12 +121,14 @@ class Desktop:
                 self.manager = subprocess.Popen(["openbox"],
                                                 env=dict(tool_env(env), XDG_CONFIG_HOME=config),
                                                 stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-            if not wait_for(self.wm_announced, WM_SECONDS):
-                raise DesktopFailed("openbox did not announce itself:\n"
+            if not _wait_while_running(self.manager, deadline,
+                                       lambda: self.wm_announced(_left(deadline))):
+                raise DesktopFailed(f"openbox did not announce itself "
+                                    f"{_ended_or_late(self.manager)}:\n"
                                     + _tail(log_dir, "wm.log"))
 
-    def wm_announced(self):
-        out = self._query(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
+    def wm_announced(self, seconds=QUERY_SECONDS):
+        out = self._query(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], seconds)
         return out is not None and "window id" in out
 
     def stop(self):
@@ -142,10 +152,10 @@ class Desktop:
 
     # --- Queries and input ---------------------------------------------------------------------
 
-    def _query(self, argv):
+    def _query(self, argv, seconds=QUERY_SECONDS):
         try:
             done = subprocess.run(argv, env=tool_env(self.env), capture_output=True, text=True,
-                                  timeout=30, check=False)
+                                  timeout=max(seconds, 0.1), check=False)
         except (OSError, subprocess.TimeoutExpired):
             return None
         return done.stdout if done.returncode == 0 else None
@@ -230,6 +240,29 @@ def _read_line(fd, seconds):
                 break
             data += chunk
     return data.split(b"\n")[0].decode().strip() if b"\n" in data else ""
+
+
+def _left(deadline):
+    return max(deadline - time.monotonic(), 0)
+
+
+def _wait_while_running(process, deadline, condition):
+    """Polls condition() until it holds (True), the deadline passes or the process ends (False:
+    once Xvfb or openbox has ended, waiting for it is no use)."""
+    held = []
+
+    def over():
+        if condition():
+            held.append(True)
+            return True
+        return process.poll() is not None
+    wait_for(over, _left(deadline))
+    return bool(held)
+
+
+def _ended_or_late(process):
+    code = process.poll()
+    return "within the deadline" if code is None else f"(it ended with status {code})"
 
 
 def _tail(log_dir, name, lines=20):
