@@ -37,8 +37,7 @@ constexpr auto kAllBoxes = std::chrono::seconds(50);
 
 // What is left of `deadline`, at most `bound`, in QTest's milliseconds; at least 1.
 int Within(Clock::time_point deadline, std::chrono::milliseconds bound) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::clamp(left, std::chrono::milliseconds(1), bound).count());
 }
 
@@ -71,7 +70,10 @@ QRect FrameOnTheServer(WId window) {
   xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
   // Both tools answer at once; the bounds only keep a hung X server from hanging the test.
   xwininfo.waitForFinished(5000);
-  int x = 0, y = 0, width = 0, height = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
   for (const QString& line : QString::fromLatin1(xwininfo.readAllStandardOutput()).split('\n')) {
     const QString name = line.section(':', 0, 0).trimmed();
     const int value = line.section(':', 1).trimmed().toInt();
@@ -88,8 +90,10 @@ QRect FrameOnTheServer(WId window) {
   const QStringList extents =
       QString::fromLatin1(xprop.readAllStandardOutput()).section('=', 1).split(',');
   if (extents.size() != 4) return {x, y, width, height};
-  const int left = extents[0].trimmed().toInt(), right = extents[1].trimmed().toInt();
-  const int top = extents[2].trimmed().toInt(), bottom = extents[3].trimmed().toInt();
+  const int left = extents[0].trimmed().toInt();
+  const int right = extents[1].trimmed().toInt();
+  const int top = extents[2].trimmed().toInt();
+  const int bottom = extents[3].trimmed().toInt();
   return {x - left, y - top, width + left + right, height + top + bottom};
 }
 
