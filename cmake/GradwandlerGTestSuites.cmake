@@ -3,13 +3,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Run after a GoogleTest executable is linked (cmake -P): lists its test suites and writes one
-# ctest test per suite into OUTPUT, each running the executable on that suite alone.
+# ctest test per suite into OUTPUT, each running the executable on that suite alone (or, with
+# WHOLE, one test running them all).
 #
 #   EXECUTABLE   the test executable
 #   OUTPUT       the file ctest includes (see gradwandler_gtest in tests/CMakeLists.txt)
 #   PREFIX       put before each suite's name ("weather.")
 #   PROPERTIES   the suites' test properties, as `set_tests_properties` text
 #   CASE_TIMEOUT a time-out in seconds for one case, or empty: a suite gets it once per case
+#   WHOLE        if set, the name of one test for all suites instead: it gets CASE_TIMEOUT
+#                once per case of them all, and no less than the 600 s of an executable that
+#                cannot be listed
 #
 # One process per suite rather than per case: starting a test executable (with its Qt
 # application, fonts and window where it has them) costs more than most of its cases.
@@ -28,6 +32,7 @@ endif()
 set(script "")
 set(suite "")
 set(cases 0)
+set(all_cases 0)
 string(REPLACE "\n" ";" lines "${listing}")
 # One more, empty line ends the last suite.
 list(APPEND lines "")
@@ -37,7 +42,8 @@ foreach(line IN LISTS lines)
     math(EXPR cases "${cases} + 1")
     continue()
   endif()
-  if(NOT suite STREQUAL "" AND cases GREATER 0)
+  math(EXPR all_cases "${all_cases} + ${cases}")
+  if(NOT suite STREQUAL "" AND cases GREATER 0 AND NOT WHOLE)
     set(name "${PREFIX}${suite}")
     string(APPEND script
       "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
@@ -55,4 +61,14 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+if(WHOLE)
+  math(EXPR timeout "${CASE_TIMEOUT} * ${all_cases}")
+  if(timeout LESS 600)
+    set(timeout 600)
+  endif()
+  string(CONCAT script
+    "add_test([==[${WHOLE}]==] [==[${EXECUTABLE}]==])\n"
+    "set_tests_properties([==[${WHOLE}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
+    " ${PROPERTIES} TIMEOUT ${timeout})\n")
+endif()
 file(WRITE "${OUTPUT}" "${script}")

@@ -38,11 +38,17 @@ wait_for() {
   wait_until "$deadline" "$@"
 }
 
+# The longest one query of the X server may take: an X server that takes a connection and never
+# answers must not hold an attempt beyond its deadline.
+QUERY_SECONDS=5
+
 # x_accepts: the X server on DISPLAY answers a client.
-x_accepts() { xprop -root -len 0 >/dev/null 2>&1; }
+x_accepts() { timeout "$QUERY_SECONDS" xprop -root -len 0 >/dev/null 2>&1; }
 
 # wm_announced: a window manager has announced itself on DISPLAY's root window.
-wm_announced() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_announced() {
+  timeout "$QUERY_SECONDS" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
 
 # done_or_ended PID COMMAND...: COMMAND succeeds, or process PID has ended (waiting is no use).
 done_or_ended() {

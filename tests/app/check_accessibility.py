@@ -42,13 +42,15 @@ failures = []
 
 
 def xdotool(*arguments):
-    subprocess.run(["xdotool", *arguments], env=tool_env(os.environ), check=True, timeout=60)
+    # xdotool returns at once; the bound only turns a hung X server into this check's error.
+    subprocess.run(["xdotool", *arguments], env=tool_env(os.environ), check=True, timeout=20)
 
 
 # How long a change may take to reach the accessibility tree: generous, since a loaded machine
 # (the whole suite in parallel, sanitizers on) can delay the program and the bus by seconds; the
-# waits end as soon as the change is seen.
-DEADLINE_S = 30
+# waits end as soon as the change is seen. Six of them, one after the other, fit in the test's
+# ctest time-out (tests/app/CMakeLists.txt) beside the 60 s for joining the bus.
+DEADLINE_S = 10
 
 
 def check(condition, message):

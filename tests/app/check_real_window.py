@@ -29,7 +29,7 @@ from gwtest.report import Checks, Failed, main_guard
 
 def x_tool(*argv):
     return subprocess.run(argv, env=tool_env(os.environ), capture_output=True, text=True,
-                          check=True, timeout=60).stdout
+                          check=True, timeout=20).stdout
 
 
 def colours_at(points):

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -21,6 +22,18 @@
 
 namespace gw::testing {
 namespace {
+
+// The window manager has taken the window in: it marks each window it manages with WM_STATE,
+// Iconic for one that starts minimised, once it has dealt with it (framed, mapped or activated it
+// if it would).
+bool ManagedAsIconic(WId window) {
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"),
+              {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+  // xprop answers at once; the bound only keeps a hung X server from hanging the test.
+  return xprop.waitForFinished(5000) &&
+         QString::fromLatin1(xprop.readAllStandardOutput()).contains(QStringLiteral("Iconic"));
+}
 
 // Passes the events on to the program's handlers and records activation and paints.
 class StartRecorder final : public WindowEvents {
@@ -55,7 +68,11 @@ TEST(StartedMinimised, IsActivatedAtTheFirstRestore) {
   window.SetEventSink(&recorder);
   app::ShowAsRequested(window, app::ShowRequest::Minimised);
   window.MakeContents();
-  QTest::qWait(1000);  // time for the window manager to map or activate anything
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ManagedAsIconic(window.winId()); }, 10000))
+      << "the window manager did not take the window in as minimised";
+  // What the manager sent before that, in the window's event queue.
+  QGuiApplication::sync();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(window.isMinimized());
   EXPECT_FALSE(window.isActiveWindow());
   EXPECT_TRUE(recorder.events.empty()) << recorder.events.front();

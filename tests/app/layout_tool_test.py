@@ -78,7 +78,9 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 1
-    run = subprocess.run([sys.argv[1]], capture_output=True, text=True, timeout=60, check=False)
+    # The tool answers within seconds; the bound, inside the test's ctest time-out of 60 s,
+    # turns a hang into this driver's own error.
+    run = subprocess.run([sys.argv[1]], capture_output=True, text=True, timeout=40, check=False)
     if run.returncode != 0:
         print(f"the tool failed ({run.returncode}): {run.stderr}", file=sys.stderr)
         return 1

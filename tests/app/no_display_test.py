@@ -31,10 +31,12 @@ def no_core():
 
 
 def run(program, arguments, environment):
-    # Sanitiser settings pass, nothing else of the caller's environment does.
+    # Sanitiser settings pass, nothing else of the caller's environment does. Each start ends at
+    # once; the bound turns a program that waits for a display into an error of its own, inside
+    # the test's ctest time-out of 60 s beside the other starts.
     passed = {k: v for k, v in os.environ.items() if k.split("_")[0] in ("ASAN", "LSAN", "UBSAN")}
     return subprocess.run([program, *arguments], env={**passed, **environment},
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=50,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
                           preexec_fn=no_core, check=False)
 
 

@@ -25,6 +25,7 @@ the kernel refuses the namespace).
 import concurrent.futures
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -100,6 +101,10 @@ class Upstream:
         open(self.file, "w").close()
         self.process = subprocess.Popen([sys.executable, script, "7.5", self.file],
                                         stdout=subprocess.PIPE, text=True)
+        # It names its port as soon as it listens.
+        if not select.select([self.process.stdout], [], [], WAIT)[0]:
+            self.process.kill()
+            raise RuntimeError("the fake Open-Meteo named no port")
         self.port = int(self.process.stdout.readline())
 
     def calls(self):

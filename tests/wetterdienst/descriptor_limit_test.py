@@ -18,6 +18,7 @@ import os
 import resource
 import socket
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
@@ -39,10 +40,15 @@ def main():
         checks.check("warns that --max-connections is lowered", bool(warned), warned)
         idle = []
         answered = 0
+        # One deadline for all 150: each answer comes at once, and 150 waits of their own would
+        # outlast the test's ctest time-out.
+        deadline = time.monotonic() + 20
         for _ in range(150):
-            connection = socket.create_connection(("127.0.0.1", service.port), timeout=10)
+            left = max(deadline - time.monotonic(), 0.01)
+            connection = socket.create_connection(("127.0.0.1", service.port), timeout=left)
             idle.append(connection)
             connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n")
+            connection.settimeout(max(deadline - time.monotonic(), 0.01))
             try:
                 answered += b"200 OK" in connection.recv(4096)
             except OSError:

@@ -20,6 +20,7 @@ import shutil
 import socket
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
@@ -30,19 +31,22 @@ BOUND = 128 * 1024
 REQUEST = b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n"
 
 
-def push_until_stalled(connection):
+def push_until_stalled(connection, deadline):
     """Sends pipelined requests until the connection has taken none for a second: the service
-    has stopped reading them (or the kernel's buffers are full). Returns the bytes sent."""
+    has stopped reading them (or the kernel's buffers are full). Returns the bytes sent. A service
+    that never stops reading is pushed to until the deadline (time.monotonic()), and the queues'
+    check tells what it did."""
     chunk = REQUEST * 1000
     sent = 0
     connection.setblocking(False)
-    while True:
+    while time.monotonic() < deadline:
         try:
             sent += connection.send(chunk)
         except BlockingIOError:
             _, writable, _ = select.select([], [connection], [], 1.0)
             if not writable:
                 return sent
+    return sent
 
 
 def queues(port):
@@ -67,10 +71,13 @@ def main():
                           "--idle-timeout", "60", "--rate", "0") as service:
         clients = []
         pushed = []
+        # Each client stalls within a second or two; one deadline for all keeps a service that
+        # reads without end inside the test's ctest time-out.
+        deadline = time.monotonic() + 40
         for _ in range(CLIENTS):
-            connection = socket.create_connection(("127.0.0.1", service.port))
+            connection = socket.create_connection(("127.0.0.1", service.port), timeout=10)
             clients.append(connection)
-            pushed.append(push_until_stalled(connection))
+            pushed.append(push_until_stalled(connection, deadline))
         seen = queues(service.port)
         largest = max((send for _, send in seen), default=0)
         checks.check(f"{len(seen)} non-reading clients pushed {min(pushed)} to {max(pushed)} "

@@ -62,17 +62,21 @@ def main():
 
     def ask(query):
         started = time.monotonic()
-        status = blackbox.exchange(service.port, blackbox.program_request(query), timeout=200)
+        # An answer later than BOUND fails the check anyway: waiting longer only keeps the test
+        # from ending with its own message inside its ctest time-out.
+        status = blackbox.exchange(service.port, blackbox.program_request(query),
+                                   timeout=BOUND + 5)
         times[query] = (status, time.monotonic() - started)
 
     first = threading.Thread(target=ask, args=("lat=1&lon=2",))
     first.start()
     # The second position once the first one's lookup hangs.
     blackbox.wait_until(lambda: b"wetterdienst_upstream_in_flight 1\n" in blackbox.fetch(
-        service.port, b"GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n"), 10)
+        service.port, b"GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n", timeout=5), 10)
     second = threading.Thread(target=ask, args=("lat=3&lon=4",))
     second.start()
-    health = blackbox.exchange(service.port, b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n")
+    health = blackbox.exchange(service.port, b"GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n",
+                               timeout=10)
     checks.check("/healthz answers while the names hang", health == 200, health)
     first.join()
     second.join()

@@ -54,7 +54,10 @@ start_activated() {
     "$@" >"$work/log" 2>&1 &
   pid=$!
   health=
-  for _ in $(seq 50); do
+  # One deadline for the tries, not a count of them: each may take its 2 s, and both starts must
+  # fit in the test's ctest time-out of 60 s.
+  local deadline=$((SECONDS + 15))
+  while [ $SECONDS -lt $deadline ]; do
     health=$(curl -s --max-time 2 "http://127.0.0.1:$port/healthz" || true)
     [ -n "$health" ] && break
     sleep 0.1

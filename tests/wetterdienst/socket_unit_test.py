@@ -54,7 +54,9 @@ def status(address, path):
     host = f"[{address}]" if family == socket.AF_INET6 else address
     try:
         with socket.socket(family, socket.SOCK_STREAM) as connection:
-            connection.settimeout(30)
+            # Every answer comes from loopback at once (the first one's after the service's
+            # start); 14 of them, one after the other, fit in the test's ctest time-out.
+            connection.settimeout(10)
             connection.bind((address, 0))
             connection.connect((address, 80))
             connection.sendall(f"GET {path} HTTP/1.1\r\nHost: {host}\r\n"
@@ -84,7 +86,7 @@ class Activated:
                  "--upstream", "http://127.0.0.1:9", *flags],
                 stdout=out, stderr=subprocess.STDOUT)
         blackbox.wait_until(lambda: self.listening() >= len(streams) or
-                            self.process.poll() is not None, 30, 0.05)
+                            self.process.poll() is not None, 15, 0.05)
         if self.process.poll() is not None or self.listening() < len(streams):
             self.stop()
             raise RuntimeError("systemd-socket-activate did not listen:\n" + self.text())
@@ -100,7 +102,7 @@ class Activated:
         if self.process.poll() is None:
             self.process.terminate()
         try:
-            self.process.wait(30)
+            self.process.wait(10)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()

@@ -28,7 +28,9 @@ class Shooter:
         self.count += 1
         path = os.path.join(self.work, name or f"shot-{self.count}.png")
         argv = [self.tool, path] + [str(v) for p in points for v in p]
-        done = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=60,
+        # A shot takes a second at most; the bound turns a hung X server into the caller's error
+        # well inside the ctest time-outs of the tests that take shots.
+        done = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=30,
                               check=False)
         if done.returncode != 0:
             raise RuntimeError(f"the screenshot tool failed: {done.stderr.strip()}")
@@ -47,7 +49,7 @@ class Shooter:
 
     def _tool(self, *args):
         done = subprocess.run([self.tool, *map(str, args)], capture_output=True, text=True,
-                              timeout=120, check=True)
+                              timeout=30, check=True)
         return done.stdout.strip()
 
 
