@@ -4,23 +4,21 @@
 
 #include "wetterdienst/admission.h"
 
-#include <algorithm>
-
 namespace gw::wetterdienst {
 
 Admission::Verdict Admission::Consider(const ClientKey& client) const {
   using Kind = Verdict::Kind;
   if (OpenOf(client) >= limits_.perClient) {
-    // The client's own connection that has waited longest makes room: its new one matters more
-    // to it, and its share stays its share. So a web page's connections, refused and lingering,
-    // never keep the program (the same loopback client) out.
-    AdmissionSlot* own = OldestWaitingOf(client);
+    // The client's own connection makes room: its new one matters more to it, and its share
+    // stays its share. So a web page's connections, refused and lingering, never keep the
+    // program (the same loopback client) out.
+    AdmissionSlot* own = ToClose(&client);
     if (own == nullptr) return {Kind::kRefuse, nullptr};
     return {Kind::kAdmit, own};
   }
   if (!Full()) return {Kind::kAdmit, nullptr};
   if (waiting_.empty()) return {Kind::kNoRoom, nullptr};
-  return {Kind::kAdmit, waiting_.front()};
+  return {Kind::kAdmit, ToClose(nullptr)};
 }
 
 void Admission::Opened(const AdmissionSlot& slot) {
@@ -55,11 +53,24 @@ std::size_t Admission::OpenOf(const ClientKey& client) const {
   return found == perClient_.end() ? 0 : found->second;
 }
 
-AdmissionSlot* Admission::OldestWaitingOf(const ClientKey& client) const {
-  const auto found =
-      std::find_if(waiting_.begin(), waiting_.end(),
-                   [&client](const AdmissionSlot* slot) { return slot->key_ == client; });
-  return found == waiting_.end() ? nullptr : *found;
+AdmissionSlot* Admission::ToClose(const ClientKey* own) const {
+  // Lower ranks make room first; of the same rank, the one that has waited longest.
+  const auto rank = [own](const AdmissionSlot& slot) {
+    const int arrived = slot.RequestArrived() ? 2 : 0;
+    return own != nullptr && !slot.Answered() ? arrived + 1 : arrived;
+  };
+  AdmissionSlot* chosen = nullptr;
+  int chosenRank = 0;
+  for (AdmissionSlot* slot : waiting_) {
+    if (own != nullptr && slot->key_ != *own) continue;
+    const int slotRank = rank(*slot);
+    if (chosen == nullptr || slotRank < chosenRank) {
+      chosen = slot;
+      chosenRank = slotRank;
+      if (slotRank == 0) break;
+    }
+  }
+  return chosen;
 }
 
 }  // namespace gw::wetterdienst

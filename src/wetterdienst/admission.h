@@ -5,17 +5,25 @@
 // Which connections the server takes and which make room for them: a limit in all and a share
 // per client (client.h: an address, an IPv6 /64). A connection that waits for its client (idle
 // between requests, a header still arriving, an answer the client does not take, a last answer
-// being drained) may be closed to make room; the one that has waited longest goes first. Beyond
-// its share, a client's own connection that has waited longest makes room for its new one, and
-// where none of its own waits, the new one is refused. At the total, the connection that has
-// waited longest for its client, whoever it is, makes room; only when none waits is there no
-// room, and a new connection must wait until one does.
+// being drained) may be closed to make room. One whose client's request has arrived and only
+// waits to be read goes last: closing it loses a request that is there. At the total, the
+// connection that has waited longest for its client, whoever it is, makes room; only when none
+// waits is there no room, and a new connection must wait until one does.
+//
+// Beyond its share, a client's own connection makes room for its new one: first the one that
+// has waited longest of those that have answered a request already, then of those that have
+// not; where none of its own waits, the new one is refused. A client sends a request again that
+// was lost on a connection it had used before, as HTTP lets it, but one lost on a new connection
+// is lost: the program connects anew for each request, and a browser's connections to the
+// service come from the same loopback address. So a web page opening connection after
+// connection closes its own used ones before the program's new one; and refusing a new
+// connection while one of the client's waits would as likely refuse the program's.
 //
 // Plain bookkeeping, no sockets: the client comes as a value (from the peer's address, or from
-// whatever told the server who the client is), and the caller closes what the policy names. A
-// connection counts from Opened() until Closed(), so one closed to make room still counts until
-// it has ended; the total may be passed by those for a moment. Not thread-safe: one thread
-// drives it.
+// whatever told the server who the client is), the connection tells what it has answered and
+// received, and the caller closes what the policy names. A connection counts from Opened()
+// until Closed(), so one closed to make room still counts until it has ended; the total may be
+// passed by those for a moment. Not thread-safe: one thread drives it.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +34,9 @@
 
 namespace gw::wetterdienst {
 
-// A connection as admission counts it: its client, and its place among those waiting for their
-// client. It lives as long as its connection; admission keeps pointers to it from Opened() until
-// Closed().
+// A connection as admission counts it: its client, its place among those waiting for their
+// client, and what it tells of itself. It lives as long as its connection; admission keeps
+// pointers to it from Opened() until Closed().
 class AdmissionSlot {
  public:
   explicit AdmissionSlot(const ClientKey& key) : key_(key) { spare_.push_back(this); }
@@ -36,10 +44,17 @@ class AdmissionSlot {
   AdmissionSlot& operator=(const AdmissionSlot&) = delete;
   AdmissionSlot(AdmissionSlot&&) = delete;
   AdmissionSlot& operator=(AdmissionSlot&&) = delete;
-  ~AdmissionSlot() = default;
 
   [[nodiscard]] const ClientKey& Key() const { return key_; }
   [[nodiscard]] bool Waiting() const { return waiting_; }
+  // The connection has answered a request (or begun to).
+  [[nodiscard]] virtual bool Answered() const = 0;
+  // While it waits for a request: the client has sent one, or the rest of its header, and it
+  // waits to be read.
+  [[nodiscard]] virtual bool RequestArrived() const = 0;
+
+ protected:
+  ~AdmissionSlot() = default;  // ends with its connection, never as a slot
 
  private:
   friend class Admission;
@@ -96,7 +111,8 @@ class Admission {
   [[nodiscard]] std::size_t WaitingCount() const { return waiting_.size(); }
 
  private:
-  [[nodiscard]] AdmissionSlot* OldestWaitingOf(const ClientKey& client) const;
+  // The waiting connection that makes room: of client `own`, or of any client.
+  [[nodiscard]] AdmissionSlot* ToClose(const ClientKey* own) const;
 
   Limits limits_;
   std::size_t open_ = 0;

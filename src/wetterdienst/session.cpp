@@ -118,6 +118,26 @@ void Session::Close() {
   timer_.cancel();
 }
 
+// What the client has sent and the session is about to read: in the socket, or a request sent
+// right after the last one, read already and parsed on its own turn. Writing, the session reads
+// nothing until the client has taken the answer; lingering, it only drops what comes.
+bool Session::RequestArrived() const {
+  switch (phase_) {
+    case Phase::kBusy:
+      if (buffer_.size() > 0) return true;
+      [[fallthrough]];
+    case Phase::kIdle:
+    case Phase::kHeader: {
+      beast::error_code ec;
+      return socket_.available(ec) > 0 && !ec;
+    }
+    case Phase::kWriting:
+    case Phase::kLingering:
+      break;
+  }
+  return false;
+}
+
 void Session::WaitForRequest() {
   phase_ = Phase::kBusy;
   parser_.reset();
@@ -299,6 +319,7 @@ void Session::PutHeader(const Answer& answer) {
 
 void Session::Write(const Answer& answer) {
   host_.Service().Counters().CountReply(answer.status);
+  answered_ = true;
   if (!socket_.is_open()) return;
   PutHeader(answer);
   const std::string_view body = head_ ? std::string_view{} : std::string_view{answer.body};

@@ -18,7 +18,8 @@
 //   rest of a header once it has begun (a slow client: no answer, a warning), for the client
 //   to take an answer (a warning).
 // - Whenever it waits for its client, it tells its host (BeginWaiting), which may close it to
-//   make room; Close() is safe at any time, and the session ends once its pending operations
+//   make room, asking whether it has answered a request and whether one has arrived that it has
+//   yet to read; Close() is safe at any time, and the session ends once its pending operations
 //   have.
 // Runs on the thread of its socket's io_context; the host outlives every session.
 #pragma once
@@ -84,6 +85,9 @@ class Session : public std::enable_shared_from_this<Session>, public AdmissionSl
   // Ends the connection at once; an answer still due is not sent.
   void Close();
 
+  [[nodiscard]] bool Answered() const override { return answered_; }
+  [[nodiscard]] bool RequestArrived() const override;
+
  private:
   using Clock = boost::asio::steady_timer::clock_type;
   using error_code = boost::beast::error_code;
@@ -126,6 +130,7 @@ class Session : public std::enable_shared_from_this<Session>, public AdmissionSl
   std::string rest_;    // what the socket did not take at once
   bool keepAlive_ = false;
   bool head_ = false;
+  bool answered_ = false;
   std::size_t dropped_ = 0;
 };
 

@@ -172,6 +172,9 @@ def main():
         forbidden = metric(metrics, 'wetterdienst_http_replies_total{code="403"}')
         misdirected = metric(metrics, 'wetterdienst_http_replies_total{code="421"}')
         limited = metric(metrics, 'wetterdienst_http_replies_total{code="429"}')
+        print(f"{NAME}: {metric(metrics, 'wetterdienst_connections_evicted_total')} connections "
+              f"closed to make room, {metric(metrics, 'wetterdienst_connections_refused_total')} "
+              "refused")
         checks.check(f"the service refused {forbidden} of the page's requests with 403 and "
                      f"{misdirected} with 421, none with 429", forbidden > 50 and
                      misdirected > 10 and limited == 0)
