@@ -139,7 +139,6 @@ format:
 	@git ls-files '*.cpp' '*.h' | $(AS_USER) xargs clang-format -i
 
 # The benchmark executables in build/bench (their figures: docs/benchmarks.md); they are no tests.
-bench: DEPS_SET := bench
 bench: configure
 	@$(AS_USER) cmake --build --preset $(PRESET) -j $(JOBS) --target benchmarks
 
