@@ -113,16 +113,13 @@ bool IsNumber(const RedisReply& reply) {
   return reply.type == RedisReply::Type::kInteger;
 }
 
-// A value read back with its TTL, aged by what its TTL has run down since it was stored; nothing
-// when it is no value of ours.
+// A value read back, aged by its own fetch time; nothing when it is no value of ours, fails the
+// checks an upstream value passes, or is older than `oldest`. Its TTL is only checked for its
+// type: a stranger may have set any TTL, or none.
 std::optional<Observation> Aged(const RedisReply& value, const RedisReply& ttl,
-                                milliseconds lifetime) {
+                                std::chrono::system_clock::time_point now, milliseconds oldest) {
   if (!IsText(value) || !IsNumber(ttl)) return std::nullopt;
-  std::optional<Observation> observation = DecodeSharedValue(value.text);
-  if (observation) {
-    observation->age = std::max(milliseconds::zero(), lifetime - milliseconds(ttl.integer));
-  }
-  return observation;
+  return DecodeSharedValue(value.text, now, oldest);
 }
 
 }  // namespace
@@ -250,7 +247,8 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
   }
   const std::string& verdict = parts[0].text;
   if (verdict == "fresh") {
-    claim.value = Aged(parts[1], parts[2], settings_.lifetime);
+    claim.value =
+        Aged(parts[1], parts[2], settings_.wallClock(), settings_.lifetime + kSharedClockSkew);
     if (!claim.value) {
       Untrusted("Wert");
       waiting->done(Claim{});
@@ -267,7 +265,8 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
     return;
   }
   if (!parts[1].text.empty()) {
-    claim.value = Aged(parts[1], parts[2], settings_.staleIfError);
+    claim.value = Aged(parts[1], parts[2], settings_.wallClock(),
+                       settings_.lifetime + settings_.staleIfError);
     if (!claim.value) {
       Untrusted("alter Wert");
       waiting->done(Claim{});
@@ -310,7 +309,7 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
 void RedisSharedCache::Publish(PositionKey position, const Observation& observation,
                                const std::string& token) {
   Script(kPublish, {Key('t', position), Key('s', position), Key('l', position)},
-         {EncodeSharedValue(observation), Millis(settings_.lifetime),
+         {EncodeSharedValue(observation, settings_.wallClock()), Millis(settings_.lifetime),
           Millis(settings_.staleIfError), token},
          [this](const std::optional<RedisReply>& reply) {
            if (reply && !IsNumber(*reply)) Untrusted("Speichern");

@@ -20,13 +20,19 @@
 // Every Redis call goes through the RedisLink's thread; the answers come back to the network
 // thread by its io_context. A lost Redis costs a lookup nothing but the time-out: it comes back
 // as kAlone at once, and the service fetches on its own. All instances must run with the same
-// --cache-time, --stale-if-error and --upstream-limit: the ages of the shared values are read
-// from their TTLs, and the budget's counters from the limits.
+// --cache-time, --stale-if-error and --upstream-limit, and clocks that agree within
+// kSharedClockSkew: each value carries its fetch time, and the budget's counters are read by
+// the limits.
+//
+// Whoever reaches Redis can write these keys: every value read back is checked as Open-Meteo's
+// reply is, and aged by its own fetch time, never by its TTL (a key without expiry is not
+// served for ever); a value that fails is a Redis fault, as an unreadable reply is.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +53,10 @@ class RedisSharedCache final : public SharedCache {
     std::chrono::milliseconds fetchRight{6'000};  // the upstream time-out and a second
     std::vector<UpstreamLimit> limits;
     std::chrono::milliseconds beat{1'000};  // how often the instance says it is alive
+    // The wall clock that the values' fetch times are read on (all instances share it).
+    std::function<std::chrono::system_clock::time_point()> wallClock = [] {
+      return std::chrono::system_clock::now();
+    };
   };
 
   RedisSharedCache(boost::asio::io_context& io, Settings settings, FailureLog log);
