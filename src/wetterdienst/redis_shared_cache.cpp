@@ -198,13 +198,28 @@ void RedisSharedCache::Script(const char* script, std::vector<std::string> keys,
                  std::make_move_iterator(keys.end()));
   command.insert(command.end(), std::make_move_iterator(arguments.begin()),
                  std::make_move_iterator(arguments.end()));
+  // The answer, or nothing when the call's time has run out, whichever comes first: the link
+  // keeps the same deadline, and this one holds even while its thread is busy connecting.
+  struct Pending {
+    std::function<void(std::optional<RedisReply>)> done;
+    asio::steady_timer timer;
+  };
+  auto pending = std::make_shared<Pending>(Pending{std::move(done), asio::steady_timer(io_)});
   const std::weak_ptr<bool> alive = alive_;
-  link_->Call(std::move(command),
-              [this, alive, done = std::move(done)](std::optional<RedisReply> reply) mutable {
-                asio::post(io_, [alive, done = std::move(done), reply = std::move(reply)] {
-                  if (!alive.expired()) done(reply);
-                });
-              });
+  const auto answer = [alive, pending](std::optional<RedisReply> reply) {
+    if (alive.expired() || !pending->done) return;
+    auto done = std::move(pending->done);
+    pending->done = nullptr;
+    pending->timer.cancel();
+    done(reply);
+  };
+  pending->timer.expires_after(settings_.shared.timeout);
+  pending->timer.async_wait([answer](const boost::system::error_code& ec) {
+    if (!ec) answer(std::nullopt);
+  });
+  link_->Call(std::move(command), [this, answer](std::optional<RedisReply> reply) mutable {
+    asio::post(io_, [answer, reply = std::move(reply)] { answer(reply); });
+  });
 }
 
 void RedisSharedCache::Untrusted(const char* what) {
