@@ -26,7 +26,10 @@
 //
 // Whoever reaches Redis can write these keys: every value read back is checked as Open-Meteo's
 // reply is, and aged by its own fetch time, never by its TTL (a key without expiry is not
-// served for ever); a value that fails is a Redis fault, as an unreadable reply is.
+// served for ever); a value that fails is a Redis fault, as an unreadable reply is. So is a
+// number no instance can have written: a budget counter above its limit, a wait longer than
+// the limit's window, more instances than a site runs. A fault drops the link, and the instance
+// works alone with its share of the budget until Redis answers sensibly again.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -87,6 +90,7 @@ class RedisSharedCache final : public SharedCache {
               std::function<void(std::optional<RedisReply>)> done);
   [[nodiscard]] std::string NewToken();
   [[nodiscard]] std::vector<std::string> BudgetArguments() const;
+  [[nodiscard]] std::chrono::milliseconds LongestPeriod() const;
   void Untrusted(const char* what);
 
   boost::asio::io_context& io_;

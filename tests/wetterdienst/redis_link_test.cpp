@@ -25,20 +25,9 @@ namespace gw::wetterdienst {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Eventually;
 using testing::HostileRedis;
-
-// Far beyond every deadline here, far inside the test's time-out.
-constexpr auto kPatience = 10s;
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-  const auto until = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing::kPatience;
 
 RedisLink::Settings LinkTo(const HostileRedis& redis, std::chrono::milliseconds timeout = 200ms) {
   RedisLink::Settings settings;
