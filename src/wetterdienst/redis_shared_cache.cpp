@@ -217,17 +217,17 @@ void RedisSharedCache::Script(const char* script, std::vector<std::string> keys,
   const std::weak_ptr<bool> alive = alive_;
   const auto answer = [alive, pending](std::optional<RedisReply> reply) {
     if (alive.expired() || !pending->done) return;
-    auto done = std::move(pending->done);
+    auto callback = std::move(pending->done);
     pending->done = nullptr;
     pending->timer.cancel();
-    done(reply);
+    callback(std::move(reply));
   };
   pending->timer.expires_after(settings_.shared.timeout);
   pending->timer.async_wait([answer](const boost::system::error_code& ec) {
     if (!ec) answer(std::nullopt);
   });
   link_->Call(std::move(command), [this, answer](std::optional<RedisReply> reply) mutable {
-    asio::post(io_, [answer, reply = std::move(reply)] { answer(reply); });
+    asio::post(io_, [answer, reply = std::move(reply)]() mutable { answer(std::move(reply)); });
   });
 }
 
