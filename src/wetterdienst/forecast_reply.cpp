@@ -16,7 +16,13 @@ Fault Unusable(std::string detail) {
   return {Fault::Kind::kBadGateway, std::move(detail)};
 }
 
-// "2024-01-31T14:15" or with seconds; anything else is dropped rather than passed on.
+}  // namespace
+
+bool IsPlausibleCelsius(double celsius) {
+  return std::isfinite(celsius) && celsius >= kLowestPlausibleCelsius &&
+         celsius <= kHighestPlausibleCelsius;
+}
+
 bool IsIsoDateTime(std::string_view text) {
   constexpr std::string_view kMinutes = "dddd-dd-ddTdd:dd";
   constexpr std::string_view kSeconds = "dddd-dd-ddTdd:dd:dd";
@@ -27,8 +33,6 @@ bool IsIsoDateTime(std::string_view text) {
   };
   return matches(kMinutes) || matches(kSeconds);
 }
-
-}  // namespace
 
 WeatherResult ReadForecast(std::string_view body) {
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
@@ -41,8 +45,7 @@ WeatherResult ReadForecast(std::string_view body) {
   if (value == current->end()) return Unusable("\"current.temperature_2m\" fehlt");
   if (!value->is_number()) return Unusable("\"current.temperature_2m\" ist keine Zahl");
   const double celsius = value->get<double>();
-  if (!std::isfinite(celsius) || celsius < kLowestPlausibleCelsius ||
-      celsius > kHighestPlausibleCelsius) {
+  if (!IsPlausibleCelsius(celsius)) {
     return Unusable("\"current.temperature_2m\" ist unplausibel: " + value->dump());
   }
 

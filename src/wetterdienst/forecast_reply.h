@@ -16,6 +16,13 @@ namespace gw::wetterdienst {
 inline constexpr double kLowestPlausibleCelsius = -100.0;
 inline constexpr double kHighestPlausibleCelsius = 100.0;
 
+// The checks every temperature passes before it is served, whoever hands it over: Open-Meteo's
+// reply, or a copy read back from the shared cache (which anyone who reaches Redis can write).
+// Finite and inside the window above.
+[[nodiscard]] bool IsPlausibleCelsius(double celsius);
+// "2024-01-31T14:15" or with seconds: digits, "-", "T" and ":" in their places, nothing else.
+[[nodiscard]] bool IsIsoDateTime(std::string_view text);
+
 // The value of "current"."temperature_2m" as an Observation, with "current"."time" when that is
 // an ISO date and time. A Fault of kind kBadGateway, with the reason as its detail, when the
 // body is not JSON, the value is missing, not a number, not finite or not plausible, or the

@@ -5,9 +5,16 @@
 #include "wetterdienst/redis_link.h"
 
 #include <hiredis.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace gw::wetterdienst {
@@ -24,57 +31,170 @@ redisContext* Context(void* context) {
   return static_cast<redisContext*>(context);
 }
 
-RedisReply Copy(const redisReply& reply) {
-  RedisReply copy;
-  switch (reply.type) {
-    case REDIS_REPLY_STRING:
-      copy.type = RedisReply::Type::kString;
-      break;
-    case REDIS_REPLY_ARRAY:
-      copy.type = RedisReply::Type::kArray;
-      break;
-    case REDIS_REPLY_INTEGER:
-      copy.type = RedisReply::Type::kInteger;
-      break;
-    case REDIS_REPLY_STATUS:
-      copy.type = RedisReply::Type::kStatus;
-      break;
-    case REDIS_REPLY_ERROR:
-      copy.type = RedisReply::Type::kError;
-      break;
-    default:
-      copy.type = RedisReply::Type::kNil;
-      break;
+// The RESP form of a command: an array of bulk strings.
+std::string Formatted(const std::vector<std::string>& arguments) {
+  std::string text = "*" + std::to_string(arguments.size()) + "\r\n";
+  for (const std::string& argument : arguments) {
+    text += "$" + std::to_string(argument.size()) + "\r\n";
+    text += argument;
+    text += "\r\n";
   }
-  if (reply.str != nullptr) copy.text.assign(reply.str, reply.len);
-  copy.integer = reply.integer;
-  for (std::size_t i = 0; i < reply.elements; ++i) {
-    copy.elements.push_back(Copy(*reply.element[i]));
-  }
-  return copy;
+  return text;
 }
 
-// Runs one command; nothing when the connection failed (then `reason` says why).
-std::optional<RedisReply> Command(redisContext* context, const std::vector<std::string>& arguments,
-                                  std::string& reason) {
-  std::vector<const char*> pointers;
-  std::vector<std::size_t> lengths;
-  for (const std::string& argument : arguments) {
-    pointers.push_back(argument.data());
-    lengths.push_back(argument.size());
+// Waits until the socket is ready for `events` or the deadline has passed (then false).
+bool Ready(int fd, short events, RedisLink::Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - RedisLink::Clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return false;
+    pollfd ready{fd, events, 0};
+    const int count =
+        ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+    if (count > 0) return true;  // an error or a hang-up shows in send or recv
+    if (count < 0 && errno != EINTR) return false;
   }
-  auto* reply = static_cast<redisReply*>(redisCommandArgv(
-      context, static_cast<int>(arguments.size()), pointers.data(), lengths.data()));
-  if (reply == nullptr) {
-    reason = context->err != 0 ? std::string(context->errstr) : "keine Antwort";
-    return std::nullopt;
+}
+
+bool SendAll(int fd, std::string_view text, RedisLink::Clock::time_point deadline,
+             std::string& reason) {
+  while (!text.empty()) {
+    const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      text.remove_prefix(static_cast<std::size_t>(sent));
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!Ready(fd, POLLOUT, deadline)) {
+        reason = "Zeitgrenze beim Senden überschritten";
+        return false;
+      }
+      continue;
+    }
+    reason = std::string("Senden fehlgeschlagen: ") + std::strerror(errno);
+    return false;
   }
-  RedisReply copy = Copy(*reply);
-  freeReplyObject(reply);
-  return copy;
+  return true;
 }
 
 }  // namespace
+
+ReplyParse ParseRedisReply(std::string_view text, RedisReply& reply) {
+  std::size_t at = 0;
+  // One reply from `at` on, `depth` arrays deep.
+  const auto parse = [&text, &at](const auto& self, RedisReply& into, int depth) -> ReplyParse {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string_view::npos) return ReplyParse::kIncomplete;
+    const char kind = text[at];
+    const std::string_view line = text.substr(at + 1, end - at - 1);
+    at = end + 2;
+    const auto number = [line](long long& value) {
+      const auto read = std::from_chars(line.data(), line.data() + line.size(), value);
+      return !line.empty() && read.ec == std::errc{} && read.ptr == line.data() + line.size();
+    };
+    long long value = 0;
+    switch (kind) {
+      case '+':
+      case '-':
+        into.type = kind == '+' ? RedisReply::Type::kStatus : RedisReply::Type::kError;
+        into.text = std::string(line);
+        return ReplyParse::kDone;
+      case ':':
+        if (!number(value)) return ReplyParse::kBad;
+        into.type = RedisReply::Type::kInteger;
+        into.integer = value;
+        return ReplyParse::kDone;
+      case '$': {
+        if (!number(value) || value < -1 || value > static_cast<long long>(kMostReplyBytes)) {
+          return ReplyParse::kBad;
+        }
+        if (value == -1) {
+          into.type = RedisReply::Type::kNil;
+          return ReplyParse::kDone;
+        }
+        const auto length = static_cast<std::size_t>(value);
+        if (text.size() < at + length + 2) return ReplyParse::kIncomplete;
+        if (text.substr(at + length, 2) != "\r\n") return ReplyParse::kBad;
+        into.type = RedisReply::Type::kString;
+        into.text = std::string(text.substr(at, length));
+        at += length + 2;
+        return ReplyParse::kDone;
+      }
+      case '*': {
+        // Every element takes three bytes at least ("+\r\n").
+        if (!number(value) || value < -1 || value > static_cast<long long>(kMostReplyBytes / 3) ||
+            depth >= kMostReplyDepth) {
+          return ReplyParse::kBad;
+        }
+        if (value == -1) {
+          into.type = RedisReply::Type::kNil;
+          return ReplyParse::kDone;
+        }
+        into.type = RedisReply::Type::kArray;
+        into.elements.clear();
+        for (long long i = 0; i < value; ++i) {
+          if (at >= text.size()) return ReplyParse::kIncomplete;
+          const ReplyParse element = self(self, into.elements.emplace_back(), depth + 1);
+          if (element != ReplyParse::kDone) return element;
+        }
+        return ReplyParse::kDone;
+      }
+      default:
+        return ReplyParse::kBad;
+    }
+  };
+  if (text.size() > kMostReplyBytes) return ReplyParse::kBad;
+  if (text.empty()) return ReplyParse::kIncomplete;
+  reply = RedisReply{};
+  const ReplyParse parsed = parse(parse, reply, 0);
+  // Redis answers one reply per command and nothing unasked: more is no Redis.
+  if (parsed == ReplyParse::kDone && at != text.size()) return ReplyParse::kBad;
+  return parsed;
+}
+
+std::optional<RedisReply> RedisLink::Command(int fd, const std::vector<std::string>& arguments,
+                                             Clock::time_point deadline, std::string& reason) {
+  if (!SendAll(fd, Formatted(arguments), deadline, reason)) return std::nullopt;
+  // Read in small pieces, never more than the largest reply the service asks for: what a
+  // stranger on the port sends beyond that closes the link before it is kept.
+  std::string buffered;
+  std::array<char, 1024> piece{};
+  for (;;) {
+    const std::size_t room = std::min(piece.size(), kMostReplyBytes + 1 - buffered.size());
+    const ssize_t got = ::recv(fd, piece.data(), room, MSG_DONTWAIT);
+    if (got == 0) {
+      reason = "Verbindung geschlossen";
+      return std::nullopt;
+    }
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        reason = std::string("Empfang fehlgeschlagen: ") + std::strerror(errno);
+        return std::nullopt;
+      }
+      if (!Ready(fd, POLLIN, deadline)) {
+        reason = "Zeitgrenze überschritten";
+        return std::nullopt;
+      }
+      continue;
+    }
+    buffered.append(piece.data(), static_cast<std::size_t>(got));
+    for (std::size_t most = mostBuffered_.load();
+         buffered.size() > most && !mostBuffered_.compare_exchange_weak(most, buffered.size());) {
+    }
+    RedisReply reply;
+    switch (ParseRedisReply(buffered, reply)) {
+      case ReplyParse::kDone:
+        return reply;
+      case ReplyParse::kBad:
+        reason = buffered.size() > kMostReplyBytes ? "Antwort zu groß" : "keine Redis-Antwort";
+        return std::nullopt;
+      case ReplyParse::kIncomplete:
+        break;
+    }
+  }
+}
 
 RedisLink::RedisLink(Settings settings, StateChanged changed)
     : settings_(std::move(settings)), changed_(std::move(changed)), thread_([this] { Run(); }) {}
@@ -88,7 +208,7 @@ void RedisLink::Call(std::vector<std::string> arguments, Done done) {
     const std::lock_guard lock(mutex_);
     if (stopping_) return;
     if (queued_.size() < settings_.maxQueued) {
-      queued_.push_back({std::move(arguments), std::move(done)});
+      queued_.push_back({std::move(arguments), std::move(done), Clock::now() + settings_.timeout});
       wake_.notify_one();
       return;
     }
@@ -114,6 +234,8 @@ void RedisLink::Stop() {
 }
 
 bool RedisLink::Connect(std::string& reason) {
+  // One deadline for all of it: the connection, and every command of the greeting.
+  const Clock::time_point deadline = Clock::now() + settings_.timeout;
   const timeval timeout = TimevalOf(settings_.timeout);
   const SharedCacheAddress& address = settings_.address;
   redisContext* context = address.socketPath.empty()
@@ -129,7 +251,6 @@ bool RedisLink::Connect(std::string& reason) {
     return false;
   };
   if (context->err != 0) return fail(context->errstr);
-  if (redisSetTimeout(context, timeout) != REDIS_OK) return fail("Zeitgrenze nicht gesetzt");
   redisEnableKeepAlive(context);
   std::vector<std::vector<std::string>> greeting;
   if (!settings_.password.empty()) {
@@ -143,7 +264,7 @@ bool RedisLink::Connect(std::string& reason) {
   greeting.push_back({"PING"});
   for (const auto& command : greeting) {
     std::string why;
-    const auto reply = Command(context, command, why);
+    const auto reply = Command(context->fd, command, deadline, why);
     if (!reply) return fail(why);
     // The reply's text may echo the command; the password is never in an error of Redis', but
     // the first word is all the log needs.
@@ -223,8 +344,15 @@ void RedisLink::Run() {
     Job job = std::move(queued_.front());
     queued_.pop_front();
     lock.unlock();
+    if (Clock::now() >= job.deadline) {
+      // Its time ran out in the queue, behind slower calls: a miss, not a wait.
+      job.done(std::nullopt);
+      lock.lock();
+      continue;
+    }
     std::string reason;
-    std::optional<RedisReply> reply = Command(Context(context_), job.arguments, reason);
+    std::optional<RedisReply> reply =
+        Command(Context(context_)->fd, job.arguments, job.deadline, reason);
     lock.lock();
     if (!reply) {
       queued_.push_front(std::move(job));  // fails with the rest, at once

@@ -21,11 +21,16 @@ constexpr milliseconds kFirstPoll{10};
 constexpr milliseconds kLongestPoll{100};
 // An instance that has not beaten for three beats is gone.
 constexpr int kBeatsAlive = 3;
+// More instances than a site runs: a set that a stranger filled, which would shrink each
+// instance's share of the budget to nothing while Redis is away.
+constexpr long long kMostInstances = 100;
 
 // KEYS: value, stale copy, right. ARGV: token, the right's time in ms (0: no right, nothing is
 // shared but the budget), the budget's key prefix, then each limit's calls and period in ms.
 // Answers {"fresh", value, pttl}, or {"busy" | "fetch", stale, pttl}, or {"spent", stale, pttl,
-// ms until every limit allows a call again}; a missing stale copy is "" with pttl -2.
+// ms until every limit allows a call again}; a missing stale copy is "" with pttl -2. A counter
+// that no instance can have written (more calls than its limit, or no number) is {"forged",
+// stale, pttl}: a Redis fault, not a spent budget.
 constexpr char kClaim[] = R"lua(
 local fresh = redis.call('GET', KEYS[1])
 if fresh then return {'fresh', fresh, redis.call('PTTL', KEYS[1])} end
@@ -38,17 +43,19 @@ end
 local time = redis.call('TIME')
 local now = tonumber(time[1]) * 1000 + math.floor(tonumber(time[2]) / 1000)
 local wait = 0
+local forged = false
 local counters = {}
 for i = 4, #ARGV, 2 do
   local limit, period = tonumber(ARGV[i]), tonumber(ARGV[i + 1])
   local key = ARGV[3] .. ARGV[i + 1] .. ':' .. string.format('%d', math.floor(now / period))
   counters[#counters + 1] = {key, ARGV[i + 1]}
-  if tonumber(redis.call('GET', key) or '0') >= limit then
-    wait = math.max(wait, period - now % period)
-  end
+  local used = tonumber(redis.call('GET', key) or '0')
+  if not used or used < 0 or used > limit then forged = true
+  elseif used >= limit then wait = math.max(wait, period - now % period) end
 end
-if wait > 0 then
+if forged or wait > 0 then
   if ARGV[2] ~= '0' then redis.call('DEL', KEYS[3]) end
+  if forged then return {'forged', stale, staleTtl} end
   return {'spent', stale, staleTtl, wait}
 end
 for _, counter in ipairs(counters) do
@@ -73,7 +80,7 @@ return 0
 
 // KEYS: the instances. ARGV: this one, how long it counts as alive in ms, the budget's key
 // prefix, each limit's calls and period in ms. Answers the instances alive, then each limit's
-// calls left in its window.
+// calls made in its window (-1 for a counter no instance can have written).
 constexpr char kBeat[] = R"lua(
 local time = redis.call('TIME')
 local now = tonumber(time[1]) * 1000 + math.floor(tonumber(time[2]) / 1000)
@@ -84,7 +91,9 @@ local answer = {redis.call('ZCARD', KEYS[1])}
 for i = 4, #ARGV, 2 do
   local limit, period = tonumber(ARGV[i]), tonumber(ARGV[i + 1])
   local key = ARGV[3] .. ARGV[i + 1] .. ':' .. string.format('%d', math.floor(now / period))
-  answer[#answer + 1] = math.max(0, limit - tonumber(redis.call('GET', key) or '0'))
+  local used = tonumber(redis.call('GET', key) or '0')
+  if not used or used < 0 or used > limit then used = -1 end
+  answer[#answer + 1] = used
 end
 return answer
 )lua";
@@ -113,16 +122,13 @@ bool IsNumber(const RedisReply& reply) {
   return reply.type == RedisReply::Type::kInteger;
 }
 
-// A value read back with its TTL, aged by what its TTL has run down since it was stored; nothing
-// when it is no value of ours.
+// A value read back, aged by its own fetch time; nothing when it is no value of ours, fails the
+// checks an upstream value passes, or is older than `oldest`. Its TTL is only checked for its
+// type: a stranger may have set any TTL, or none.
 std::optional<Observation> Aged(const RedisReply& value, const RedisReply& ttl,
-                                milliseconds lifetime) {
+                                std::chrono::system_clock::time_point now, milliseconds oldest) {
   if (!IsText(value) || !IsNumber(ttl)) return std::nullopt;
-  std::optional<Observation> observation = DecodeSharedValue(value.text);
-  if (observation) {
-    observation->age = std::max(milliseconds::zero(), lifetime - milliseconds(ttl.integer));
-  }
-  return observation;
+  return DecodeSharedValue(value.text, now, oldest);
 }
 
 }  // namespace
@@ -201,13 +207,36 @@ void RedisSharedCache::Script(const char* script, std::vector<std::string> keys,
                  std::make_move_iterator(keys.end()));
   command.insert(command.end(), std::make_move_iterator(arguments.begin()),
                  std::make_move_iterator(arguments.end()));
+  // The answer, or nothing when the call's time has run out, whichever comes first: the link
+  // keeps the same deadline, and this one holds even while its thread is busy connecting.
+  struct Pending {
+    std::function<void(std::optional<RedisReply>)> done;
+    asio::steady_timer timer;
+  };
+  auto pending = std::make_shared<Pending>(Pending{std::move(done), asio::steady_timer(io_)});
   const std::weak_ptr<bool> alive = alive_;
-  link_->Call(std::move(command),
-              [this, alive, done = std::move(done)](std::optional<RedisReply> reply) mutable {
-                asio::post(io_, [alive, done = std::move(done), reply = std::move(reply)] {
-                  if (!alive.expired()) done(reply);
-                });
-              });
+  const auto answer = [alive, pending](std::optional<RedisReply> reply) {
+    if (alive.expired() || !pending->done) return;
+    auto callback = std::move(pending->done);
+    pending->done = nullptr;
+    pending->timer.cancel();
+    callback(std::move(reply));
+  };
+  pending->timer.expires_after(settings_.shared.timeout);
+  pending->timer.async_wait([answer](const boost::system::error_code& ec) {
+    if (!ec) answer(std::nullopt);
+  });
+  link_->Call(std::move(command), [this, answer](std::optional<RedisReply> reply) mutable {
+    asio::post(io_, [answer, reply = std::move(reply)]() mutable { answer(std::move(reply)); });
+  });
+}
+
+milliseconds RedisSharedCache::LongestPeriod() const {
+  milliseconds longest{0};
+  for (const UpstreamLimit& limit : settings_.limits) {
+    longest = std::max(longest, std::chrono::duration_cast<milliseconds>(limit.period));
+  }
+  return longest;
 }
 
 void RedisSharedCache::Untrusted(const char* what) {
@@ -250,7 +279,8 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
   }
   const std::string& verdict = parts[0].text;
   if (verdict == "fresh") {
-    claim.value = Aged(parts[1], parts[2], settings_.lifetime);
+    claim.value =
+        Aged(parts[1], parts[2], settings_.wallClock(), settings_.lifetime + kSharedClockSkew);
     if (!claim.value) {
       Untrusted("Wert");
       waiting->done(Claim{});
@@ -267,7 +297,8 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
     return;
   }
   if (!parts[1].text.empty()) {
-    claim.value = Aged(parts[1], parts[2], settings_.staleIfError);
+    claim.value = Aged(parts[1], parts[2], settings_.wallClock(),
+                       settings_.lifetime + settings_.staleIfError);
     if (!claim.value) {
       Untrusted("alter Wert");
       waiting->done(Claim{});
@@ -297,20 +328,22 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
     waiting->done(std::move(claim));
     return;
   }
-  if (verdict == "spent" && parts.size() == 4 && IsNumber(parts[3])) {
+  // The wait is the rest of a limit's window: none longer, or it is no answer of the script's.
+  if (verdict == "spent" && parts.size() == 4 && IsNumber(parts[3]) && parts[3].integer >= 0 &&
+      parts[3].integer <= LongestPeriod().count()) {
     claim.kind = Claim::Kind::kSpent;
     claim.retryAfter = milliseconds(std::max<long long>(1, parts[3].integer));
     waiting->done(std::move(claim));
     return;
   }
-  Untrusted("Abruf");
+  Untrusted(verdict == "forged" ? "Budgetzähler" : "Abruf");
   waiting->done(Claim{});
 }
 
 void RedisSharedCache::Publish(PositionKey position, const Observation& observation,
                                const std::string& token) {
   Script(kPublish, {Key('t', position), Key('s', position), Key('l', position)},
-         {EncodeSharedValue(observation), Millis(settings_.lifetime),
+         {EncodeSharedValue(observation, settings_.wallClock()), Millis(settings_.lifetime),
           Millis(settings_.staleIfError), token},
          [this](const std::optional<RedisReply>& reply) {
            if (reply && !IsNumber(*reply)) Untrusted("Speichern");
@@ -331,16 +364,20 @@ void RedisSharedCache::Beat() {
          [this](const std::optional<RedisReply>& reply) {
            if (reply) {
              const auto& parts = reply->elements;
-             const bool understood = reply->type == RedisReply::Type::kArray &&
-                                     parts.size() == settings_.limits.size() + 1 &&
-                                     std::all_of(parts.begin(), parts.end(), IsNumber) &&
-                                     parts[0].integer >= 1;
+             bool understood = reply->type == RedisReply::Type::kArray &&
+                               parts.size() == settings_.limits.size() + 1 &&
+                               std::all_of(parts.begin(), parts.end(), IsNumber) &&
+                               parts[0].integer >= 1 && parts[0].integer <= kMostInstances;
+             std::vector<std::uint64_t> left;
+             for (std::size_t i = 1; understood && i < parts.size(); ++i) {
+               const std::uint64_t calls = settings_.limits[i - 1].calls;
+               understood =
+                   parts[i].integer >= 0 && static_cast<std::uint64_t>(parts[i].integer) <= calls;
+               if (understood) left.push_back(calls - static_cast<std::uint64_t>(parts[i].integer));
+             }
              if (understood) {
                instances_ = static_cast<std::uint64_t>(parts[0].integer);
-               budgetLeft_.clear();
-               for (std::size_t i = 1; i < parts.size(); ++i) {
-                 budgetLeft_.push_back(static_cast<std::uint64_t>(std::max(0LL, parts[i].integer)));
-               }
+               budgetLeft_ = std::move(left);
              } else {
                Untrusted("Lebenszeichen");
              }

@@ -20,13 +20,22 @@
 // Every Redis call goes through the RedisLink's thread; the answers come back to the network
 // thread by its io_context. A lost Redis costs a lookup nothing but the time-out: it comes back
 // as kAlone at once, and the service fetches on its own. All instances must run with the same
-// --cache-time, --stale-if-error and --upstream-limit: the ages of the shared values are read
-// from their TTLs, and the budget's counters from the limits.
+// --cache-time, --stale-if-error and --upstream-limit, and clocks that agree within
+// kSharedClockSkew: each value carries its fetch time, and the budget's counters are read by
+// the limits.
+//
+// Whoever reaches Redis can write these keys: every value read back is checked as Open-Meteo's
+// reply is, and aged by its own fetch time, never by its TTL (a key without expiry is not
+// served for ever); a value that fails is a Redis fault, as an unreadable reply is. So is a
+// number no instance can have written: a budget counter above its limit, a wait longer than
+// the limit's window, more instances than a site runs. A fault drops the link, and the instance
+// works alone with its share of the budget until Redis answers sensibly again.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +56,10 @@ class RedisSharedCache final : public SharedCache {
     std::chrono::milliseconds fetchRight{6'000};  // the upstream time-out and a second
     std::vector<UpstreamLimit> limits;
     std::chrono::milliseconds beat{1'000};  // how often the instance says it is alive
+    // The wall clock that the values' fetch times are read on (all instances share it).
+    std::function<std::chrono::system_clock::time_point()> wallClock = [] {
+      return std::chrono::system_clock::now();
+    };
   };
 
   RedisSharedCache(boost::asio::io_context& io, Settings settings, FailureLog log);
@@ -77,6 +90,7 @@ class RedisSharedCache final : public SharedCache {
               std::function<void(std::optional<RedisReply>)> done);
   [[nodiscard]] std::string NewToken();
   [[nodiscard]] std::vector<std::string> BudgetArguments() const;
+  [[nodiscard]] std::chrono::milliseconds LongestPeriod() const;
   void Untrusted(const char* what);
 
   boost::asio::io_context& io_;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
+#include <cstdint>
 #include <stdexcept>
+
+#include "wetterdienst/forecast_reply.h"
 
 namespace gw::wetterdienst {
 namespace {
@@ -99,35 +101,65 @@ SharedCacheAddress ParseSharedCacheAddress(std::string_view url) {
   return address;
 }
 
-std::string EncodeSharedValue(const Observation& observation) {
+std::string EncodeSharedValue(const Observation& observation,
+                              std::chrono::system_clock::time_point now) {
   std::array<char, 32> digits{};
   const auto written =
       std::to_chars(digits.data(), digits.data() + digits.size(), observation.celsius);
-  std::string text = "1 ";
+  const auto fetched =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) -
+      observation.age;
+  std::string text = "2 ";
   text.append(digits.data(), written.ptr);
+  text += ' ';
+  text += std::to_string(fetched.count());
   text += ' ';
   text += observation.time;
   return text;
 }
 
-std::optional<Observation> DecodeSharedValue(std::string_view text) {
-  if (!text.starts_with("1 ")) return std::nullopt;
+std::optional<Observation> DecodeSharedValue(std::string_view text,
+                                             std::chrono::system_clock::time_point now,
+                                             std::chrono::milliseconds oldest) {
+  if (!text.starts_with("2 ")) return std::nullopt;
   text.remove_prefix(2);
-  const std::size_t space = text.find(' ');
-  if (space == std::string_view::npos) return std::nullopt;
+  // The next word, and the text after its space; nothing without the space.
+  const auto word = [&text]() -> std::optional<std::string_view> {
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::string_view found = text.substr(0, space);
+    text.remove_prefix(space + 1);
+    return found;
+  };
   Observation observation;
-  const auto read = std::from_chars(text.data(), text.data() + space, observation.celsius);
-  if (read.ec != std::errc{} || read.ptr != text.data() + space ||
-      !std::isfinite(observation.celsius)) {
+  const auto celsius = word();
+  if (!celsius) return std::nullopt;
+  const auto readCelsius =
+      std::from_chars(celsius->data(), celsius->data() + celsius->size(), observation.celsius);
+  if (celsius->empty() || readCelsius.ec != std::errc{} ||
+      readCelsius.ptr != celsius->data() + celsius->size() ||
+      !IsPlausibleCelsius(observation.celsius)) {
     return std::nullopt;
   }
-  const std::string_view time = text.substr(space + 1);
-  // The upstream's time as the reader of its replies accepted it: short and printable.
-  if (time.size() > 64 ||
-      !std::all_of(time.begin(), time.end(), [](char c) { return c > 0x20 && c < 0x7F; })) {
+  const auto fetched = word();
+  if (!fetched) return std::nullopt;
+  std::int64_t fetchedMs = 0;
+  const auto readFetched =
+      std::from_chars(fetched->data(), fetched->data() + fetched->size(), fetchedMs);
+  if (fetched->empty() || readFetched.ec != std::errc{} ||
+      readFetched.ptr != fetched->data() + fetched->size()) {
     return std::nullopt;
   }
-  observation.time = std::string(time);
+  const std::int64_t nowMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  // Compared as differences of values both in range: a forged fetch time cannot overflow them.
+  if (fetchedMs > nowMs + kSharedClockSkew.count() || fetchedMs < nowMs - oldest.count()) {
+    return std::nullopt;
+  }
+  observation.age = std::chrono::milliseconds(std::max<std::int64_t>(0, nowMs - fetchedMs));
+  // The time as the reader of Open-Meteo's replies accepts it, or none.
+  if (!text.empty() && !IsIsoDateTime(text)) return std::nullopt;
+  observation.time = std::string(text);
   return observation;
 }
 

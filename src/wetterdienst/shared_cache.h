@@ -52,10 +52,20 @@ struct SharedCacheSettings {
   std::chrono::milliseconds timeout{200};
 };
 
-// A temperature as the shared store keeps it: "1 <celsius> <time>", or nothing when the text
-// is none (a store that answers garbage is not trusted).
-std::string EncodeSharedValue(const Observation& observation);
-std::optional<Observation> DecodeSharedValue(std::string_view text);
+// A temperature as the shared store keeps it: "2 <celsius> <fetched> <time>", with the wall
+// clock's milliseconds since the epoch when it was fetched from Open-Meteo (now less its age).
+std::string EncodeSharedValue(const Observation& observation,
+                              std::chrono::system_clock::time_point now);
+// Anyone who reaches the store can write it, so what comes back is checked as Open-Meteo's reply
+// is (forecast_reply.h), and aged by its own fetch time, not by a TTL that a stranger may have
+// set or taken away: nothing when the text is no value of ours, fails the checks, was fetched
+// longer than `oldest` ago or later than a little clock skew from now.
+std::optional<Observation> DecodeSharedValue(std::string_view text,
+                                             std::chrono::system_clock::time_point now,
+                                             std::chrono::milliseconds oldest);
+
+// How far other instances' clocks may be ahead of this one's.
+inline constexpr std::chrono::milliseconds kSharedClockSkew{2'000};
 
 class SharedCache {
  public:

@@ -25,15 +25,48 @@ std::string CelsiusText(double celsius) {
   return {buffer.data(), result.ptr};
 }
 
+std::string XmlEscaped(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        escaped += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+        break;
+    }
+  }
+  return escaped;
+}
+
 std::string WeatherXml(PositionKey position, const Observation& observation) {
+  const auto attribute = [](std::string_view name, std::string_view value) {
+    return " " + std::string(name) + "=\"" + XmlEscaped(value) + "\"";
+  };
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<current>\n";
-  xml += "  <position lat=\"" + FormatHundredths(position.latitudeHundredths) + "\" lon=\"" +
-         FormatHundredths(position.longitudeHundredths) + "\"/>\n";
-  xml += "  <temperature value=\"" + CelsiusText(observation.celsius) + "\" unit=\"celsius\"/>\n";
-  // The time passed the reader's check for digits, "-", "T" and ":" only: nothing to escape.
-  if (!observation.time.empty()) xml += "  <lastupdate value=\"" + observation.time + "Z\"/>\n";
-  xml += std::string("  <credit href=\"") + kCreditLink + "\" license=\"" + kDataLicence + "\">" +
-         kCreditText + "</credit>\n</current>\n";
+  xml += "  <position" + attribute("lat", FormatHundredths(position.latitudeHundredths)) +
+         attribute("lon", FormatHundredths(position.longitudeHundredths)) + "/>\n";
+  xml += "  <temperature" + attribute("value", CelsiusText(observation.celsius)) +
+         attribute("unit", "celsius") + "/>\n";
+  if (!observation.time.empty()) {
+    xml += "  <lastupdate" + attribute("value", observation.time + "Z") + "/>\n";
+  }
+  xml += "  <credit" + attribute("href", kCreditLink) + attribute("license", kDataLicence) + ">" +
+         XmlEscaped(kCreditText) + "</credit>\n</current>\n";
   return xml;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "wetterdienst/position_query.h"
 #include "wetterdienst/weather_result.h"
@@ -23,6 +24,12 @@ inline constexpr char kDataLicence[] = "CC BY 4.0";
 // the same double, in plain notation with "." whatever the locale, "0" for negative zero.
 std::string CelsiusText(double celsius);
 
+// Text for an XML attribute value or element content: "&", "<", ">", '"' and "'" as entities,
+// and control characters (which XML 1.0 cannot carry) as "?".
+std::string XmlEscaped(std::string_view text);
+
+// Every text in the document goes through XmlEscaped, whatever checked it before: the time may
+// come from the shared cache, and a check elsewhere is no reason to write raw text here.
 std::string WeatherXml(PositionKey position, const Observation& observation);
 
 }  // namespace gw::wetterdienst

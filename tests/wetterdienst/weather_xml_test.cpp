@@ -64,6 +64,25 @@ TEST(WeatherXml, NothingBeforeTheTemperatureMentionsTemperature) {
   EXPECT_EQ(body.find("lastupdate"), std::string::npos);
 }
 
+// Whatever a text holds, it stays inside its attribute: no element, no attribute of its own.
+TEST(WeatherXml, EscapesEveryTextItWrites) {
+  struct Row {
+    const char* text;
+    const char* written;
+  };
+  for (const Row& row :
+       {Row{"2024-01-31T14:15", "2024-01-31T14:15"},
+        Row{"x\"/><injected/><y a=\"", "x&quot;/&gt;&lt;injected/&gt;&lt;y a=&quot;"},
+        Row{"a&b'c", "a&amp;b&apos;c"}, Row{"tab\there\n", "tab?here?"}}) {
+    EXPECT_EQ(XmlEscaped(row.text), row.written);
+    const std::string body = WeatherXml({5083, 1285}, {12.5, row.text});
+    EXPECT_NE(body.find(std::string("<lastupdate value=\"") + row.written + "Z\"/>"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("<injected"), std::string::npos) << body;
+  }
+}
+
 TEST(CelsiusText, IsPlainDecimalWithAPoint) {
   EXPECT_EQ(CelsiusText(-0.0), "0");
   EXPECT_EQ(CelsiusText(12.3), "12.3");

@@ -1,0 +1,358 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The shared cache when a stranger has written into Redis (Debian's has no password): poisoned
+// values, a key without expiry, a budget counter far above its limit, a filled set of
+// instances, all in a real redis-server of the test's own (on a Unix socket in a temporary
+// directory); and replies no script of ours gives, from a stand-in. None is served or believed:
+// the lookup goes on alone, as when Redis is away.
+// Built where the service has Redis (GRADWANDLER_SHARED_CACHE).
+#include <gtest/gtest.h>
+#ifdef GRADWANDLER_SHARED_CACHE
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile_redis.h"
+#include "wetterdienst/redis_link.h"
+#include "wetterdienst/redis_shared_cache.h"
+
+extern char** environ;
+
+namespace gw::wetterdienst {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Eventually;
+using testing::HostileRedis;
+using testing::kPatience;
+using Kind = SharedCache::Claim::Kind;
+
+constexpr PositionKey kPosition{5083, 1285};
+constexpr char kPrefix[] = "gradwandler-wetterdienst:";
+
+std::string Key(char kind) {
+  return std::string(kPrefix) + kind + ":" + FormatHundredths(kPosition.latitudeHundredths) + ":" +
+         FormatHundredths(kPosition.longitudeHundredths);
+}
+
+std::int64_t WallMillis(std::chrono::system_clock::duration ago = {}) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             (std::chrono::system_clock::now() - ago).time_since_epoch())
+      .count();
+}
+
+// A redis-server of the test's own, on a Unix socket in a directory of its own: never the
+// system's.
+class OwnRedis {
+ public:
+  OwnRedis() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "redis-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    directory_ = pattern;
+    socket_ = directory_ + "/redis.sock";
+    std::vector<std::string> words{"/usr/bin/redis-server",
+                                   "--port",
+                                   "0",
+                                   "--unixsocket",
+                                   socket_,
+                                   "--unixsocketperm",
+                                   "700",
+                                   "--save",
+                                   "",
+                                   "--appendonly",
+                                   "no",
+                                   "--dir",
+                                   directory_,
+                                   "--logfile",
+                                   directory_ + "/log"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~OwnRedis() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (!directory_.empty()) std::filesystem::remove_all(directory_);
+  }
+  OwnRedis(const OwnRedis&) = delete;
+  OwnRedis& operator=(const OwnRedis&) = delete;
+
+  [[nodiscard]] bool Started() const { return pid_ > 0; }
+  [[nodiscard]] SharedCacheAddress Address() const {
+    SharedCacheAddress address;
+    address.socketPath = socket_;
+    return address;
+  }
+
+ private:
+  std::string directory_;
+  std::string socket_;
+  pid_t pid_ = -1;
+};
+
+// Writes into Redis as the stranger does.
+class Stranger {
+ public:
+  explicit Stranger(const SharedCacheAddress& address)
+      : link_(
+            [&address] {
+              RedisLink::Settings settings;
+              settings.address = address;
+              settings.timeout = 2s;
+              return settings;
+            }(),
+            [](bool, const std::string&) {}) {}
+  bool Connected() {
+    return Eventually([this] { return link_.Reachable(); });
+  }
+  std::optional<RedisReply> Say(std::vector<std::string> command) {
+    std::promise<std::optional<RedisReply>> said;
+    link_.Call(std::move(command),
+               [&said](std::optional<RedisReply> reply) { said.set_value(std::move(reply)); });
+    auto reply = said.get_future();
+    if (reply.wait_for(kPatience) != std::future_status::ready) return std::nullopt;
+    return reply.get();
+  }
+
+ private:
+  RedisLink link_;
+};
+
+// A shared cache of 10 min, stale for an hour more, 100 calls an hour.
+struct Instance {
+  boost::asio::io_context io;
+  std::vector<std::string> log;
+  RedisSharedCache cache;
+
+  explicit Instance(const SharedCacheAddress& address, std::chrono::milliseconds timeout = 1s,
+                    std::chrono::milliseconds beat = 60s)
+      : cache(io, Settings(address, timeout, beat),
+              [this](const LogEntry& entry) { log.push_back(entry.text); }) {}
+
+  static RedisSharedCache::Settings Settings(const SharedCacheAddress& address,
+                                             std::chrono::milliseconds timeout,
+                                             std::chrono::milliseconds beat) {
+    RedisSharedCache::Settings settings;
+    settings.shared.address = address;
+    settings.shared.timeout = timeout;
+    settings.lifetime = 10min;
+    settings.staleIfError = 1h;
+    settings.limits = {{100, 1h}};
+    settings.beat = beat;
+    return settings;
+  }
+
+  template <typename Condition>
+  bool RunUntil(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      io.run_for(5ms);
+      io.restart();
+    }
+    return true;
+  }
+
+  std::optional<SharedCache::Claim> Lookup() {
+    std::optional<SharedCache::Claim> claim;
+    cache.Lookup(kPosition, [&claim](SharedCache::Claim c) { claim = std::move(c); });
+    if (!RunUntil([&claim] { return claim.has_value(); })) return std::nullopt;
+    return claim;
+  }
+  bool Logged(std::string_view text) {
+    return RunUntil([this, text] {
+      return std::any_of(log.begin(), log.end(), [text](const std::string& line) {
+        return line.find(text) != std::string::npos;
+      });
+    });
+  }
+};
+
+class PoisonedRedis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/bin/redis-server", X_OK) != 0) GTEST_SKIP() << "kein redis-server";
+    ASSERT_TRUE(redis_.Started());
+    ASSERT_TRUE(stranger_.Connected());
+  }
+  OwnRedis redis_;
+  Stranger stranger_{redis_.Address()};
+};
+
+TEST_F(PoisonedRedis, ValuesThatFailTheUpstreamChecksOrAreTooOldAreNeverServed) {
+  const std::string minuteAgo = std::to_string(WallMillis(1min));
+  const std::string time = "2026-01-31T14:15";
+  struct Row {
+    const char* what;
+    char key;  // 't' the value, 's' its stale copy
+    std::string value;
+    bool expires;
+    bool served;
+  };
+  for (const Row& row : std::initializer_list<Row>{
+           {"a value", 't', "2 12.5 " + minuteAgo + " " + time, true, true},
+           {"a stale copy", 's', "2 12.5 " + minuteAgo + " " + time, true, true},
+           {"99999", 't', "2 99999 " + minuteAgo + " " + time, true, false},
+           {"5000", 't', "2 5000 " + minuteAgo + " " + time, true, false},
+           {"-273.15", 't', "2 -273.15 " + minuteAgo + " " + time, true, false},
+           {"309 digits", 't', "2 1" + std::string(308, '0') + " " + minuteAgo + " " + time, true,
+            false},
+           {"an element in the time", 't',
+            "2 12.5 " + minuteAgo + " " + time + "\"/><injected/><x y=\"", true, false},
+           {"a stale copy of 5000", 's', "2 5000 " + minuteAgo + " " + time, true, false},
+           {"no expiry, fetched two hours ago", 't',
+            "2 12.5 " + std::to_string(WallMillis(2h)) + " " + time, false, false},
+           {"a stale copy without expiry, two hours old", 's',
+            "2 12.5 " + std::to_string(WallMillis(2h)) + " " + time, false, false},
+           {"no fetch time", 't', "1 12.5 " + time, true, false},
+       }) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
+    std::vector<std::string> set{"SET", Key(row.key), row.value};
+    if (row.expires) set.insert(set.end(), {"PX", "600000"});
+    ASSERT_TRUE(stranger_.Say(set));
+    Instance instance(redis_.Address());
+    instance.cache.Start();
+    ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+    const auto claim = instance.Lookup();
+    ASSERT_TRUE(claim.has_value());
+    EXPECT_EQ(claim->value.has_value(), row.served);
+    if (claim->value) {
+      EXPECT_EQ(claim->value->celsius, 12.5);
+      EXPECT_EQ(claim->value->time, time);
+      EXPECT_GE(claim->value->age, 59s);
+    }
+    EXPECT_EQ(claim->kind, row.key == 't' && row.served   ? Kind::kFresh
+                           : row.key == 's' && row.served ? Kind::kFetch
+                                                          : Kind::kAlone);
+    instance.cache.Stop();
+  }
+}
+
+// A counter for the budget's hour, set by hand: at the limit, the budget is spent until the
+// hour ends; above it, no instance wrote it, and the instance works alone instead of refusing
+// every new position for the rest of the day.
+TEST_F(PoisonedRedis, AnImpossibleBudgetCounterIsAFaultNotASpentBudget) {
+  struct Row {
+    const char* count;
+    Kind kind;
+  };
+  for (const Row& row :
+       {Row{"100", Kind::kSpent}, Row{"999999999", Kind::kAlone}, Row{"-5", Kind::kAlone},
+        Row{"viele", Kind::kAlone}, Row{"1e300", Kind::kAlone}}) {
+    SCOPED_TRACE(row.count);
+    ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
+    // This hour's window and the next, should the hour end in between.
+    const std::int64_t window = WallMillis() / 3'600'000;
+    for (const std::int64_t index : {window, window + 1}) {
+      ASSERT_TRUE(stranger_.Say(
+          {"SET", std::string(kPrefix) + "b:3600000:" + std::to_string(index), row.count}));
+    }
+    Instance instance(redis_.Address());
+    instance.cache.Start();
+    ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+    const auto claim = instance.Lookup();
+    ASSERT_TRUE(claim.has_value());
+    EXPECT_EQ(claim->kind, row.kind);
+    if (claim->kind == Kind::kSpent) {
+      EXPECT_GT(claim->retryAfter, 0ms);
+      EXPECT_LE(claim->retryAfter, 1h);
+    }
+    instance.cache.Stop();
+  }
+}
+
+// A thousand instances in the set, each living for ever: believed, they would shrink every
+// instance's share of the budget to one call while Redis is away.
+TEST_F(PoisonedRedis, AFilledSetOfInstancesIsNotBelieved) {
+  std::vector<std::string> add{"ZADD", std::string(kPrefix) + "instances"};
+  for (int i = 0; i < 1000; ++i) add.insert(add.end(), {"1e15", "fremd" + std::to_string(i)});
+  ASSERT_TRUE(stranger_.Say(add));
+  Instance instance(redis_.Address(), 1s, 20ms);
+  instance.cache.Start();
+  EXPECT_TRUE(instance.Logged("Lebenszeichen"));
+  EXPECT_EQ(instance.cache.Instances(), 1U);
+  EXPECT_TRUE(instance.cache.BudgetLeft().empty());
+  instance.cache.Stop();
+}
+
+// Replies that no script of the service gives, whoever sends them.
+TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
+  struct Row {
+    long long wait;
+    Kind kind;
+  };
+  for (const Row& row :
+       {Row{5'000, Kind::kSpent}, Row{3'600'000, Kind::kSpent}, Row{3'600'001, Kind::kAlone},
+        Row{67'968'000'000, Kind::kAlone}, Row{-1, Kind::kAlone}}) {
+    SCOPED_TRACE(row.wait);
+    HostileRedis redis([&row](const std::vector<std::string>& command) {
+      if (command.size() > 1 && command[1].find("ZADD") != std::string::npos) {
+        return HostileRedis::AtOnce("*2\r\n:1\r\n:0\r\n");  // the beat: one instance, no call
+      }
+      const std::string wait = std::to_string(row.wait);
+      return HostileRedis::AtOnce("*4\r\n$5\r\nspent\r\n$0\r\n\r\n:-2\r\n:" + wait + "\r\n");
+    });
+    SharedCacheAddress address;
+    address.host = "127.0.0.1";
+    address.port = redis.Port();
+    Instance instance(address);
+    instance.cache.Start();
+    ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+    const auto claim = instance.Lookup();
+    ASSERT_TRUE(claim.has_value());
+    EXPECT_EQ(claim->kind, row.kind);
+    if (claim->kind == Kind::kSpent) {
+      EXPECT_EQ(claim->retryAfter, std::chrono::milliseconds(row.wait));
+    }
+    instance.cache.Stop();
+  }
+}
+
+// Redis trickles its answer: the lookup goes on alone at the call's deadline, long before the
+// reply would have ended (30 s).
+TEST(HostileSharedCache, ALookupDoesNotWaitForATrickledReply) {
+  std::atomic<bool> trickle{false};
+  HostileRedis redis([&trickle](const std::vector<std::string>& command) {
+    if (command.size() > 1 && command[1].find("ZADD") != std::string::npos && !trickle) {
+      return HostileRedis::AtOnce("*2\r\n:1\r\n:0\r\n");
+    }
+    return HostileRedis::Trickle("*3\r\n$5\r\nfetch\r\n$180\r\n" + std::string(180, 'x') +
+                                 "\r\n:-2\r\n");
+  });
+  SharedCacheAddress address;
+  address.host = "127.0.0.1";
+  address.port = redis.Port();
+  Instance instance(address, 200ms);
+  instance.cache.Start();
+  ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+  trickle = true;
+  const auto claim = instance.Lookup();
+  ASSERT_TRUE(claim.has_value());
+  EXPECT_EQ(claim->kind, Kind::kAlone);
+  instance.cache.Stop();
+}
+
+}  // namespace
+}  // namespace gw::wetterdienst
+#endif  // GRADWANDLER_SHARED_CACHE
