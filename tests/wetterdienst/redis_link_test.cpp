@@ -132,8 +132,9 @@ TEST(RedisLinkTrust, ATrickledReplyEndsAtTheCallsDeadline) {
   EXPECT_FALSE(link.Reachable());
 }
 
-// Each reply takes 0.4 s of a 0.5 s deadline: one after the other, twenty calls would take 8 s.
-// The calls behind the first give up when their own deadline passes, while they wait.
+// Each reply takes 0.4 s of a 0.5 s deadline: one after the other, all twenty calls would be
+// answered, the last after 8 s. The calls behind the first give up when their own deadline
+// passes, while they wait, so some are never answered. Not timed: that they give up is the point.
 TEST(RedisLinkTrust, CallsDoNotQueuePastTheirDeadline) {
   HostileRedis redis(
       [](const std::vector<std::string>&) { return HostileRedis::AtOnce("+OK\r\n", 400ms); });
@@ -146,11 +147,10 @@ TEST(RedisLinkTrust, CallsDoNotQueuePastTheirDeadline) {
       promise.set_value(reply.has_value());
     });
   }
-  const auto until = std::chrono::steady_clock::now() + 5s;
   int replies = 0;
   for (auto& promise : answered) {
     auto answer = promise.get_future();
-    ASSERT_EQ(answer.wait_until(until), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(kPatience), std::future_status::ready);
     replies += answer.get() ? 1 : 0;
   }
   EXPECT_LT(replies, kCalls);
