@@ -136,10 +136,11 @@ def program_request(query="lat=50.833&lon=12.85", host="localhost", fields=""):
             f"Host: {host}\r\n{fields}\r\n").encode()
 
 
-def exchange(port, request, timeout=30, source="127.0.0.1"):
-    """One request on a fresh connection; the reply's status (an int), or an exception's text."""
+def exchange(port, request, timeout=30, source="127.0.0.1", address="127.0.0.1"):
+    """One request on a fresh connection to address (IPv4 or IPv6) from source; the reply's
+    status (an int), "refused", or an exception's text."""
     try:
-        with socket.create_connection(("127.0.0.1", port), timeout=timeout,
+        with socket.create_connection((address, port), timeout=timeout,
                                       source_address=(source, 0)) as connection:
             connection.sendall(request)
             data = b""
@@ -149,6 +150,8 @@ def exchange(port, request, timeout=30, source="127.0.0.1"):
                     return "closed without an answer"
                 data += piece
             return int(data.split(b" ", 2)[1])
+    except ConnectionRefusedError:
+        return "refused"
     except OSError as error:
         return str(error)
 

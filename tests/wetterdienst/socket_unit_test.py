@@ -20,7 +20,6 @@ check failed) or 77 (skipped: no systemd-socket-activate, or the kernel refuses 
 
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
@@ -50,28 +49,12 @@ ROUNDS = [
 def status(address, path):
     """The status of GET path on address port 80, from that address; "refused", or what went
     wrong."""
-    family = socket.AF_INET6 if ":" in address else socket.AF_INET
-    host = f"[{address}]" if family == socket.AF_INET6 else address
-    try:
-        with socket.socket(family, socket.SOCK_STREAM) as connection:
-            # Every answer comes from loopback at once (the first one's after the service's
-            # start); 14 of them, one after the other, fit in the test's ctest time-out.
-            connection.settimeout(10)
-            connection.bind((address, 0))
-            connection.connect((address, 80))
-            connection.sendall(f"GET {path} HTTP/1.1\r\nHost: {host}\r\n"
-                               "Connection: close\r\n\r\n".encode())
-            data = b""
-            while b"\r\n" not in data:
-                piece = connection.recv(4096)
-                if not piece:
-                    return "closed without an answer"
-                data += piece
-            return int(data.split(b" ", 2)[1])
-    except ConnectionRefusedError:
-        return "refused"
-    except OSError as error:
-        return str(error)
+    host = f"[{address}]" if ":" in address else address
+    # Every answer comes from loopback at once (the first one's after the service's start); 14 of
+    # them, one after the other, fit in the test's ctest time-out.
+    return blackbox.exchange(80, f"GET {path} HTTP/1.1\r\nHost: {host}\r\n"
+                             "Connection: close\r\n\r\n".encode(), timeout=10,
+                             source=address, address=address)
 
 
 class Activated:
