@@ -156,13 +156,16 @@ def exchange(port, request, timeout=30, source="127.0.0.1", address="127.0.0.1")
         return str(error)
 
 
-def fetch(port, request, timeout=30):
-    """Every byte of the answer to one request sent with "Connection: close"; what arrived
-    before a failure."""
-    request = request.replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n", 1)
+def fetch(port, request, timeout=30, address="127.0.0.1", source=None):
+    """Every byte of the answer to one request sent with "Connection: close" (added where the
+    request has none) to address, from source if given; what arrived before a failure."""
+    if b"\r\nconnection:" not in request.lower():
+        request = request.replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n", 1)
     data = b""
     try:
-        with socket.create_connection(("127.0.0.1", port), timeout=timeout) as connection:
+        source_address = (source, 0) if source else None
+        with socket.create_connection((address, port), timeout=timeout,
+                                      source_address=source_address) as connection:
             connection.sendall(request)
             while True:
                 piece = connection.recv(65536)

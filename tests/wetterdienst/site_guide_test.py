@@ -172,27 +172,10 @@ def environment_file(path):
     return variables
 
 
-def ask(address, port, request, source=None, timeout=10):
-    """Every byte of the answer to one request ("Connection: close"), or what came before a
-    failure."""
-    data = b""
-    try:
-        with socket.create_connection((address, port), timeout=timeout,
-                                      source_address=(source, 0) if source else None) as s:
-            s.sendall(request)
-            while True:
-                piece = s.recv(65536)
-                if not piece:
-                    return data
-                data += piece
-    except OSError:
-        return data
-
-
 def metrics(address, port):
     """An instance's /metrics, asked from loopback as its own administrator would."""
-    body = ask(address, port, b"GET /metrics HTTP/1.1\r\nHost: localhost\r\nConnection: close"
-               b"\r\n\r\n", source="127.0.0.1").decode(errors="replace")
+    body = blackbox.fetch(port, b"GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n", timeout=10,
+                          address=address, source="127.0.0.1").decode(errors="replace")
     return dict(re.findall(r"^(wetterdienst_[a-z_]+(?:\{[^}]*\})?) (\S+)$", body, re.M))
 
 
@@ -384,7 +367,8 @@ def run_balancer(checks, guide, folder, processes, servers, instances, upstream,
     balancer = re.search(r"\bsource\s+([\d.]+)", guide["haproxy.cfg"]).group(1)
     port = int(re.search(r"^\s*bind\s+\S*:(\d+)", guide["haproxy.cfg"], re.M).group(1))
     request = blackbox.program_request(POSITION, host=allowed, fields="Connection: close\r\n")
-    answers = [ask(balancer, port, request) for _ in range(3 * len(servers))]
+    answers = [blackbox.fetch(port, request, timeout=10, address=balancer)
+               for _ in range(3 * len(servers))]
     value = f'<temperature value="{TEMPERATURE}" unit="celsius"/>'.encode()
     checks.check("the desktops' query through haproxy is answered by every instance",
                  all(a.startswith(b"HTTP/1.1 200 ") and value in a for a in answers),
