@@ -70,7 +70,7 @@ class SessionHost {
 
 // Owned through a shared_ptr: each pending operation holds one, and the session ends when the
 // last has finished. Its AdmissionSlot is its place in the host's admission.
-class Session : public std::enable_shared_from_this<Session>, public AdmissionSlot {
+class Session final : public std::enable_shared_from_this<Session>, public AdmissionSlot {
  public:
   Session(boost::asio::ip::tcp::socket socket, SessionHost& host, Client client);
   ~Session();

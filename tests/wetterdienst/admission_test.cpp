@@ -33,7 +33,7 @@ const ClientKey kB = Key("192.0.2.2");
 const ClientKey kC = Key("2001:db8::1");
 
 // A connection that tells what a session would.
-class Slot : public AdmissionSlot {
+class Slot final : public AdmissionSlot {
  public:
   using AdmissionSlot::AdmissionSlot;
   [[nodiscard]] bool Answered() const override { return answered; }
