@@ -17,15 +17,20 @@ namespace {
 
 constexpr int kMostDatabases = 1024;
 
+// The whole of `text` as one number: not empty, nothing before or after it.
+template <typename Number>
+bool ReadWhole(std::string_view text, Number& value) {
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && read.ec == std::errc{} && read.ptr == text.data() + text.size();
+}
+
 [[noreturn]] void Refuse(std::string_view url, const std::string& why) {
   throw std::invalid_argument("--shared-cache " + why + ": " + std::string(url));
 }
 
 int DatabaseOf(std::string_view text, std::string_view url) {
   int database = 0;
-  const auto read = std::from_chars(text.data(), text.data() + text.size(), database);
-  if (text.empty() || read.ec != std::errc{} || read.ptr != text.data() + text.size() ||
-      database < 0 || database >= kMostDatabases) {
+  if (!ReadWhole(text, database) || database < 0 || database >= kMostDatabases) {
     Refuse(url, "nennt keine gültige Datenbanknummer");
   }
   return database;
@@ -91,9 +96,7 @@ SharedCacheAddress ParseSharedCacheAddress(std::string_view url) {
   address.host = std::string(host);
   if (!port.empty() || authority.ends_with(':')) {
     unsigned value = 0;
-    const auto read = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || read.ec != std::errc{} || read.ptr != port.data() + port.size() ||
-        value < 1 || value > 65535) {
+    if (!ReadWhole(port, value) || value < 1 || value > 65535) {
       Refuse(url, "nennt keinen gültigen Port");
     }
     address.port = static_cast<std::uint16_t>(value);
@@ -133,23 +136,13 @@ std::optional<Observation> DecodeSharedValue(std::string_view text,
   };
   Observation observation;
   const auto celsius = word();
-  if (!celsius) return std::nullopt;
-  const auto readCelsius =
-      std::from_chars(celsius->data(), celsius->data() + celsius->size(), observation.celsius);
-  if (celsius->empty() || readCelsius.ec != std::errc{} ||
-      readCelsius.ptr != celsius->data() + celsius->size() ||
+  if (!celsius || !ReadWhole(*celsius, observation.celsius) ||
       !IsPlausibleCelsius(observation.celsius)) {
     return std::nullopt;
   }
   const auto fetched = word();
-  if (!fetched) return std::nullopt;
   std::int64_t fetchedMs = 0;
-  const auto readFetched =
-      std::from_chars(fetched->data(), fetched->data() + fetched->size(), fetchedMs);
-  if (fetched->empty() || readFetched.ec != std::errc{} ||
-      readFetched.ptr != fetched->data() + fetched->size()) {
-    return std::nullopt;
-  }
+  if (!fetched || !ReadWhole(*fetched, fetchedMs)) return std::nullopt;
   const std::int64_t nowMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   // Compared as differences of values both in range: a forged fetch time cannot overflow them.
