@@ -176,6 +176,13 @@ def fetch(port, request, timeout=30, address="127.0.0.1", source=None):
         return data
 
 
+def metrics(port, address="127.0.0.1", source=None, timeout=30):
+    """The service's /metrics as {name with its labels: value}."""
+    text = fetch(port, b"GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n", timeout, address,
+                 source).decode(errors="replace")
+    return dict(re.findall(r"^(wetterdienst_[a-z_]+(?:\{[^}]*\})?) (\S+)$", text, re.M))
+
+
 class Checks:
     """Each check prints one line; `done()` exits 0 when all passed, else 1."""
 

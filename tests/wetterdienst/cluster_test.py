@@ -32,7 +32,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
@@ -85,12 +84,6 @@ def many(port, jobs, workers=48):
     """Each (query, source) job at once, as far as `workers` go; their answers in order."""
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         return list(pool.map(lambda job: answer(port, *job), jobs))
-
-
-def metrics(port):
-    text = blackbox.fetch(port, b"GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n").decode(
-        errors="replace")
-    return dict(re.findall(r"^(wetterdienst_[a-z_]+(?:\{[^}]*\})?) (\S+)$", text, re.M))
 
 
 class Upstream:
@@ -230,7 +223,8 @@ def main():
 
 
 def all_share(instances, up="1"):
-    return all(metrics(s.port).get("wetterdienst_shared_cache_up") == up for s in instances)
+    return all(blackbox.metrics(s.port).get("wetterdienst_shared_cache_up") == up
+               for s in instances)
 
 
 def run(checks, upstream, redis, instances, haproxy):
@@ -268,7 +262,7 @@ def run(checks, upstream, redis, instances, haproxy):
 
     with concurrent.futures.ThreadPoolExecutor(1) as background:
         running = background.submit(load, 1500, 10)
-        blackbox.wait_until(lambda: metrics(instances[1].port).get(
+        blackbox.wait_until(lambda: blackbox.metrics(instances[1].port).get(
             "wetterdienst_http_replies_total{code=\"200\"}", "0") != "0", WAIT)
         instances[1].process.kill()
         answers = running.result()
@@ -326,10 +320,10 @@ def run(checks, upstream, redis, instances, haproxy):
     checks.check("past it, 503 with a Retry-After",
                  len(spent) == 40 and all(retry is not None and retry >= 1 for retry in spent),
                  (len(spent), spent[:3]))
-    left = [metrics(s.port).get('wetterdienst_upstream_budget_left{period="3600"}')
+    left = [blackbox.metrics(s.port).get('wetterdienst_upstream_budget_left{period="3600"}')
             for s in alive]
     checks.check("/metrics shows the budget spent", blackbox.wait_until(
-        lambda: all(metrics(s.port).get('wetterdienst_upstream_budget_left{period="3600"}')
+        lambda: all(blackbox.metrics(s.port).get('wetterdienst_upstream_budget_left{period="3600"}')
                     == "0" for s in alive), WAIT), left)
 
 

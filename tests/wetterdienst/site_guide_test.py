@@ -174,9 +174,7 @@ def environment_file(path):
 
 def metrics(address, port):
     """An instance's /metrics, asked from loopback as its own administrator would."""
-    body = blackbox.fetch(port, b"GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n", timeout=10,
-                          address=address, source="127.0.0.1").decode(errors="replace")
-    return dict(re.findall(r"^(wetterdienst_[a-z_]+(?:\{[^}]*\})?) (\S+)$", body, re.M))
+    return blackbox.metrics(port, address, source="127.0.0.1", timeout=10)
 
 
 def redis_says(address, port, commands):

@@ -249,15 +249,11 @@ def _left(deadline):
 def _wait_while_running(process, deadline, condition):
     """Polls condition() until it holds (True), the deadline passes or the process ends (False:
     once Xvfb or openbox has ended, waiting for it is no use)."""
-    held = []
-
     def over():
         if condition():
-            held.append(True)
-            return True
-        return process.poll() is not None
-    wait_for(over, _left(deadline))
-    return bool(held)
+            return "held"
+        return "ended" if process.poll() is not None else None
+    return wait_for(over, _left(deadline)) == "held"
 
 
 def _ended_or_late(process):
