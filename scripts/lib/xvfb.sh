@@ -42,6 +42,10 @@ wait_for() {
 # answers must not hold an attempt beyond its deadline.
 QUERY_SECONDS=5
 
+# xwininfo_field LABEL REPORT: the number after "LABEL:" in xwininfo's REPORT ("Width",
+# "Absolute upper-left X", ...).
+xwininfo_field() { sed -n "s/^ *$1: *\(-\?[0-9]*\)$/\1/p" <<<"$2"; }
+
 # x_accepts: the X server on DISPLAY answers a client.
 x_accepts() { timeout "$QUERY_SECONDS" xprop -root -len 0 >/dev/null 2>&1; }
 

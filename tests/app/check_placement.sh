@@ -15,7 +15,8 @@ fail() {
   echo "check_placement: $*" >&2
   exit 1
 }
-field() { sed -n "s/^ *$1: *\(-\?[0-9]*\)$/\1/p" <<<"$2"; }
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xvfb.sh"  # xwininfo_field
 
 extents=$(xprop -id "$GRADWANDLER_WINDOW" _NET_FRAME_EXTENTS)
 [[ $extents =~ =\ ([0-9]+),\ ([0-9]+),\ ([0-9]+),\ ([0-9]+) ]] || fail "no frame: $extents"
@@ -24,9 +25,10 @@ left=${BASH_REMATCH[1]} right=${BASH_REMATCH[2]} top=${BASH_REMATCH[3]} bottom=$
 
 root=$(xwininfo -root)
 info=$(xwininfo -id "$GRADWANDLER_WINDOW")
-screen_w=$(field Width "$root") screen_h=$(field Height "$root")
-x=$(field 'Absolute upper-left X' "$info") y=$(field 'Absolute upper-left Y' "$info")
-w=$(field Width "$info") h=$(field Height "$info")
+screen_w=$(xwininfo_field Width "$root") screen_h=$(xwininfo_field Height "$root")
+x=$(xwininfo_field 'Absolute upper-left X' "$info")
+y=$(xwininfo_field 'Absolute upper-left Y' "$info")
+w=$(xwininfo_field Width "$info") h=$(xwininfo_field Height "$info")
 [ "$w" = 1018 ] && [ "$h" = 761 ] || fail "client area is ${w}x${h}, not 1018x761"
 
 outer_w=$((w + left + right)) outer_h=$((h + top + bottom))
@@ -40,6 +42,8 @@ frame_x=$((x - left)) frame_y=$((y - top))
 # No second placement after the first: the place a moment later is the same.
 sleep 0.5
 again=$(xwininfo -id "$GRADWANDLER_WINDOW")
-[ "$(field 'Absolute upper-left X' "$again"),$(field 'Absolute upper-left Y' "$again")" = "$x,$y" ] ||
+moved_x=$(xwininfo_field 'Absolute upper-left X' "$again")
+moved_y=$(xwininfo_field 'Absolute upper-left Y' "$again")
+[ "$moved_x,$moved_y" = "$x,$y" ] ||
   fail "the window moved after it appeared"
 echo "check_placement: outer ${outer_w}x${outer_h} centred at $frame_x,$frame_y on ${screen_w}x${screen_h}"
