@@ -4,7 +4,8 @@
 
 """What the test drivers share: their report of checks, the virtual desktop (Xvfb and a window
 manager), the screen's pixels, the clipboard, the program's own layout, the fake Open-Meteo,
-network namespaces and a German locale compiled for them.
+network namespaces, a German locale compiled for them, and the Debian archive of this
+machine's apt sources for the checks' fresh roots.
 
 The standard library only, and the command-line tools that scripts/install-deps brings (Xvfb,
 xdotool, xprop, xwininfo, xclip, unshare, ip, localedef), so that a copy of this folder also works
