@@ -11,11 +11,6 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-# The build tree of each configure preset (CMakePresets.json).
-PRESET_DIRS := default:build dev:build-dev asan:build-asan fuzz:build-fuzz \
-               software-extended:build-soft windows:build-windows
-preset_dir = $(patsubst $(1):%,%,$(filter $(1):%,$(PRESET_DIRS)))
-
 # Through `sudo make ...` in a checkout of the user who called sudo: the packages are installed
 # as root, everything else runs as that user (runuser), so that the build trees stay theirs and
 # the tests run as on their own login. Plain root (CI, a root shell in a checkout of root's)
@@ -45,7 +40,7 @@ WERROR := $(if $(CI),ON,OFF)
 # A build tree that belongs to someone else (root's, after a `sudo make` of an older checkout) is
 # named before CMake fails in it.
 configure: deps
-	@$(AS_USER) scripts/check-build-tree $(call preset_dir,$(PRESET))
+	@$(AS_USER) scripts/check-build-tree $(PRESET)
 	@$(AS_USER) cmake --preset $(PRESET) -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
 
 build: configure
@@ -79,7 +74,7 @@ endif
 # The model and gauge tests once more, with Boost's software 80-bit type in place of the
 # x87 long double: the arithmetic every target without the x87 format takes.
 test-software-extended: deps
-	@$(AS_USER) scripts/check-build-tree $(call preset_dir,software-extended)
+	@$(AS_USER) scripts/check-build-tree software-extended
 	@$(AS_USER) cmake --preset software-extended -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
 	@$(AS_USER) cmake --build --preset software-extended -j $(JOBS)
 	@$(AS_USER) ctest --preset software-extended -j $(JOBS)
@@ -93,7 +88,7 @@ asan:
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each (default 180).
 fuzz: deps
-	@$(AS_USER) scripts/check-build-tree $(call preset_dir,fuzz)
+	@$(AS_USER) scripts/check-build-tree fuzz
 	@$(AS_USER) cmake --preset fuzz >/dev/null
 	@$(AS_USER) cmake --build --preset fuzz -j $(JOBS)
 	@$(AS_USER) scripts/fuzz build-fuzz $(FUZZ_SECONDS)
@@ -116,7 +111,7 @@ export GRADWANDLER_WINDOWS_SDK ?= $(HOME)/.cache/gradwandler/windows-sdk
 
 windows:
 	@scripts/install-deps windows
-	@$(AS_USER) scripts/check-build-tree $(call preset_dir,windows)
+	@$(AS_USER) scripts/check-build-tree windows
 	@$(AS_USER) scripts/windows-sdk "$(GRADWANDLER_WINDOWS_SDK)"
 	@$(AS_USER) cmake --preset windows -DGRADWANDLER_WERROR=$(WERROR) >/dev/null
 	@$(AS_USER) cmake --build --preset windows -j $(JOBS)
