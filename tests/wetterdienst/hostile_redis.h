@@ -28,20 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "wait_until.h"
+
 namespace gw::wetterdienst::testing {
 
 // Far beyond every deadline of the tests with it, far inside their time-out.
 inline constexpr std::chrono::seconds kPatience{10};
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-  const auto until = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class HostileRedis {
  public:

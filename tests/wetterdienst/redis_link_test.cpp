@@ -25,9 +25,9 @@ namespace gw::wetterdienst {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Eventually;
 using testing::HostileRedis;
 using testing::kPatience;
+using testing::WaitUntil;
 
 RedisLink::Settings LinkTo(const HostileRedis& redis, std::chrono::milliseconds timeout = 200ms) {
   RedisLink::Settings settings;
@@ -98,7 +98,7 @@ TEST(RedisLinkTrust, RefusesRepliesTooLargeOrEndlessWithoutBufferingThem) {
     SCOPED_TRACE(row.what);
     HostileRedis redis([&row](const std::vector<std::string>&) { return row.answer; });
     RedisLink link(LinkTo(redis), [](bool, const std::string&) {});
-    ASSERT_TRUE(Eventually([&link] { return link.Reachable(); }));
+    ASSERT_TRUE(WaitUntil([&link] { return link.Reachable(); }, kPatience));
     std::promise<std::optional<RedisReply>> answered;
     link.Call({"GET", "k"}, [&answered](std::optional<RedisReply> reply) {
       answered.set_value(std::move(reply));
@@ -122,7 +122,7 @@ TEST(RedisLinkTrust, ATrickledReplyEndsAtTheCallsDeadline) {
     return HostileRedis::Trickle("$194\r\n" + std::string(194, 'x') + "\r\n");
   });
   RedisLink link(LinkTo(redis), [](bool, const std::string&) {});
-  ASSERT_TRUE(Eventually([&link] { return link.Reachable(); }));
+  ASSERT_TRUE(WaitUntil([&link] { return link.Reachable(); }, kPatience));
   std::promise<std::optional<RedisReply>> answered;
   link.Call({"GET", "k"},
             [&answered](std::optional<RedisReply> reply) { answered.set_value(std::move(reply)); });
@@ -139,7 +139,7 @@ TEST(RedisLinkTrust, CallsDoNotQueuePastTheirDeadline) {
   HostileRedis redis(
       [](const std::vector<std::string>&) { return HostileRedis::AtOnce("+OK\r\n", 400ms); });
   RedisLink link(LinkTo(redis, 500ms), [](bool, const std::string&) {});
-  ASSERT_TRUE(Eventually([&link] { return link.Reachable(); }));
+  ASSERT_TRUE(WaitUntil([&link] { return link.Reachable(); }, kPatience));
   constexpr int kCalls = 20;
   std::vector<std::promise<bool>> answered(kCalls);
   for (auto& promise : answered) {

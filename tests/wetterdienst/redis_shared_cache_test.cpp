@@ -39,9 +39,9 @@ namespace gw::wetterdienst {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Eventually;
 using testing::HostileRedis;
 using testing::kPatience;
+using testing::WaitUntil;
 using Kind = SharedCache::Claim::Kind;
 
 constexpr PositionKey kPosition{5083, 1285};
@@ -123,7 +123,7 @@ class Stranger {
             }(),
             [](bool, const std::string&) {}) {}
   bool Connected() {
-    return Eventually([this] { return link_.Reachable(); });
+    return WaitUntil([this] { return link_.Reachable(); }, kPatience);
   }
   std::optional<RedisReply> Say(std::vector<std::string> command) {
     std::promise<std::optional<RedisReply>> said;
