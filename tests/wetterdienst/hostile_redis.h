@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "wait_until.h"
+#include "wetterdienst/shared_cache.h"
 
 namespace gw::wetterdienst::testing {
 
@@ -99,6 +100,13 @@ class HostileRedis {
   HostileRedis& operator=(const HostileRedis&) = delete;
 
   [[nodiscard]] std::uint16_t Port() const { return port_; }
+  // Where the service's settings name it.
+  [[nodiscard]] SharedCacheAddress Address() const {
+    SharedCacheAddress address;
+    address.host = "127.0.0.1";
+    address.port = port_;
+    return address;
+  }
   // Commands other than PING received so far.
   [[nodiscard]] int Commands() const { return commands_.load(); }
 

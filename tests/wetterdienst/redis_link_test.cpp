@@ -31,8 +31,7 @@ using testing::WaitUntil;
 
 RedisLink::Settings LinkTo(const HostileRedis& redis, std::chrono::milliseconds timeout = 200ms) {
   RedisLink::Settings settings;
-  settings.address.host = "127.0.0.1";
-  settings.address.port = redis.Port();
+  settings.address = redis.Address();
   settings.timeout = timeout;
   return settings;
 }

@@ -173,6 +173,12 @@ struct Instance {
     return true;
   }
 
+  // Starts the cache and runs until it has reached Redis.
+  bool StartReachable() {
+    cache.Start();
+    return RunUntil([this] { return cache.Reachable(); });
+  }
+
   std::optional<SharedCache::Claim> Lookup() {
     std::optional<SharedCache::Claim> claim;
     cache.Lookup(kPosition, [&claim](SharedCache::Claim c) { claim = std::move(c); });
@@ -232,8 +238,7 @@ TEST_F(PoisonedRedis, ValuesThatFailTheUpstreamChecksOrAreTooOldAreNeverServed) 
     if (row.expires) set.insert(set.end(), {"PX", "600000"});
     ASSERT_TRUE(stranger_.Say(set));
     Instance instance(redis_.Address());
-    instance.cache.Start();
-    ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+    ASSERT_TRUE(instance.StartReachable());
     const auto claim = instance.Lookup();
     ASSERT_TRUE(claim.has_value());
     EXPECT_EQ(claim->value.has_value(), row.served);
@@ -269,8 +274,7 @@ TEST_F(PoisonedRedis, AnImpossibleBudgetCounterIsAFaultNotASpentBudget) {
           {"SET", std::string(kPrefix) + "b:3600000:" + std::to_string(index), row.count}));
     }
     Instance instance(redis_.Address());
-    instance.cache.Start();
-    ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+    ASSERT_TRUE(instance.StartReachable());
     const auto claim = instance.Lookup();
     ASSERT_TRUE(claim.has_value());
     EXPECT_EQ(claim->kind, row.kind);
@@ -313,12 +317,8 @@ TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
       const std::string wait = std::to_string(row.wait);
       return HostileRedis::AtOnce("*4\r\n$5\r\nspent\r\n$0\r\n\r\n:-2\r\n:" + wait + "\r\n");
     });
-    SharedCacheAddress address;
-    address.host = "127.0.0.1";
-    address.port = redis.Port();
-    Instance instance(address);
-    instance.cache.Start();
-    ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+    Instance instance(redis.Address());
+    ASSERT_TRUE(instance.StartReachable());
     const auto claim = instance.Lookup();
     ASSERT_TRUE(claim.has_value());
     EXPECT_EQ(claim->kind, row.kind);
@@ -340,12 +340,8 @@ TEST(HostileSharedCache, ALookupDoesNotWaitForATrickledReply) {
     return HostileRedis::Trickle("*3\r\n$5\r\nfetch\r\n$180\r\n" + std::string(180, 'x') +
                                  "\r\n:-2\r\n");
   });
-  SharedCacheAddress address;
-  address.host = "127.0.0.1";
-  address.port = redis.Port();
-  Instance instance(address, 200ms);
-  instance.cache.Start();
-  ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+  Instance instance(redis.Address(), 200ms);
+  ASSERT_TRUE(instance.StartReachable());
   trickle = true;
   const auto claim = instance.Lookup();
   ASSERT_TRUE(claim.has_value());
