@@ -16,7 +16,9 @@ any loopback address. In turn:
   - Redis stopped (slow) and then killed costs no answer, /healthz stays quick, and the
     instances share again once Redis is back, without a restart;
   - the upstream budget (--upstream-limit) holds across the instances: past it, 503 with
-    Retry-After.
+    Retry-After;
+  - a hostile Redis (cluster_hostile_redis.py): values a stranger wrote into it, and a stand-in
+    on its port, cost no answer its value and no instance its memory.
 Waits for conditions (ports, haproxy's health state read from its stats socket, /metrics), never
 for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: redis-server or haproxy missing, or
 the kernel refuses the namespace).
@@ -35,6 +37,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
+import cluster_hostile_redis  # noqa: E402
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances
@@ -210,7 +213,8 @@ def main():
         "--proxy-protocol-from", BALANCER, "--upstream-limit", f"{BUDGET}/h") for _ in range(3)]
     haproxy = Haproxy(folder, free_port(), [s.port for s in instances])
     try:
-        run(checks, upstream, redis, instances, haproxy)
+        alive = run(checks, upstream, redis, instances, haproxy)
+        cluster_hostile_redis.run(checks, executable, upstream, redis, alive, haproxy)
     finally:
         haproxy.stop()
         for service in instances:
@@ -325,6 +329,7 @@ def run(checks, upstream, redis, instances, haproxy):
     checks.check("/metrics shows the budget spent", blackbox.wait_until(
         lambda: all(blackbox.metrics(s.port).get('wetterdienst_upstream_budget_left{period="3600"}')
                     == "0" for s in alive), WAIT), left)
+    return alive
 
 
 if __name__ == "__main__":
