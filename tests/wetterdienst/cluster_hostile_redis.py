@@ -180,8 +180,10 @@ def poisoned_values():
     ]
 
 
-def run(checks, executable, upstream, redis, instances, haproxy):
-    """`instances`: those behind `haproxy` that are alive; `upstream`: the fake Open-Meteo."""
+def run(checks, executable, upstream, redis, instances, haproxy, limits):
+    """`instances`: those behind `haproxy` that are alive; `upstream`: the fake Open-Meteo;
+    `limits`: the periods of their --upstream-limit in seconds."""
+    periods = [period * 1000 for period in limits]
     peaks = {s.process.pid: memory_kib(s.process.pid, "VmHWM") for s in instances}
     for i, (name, value, expires) in enumerate(poisoned_values()):
         query, key = position(i)
@@ -189,6 +191,8 @@ def run(checks, executable, upstream, redis, instances, haproxy):
             words = ["SET", PREFIX + f"{kind}:{key}", value] + (["PX", "600000"] if expires else [])
             redis_call(redis, *words)
         answers = [ask(haproxy.port, query, f"127.0.20.{i + 1}")[0] for _ in range(3)]
+        for kind in ("t", "s"):
+            redis_call(redis, "DEL", PREFIX + f"{kind}:{key}")
         checks.check(f"a poisoned value in the real Redis is never served: {name}",
                      all(served_upstream(a) for a in answers) and
                      not any(b"injected" in a for a in answers),
@@ -201,18 +205,19 @@ def run(checks, executable, upstream, redis, instances, haproxy):
                  max(grown.values()) < MOST_GROWTH_KIB, grown)
 
     # Budget counters no instance can have written: the instances go on alone with their share,
-    # instead of obeying them.
-    blackbox.wait_until(lambda: all(blackbox.metrics(s.port).get("wetterdienst_shared_cache_up")
-                                    == "1" for s in instances), WAIT)
-    forged = [k for k in redis_call(redis, "KEYS", PREFIX + "b:*") if isinstance(k, bytes)]
+    # instead of obeying them. Written for this window of each limit and the next (the
+    # instances count in windows of Redis' clock), whether counted already or not.
+    seconds, micros = redis_call(redis, "TIME")
+    now = int(seconds) * 1000 + int(micros) // 1000
+    forged = [f"{PREFIX}b:{period}:{now // period + step}"
+              for period in periods for step in (0, 1)]
     for key in forged:
-        redis_call(redis, "SET", key, "999999999", "PX", "3600000")
+        redis_call(redis, "SET", key, "999999999", "PX", str(2 * max(periods)))
     before = upstream.calls()
     answers = [ask(haproxy.port, position(50 + i)[0], f"127.0.21.{i + 1}")[0] for i in range(3)]
     checks.check("a forged budget counter spends nothing: new positions are fetched",
-                 bool(forged) and all(served_upstream(a) for a in answers) and
-                 upstream.calls() - before == 3,
-                 (len(forged), [a[:12] for a in answers], upstream.calls() - before))
+                 all(served_upstream(a) for a in answers) and upstream.calls() - before == 3,
+                 ([a[:12] for a in answers], upstream.calls() - before))
     for key in forged:
         redis_call(redis, "DEL", key)
 

@@ -214,7 +214,7 @@ def main():
     haproxy = Haproxy(folder, free_port(), [s.port for s in instances])
     try:
         alive = run(checks, upstream, redis, instances, haproxy)
-        cluster_hostile_redis.run(checks, executable, upstream, redis, alive, haproxy)
+        cluster_hostile_redis.run(checks, executable, upstream, redis, alive, haproxy, [3600])
     finally:
         haproxy.stop()
         for service in instances:
