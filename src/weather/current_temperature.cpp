@@ -25,7 +25,8 @@ std::optional<std::string> CurrentTemperatureText(std::string_view latitude,
                                    .host = options.host,
                                    .connectTimeout = options.connectTimeout,
                                    .totalTimeout = options.totalTimeout,
-                                   .maxBodyBytes = options.maxBodyBytes});
+                                   .maxBodyBytes = options.maxBodyBytes,
+                                   .builtInService = options.host == kWeatherHost});
   if (reply.status != 200) return std::nullopt;
   const std::string text = ReplyText(reply.body);
   const double value = TextToDouble(QuotedValueAfter(text, kTemperatureKey));

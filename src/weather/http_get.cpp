@@ -156,6 +156,22 @@ std::string WithReason(std::string text, const std::string& reason) {
   return text;
 }
 
+// A user who never installed the weather service, or whose service stopped, learns which it is
+// and what to do, instead of a socket error.
+std::string ServiceMissingText(const std::string& host) {
+  std::string text = "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu " +
+                     host + "). ";
+#ifdef _WIN32
+  text += "Der Gradwandler-Installer richtet ihn ein; ist er installiert, den Dienst "
+          "„Gradwandler-Wetterdienst“ in der Diensteverwaltung starten";
+#else
+  text += "Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
+          "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
+          "gradwandler-wetterdienst.socket";
+#endif
+  return text;
+}
+
 std::string FailureText(CURL* handle, CURLcode code, const Transfer& transfer,
                         const HttpGetRequest& request) {
   // The status line as received: its bytes are the Windows-1252 characters they stand for.
@@ -184,6 +200,7 @@ std::string FailureText(CURL* handle, CURLcode code, const Transfer& transfer,
     case CURLE_COULDNT_RESOLVE_HOST:
       return "Der Server " + host + " wurde nicht gefunden";
     case CURLE_COULDNT_CONNECT:
+      if (request.builtInService) return ServiceMissingText(host);
       return "Keine Verbindung zu " + host + ": " +
              (socketError.empty() ? "Verbindungsaufbau fehlgeschlagen" : socketError);
     case CURLE_OPERATION_TIMEDOUT:

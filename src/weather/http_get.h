@@ -20,6 +20,9 @@ struct HttpGetRequest {
   std::chrono::milliseconds connectTimeout;
   std::chrono::milliseconds totalTimeout;  // from start to the last byte of the body
   std::size_t maxBodyBytes;                // a longer body fails the request
+  // The host is the program's own weather service on this machine: a connection refused there
+  // means the service is not running, and the message says so and how to get it.
+  bool builtInService = false;
 };
 
 struct HttpReply {

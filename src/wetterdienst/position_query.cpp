@@ -84,14 +84,18 @@ std::optional<Decimal> ReadDecimal(std::string_view text) {
   return number;
 }
 
+// A refusal reaches the user in the program's error box: it names the field as the user knows
+// it, not the query's key.
 struct Coordinate {
   std::string_view name;
+  std::string_view field;
   std::int64_t limitHundredths;
   const char* outOfRange;
 };
 
-constexpr Coordinate kLatitude{"lat", 9000, "lat liegt nicht zwischen -90 und 90"};
-constexpr Coordinate kLongitude{"lon", 18000, "lon liegt nicht zwischen -180 und 180"};
+constexpr Coordinate kLatitude{"lat", "Breite", 9000, "Breite liegt nicht zwischen -90 und 90"};
+constexpr Coordinate kLongitude{"lon", "Länge", 18000,
+                                "Länge liegt nicht zwischen -180 und 180"};
 
 struct FixedItem {
   std::string_view name;
@@ -129,12 +133,12 @@ ParsedQuery ParseWeatherQuery(std::string_view query) {
       if (*key != coordinate->name) continue;
       known = true;
       std::optional<std::int64_t>& slot = coordinate == &kLatitude ? latitude : longitude;
-      if (slot) return BadQuery{std::string(coordinate->name) + " ist mehrfach angegeben"};
+      if (slot) return BadQuery{std::string(coordinate->field) + " ist mehrfach angegeben"};
       if (value->size() > kMaxNumberLength) {
-        return BadQuery{std::string(coordinate->name) + " ist zu lang"};
+        return BadQuery{std::string(coordinate->field) + " ist zu lang"};
       }
       const std::optional<Decimal> number = ReadDecimal(*value);
-      if (!number) return BadQuery{std::string(coordinate->name) + " ist keine Dezimalzahl"};
+      if (!number) return BadQuery{std::string(coordinate->field) + " ist keine Dezimalzahl"};
       // The range is checked on the number as written, the rounding comes after it.
       if (number->hundredths > coordinate->limitHundredths ||
           (number->hundredths == coordinate->limitHundredths && number->beyondHundredths)) {
@@ -157,8 +161,8 @@ ParsedQuery ParseWeatherQuery(std::string_view query) {
     if (more) query.remove_prefix(end + 1);
   }
 
-  if (!latitude) return BadQuery{"lat fehlt"};
-  if (!longitude) return BadQuery{"lon fehlt"};
+  if (!latitude) return BadQuery{"Breite fehlt"};
+  if (!longitude) return BadQuery{"Länge fehlt"};
   return PositionKey{static_cast<std::int32_t>(*latitude), static_cast<std::int32_t>(*longitude)};
 }
 

@@ -27,6 +27,29 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// The reason phrase as the program reads a status line: in Windows-1252. The reasons are German
+// text in UTF-8, whose letters beyond ASCII (ä, ö, ü, ß) are Latin-1's, which Windows-1252 has
+// at the same code points; any other character, and any control character, becomes '?', so
+// that nothing but the phrase can stand on the line.
+void AppendReason(std::string& out, std::string_view utf8) {
+  const auto at = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char byte = at(i);
+    if (byte < 0x80) {
+      out += (byte < 0x20 || byte == 0x7F) ? '?' : static_cast<char>(byte);
+      ++i;
+    } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size() && (at(i + 1) & 0xC0) == 0x80) {
+      const unsigned code = ((byte & 0x1FU) << 6U) | (at(i + 1) & 0x3FU);
+      out += code >= 0xA0 ? static_cast<char>(code) : '?';
+      i += 2;
+    } else {
+      out += '?';
+      for (++i; i < utf8.size() && (at(i) & 0xC0) == 0x80; ++i) {
+      }
+    }
+  }
+}
+
 constexpr char kServerName[] = "gradwandler-wetterdienst";
 constexpr std::size_t kReadSize = 4096;
 // After refusing a request, what the client still sends is read and dropped for a moment, so
@@ -297,7 +320,7 @@ void Session::PutHeader(const Answer& answer) {
     const auto reason = http::obsolete_reason(http::int_to_status(answer.status));
     header_.append(reason.data(), reason.size());
   } else {
-    header_ += answer.reason;
+    AppendReason(header_, answer.reason);
   }
   header_ += "\r\nServer: ";
   header_ += kServerName;

@@ -36,7 +36,9 @@ inline constexpr std::string_view kMetricsPath = "/metrics";
 
 struct Answer {
   unsigned status = 200;
-  std::string reason;  // ASCII: the program shows the status line to its user as it is
+  // German, in UTF-8; the status line carries it in Windows-1252, as the program reads it and
+  // shows it to its user.
+  std::string reason;
   std::string contentType;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // beyond the usual ones

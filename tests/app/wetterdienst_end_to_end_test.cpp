@@ -122,7 +122,7 @@ TEST_F(EndToEnd, APositionOutOfRangeShowsTheServicesStatusLineAndChangesNothing)
     ClickQueryButtonAgainst(service);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Boxes().empty(); }, 5000));
   }
-  EXPECT_EQ(Boxes().front(), "HTTP/1.1 400 lat liegt nicht zwischen -90 und 90.");
+  EXPECT_EQ(Boxes().front(), "HTTP/1.1 400 Breite liegt nicht zwischen -90 und 90.");
   EXPECT_EQ(Text(Field::Celsius), "30");
   EXPECT_EQ(Text(Field::Scale), "86");
   EXPECT_EQ(Text(Field::Kelvin), "303");
@@ -169,7 +169,12 @@ TEST_F(BuiltInHost, WithoutTheServiceTheErrorBoxSaysSoAndNothingChanges) {
   ClickQueryButton();
   for (int i = 0; i < 250 && Boxes().empty(); ++i) QTest::qWait(20);
   ASSERT_EQ(Boxes().size(), 1U);
-  EXPECT_EQ(Boxes().front(), "Keine Verbindung zu localhost: Verbindung abgelehnt.");
+  // Wrapped as the box wraps a long message.
+  EXPECT_EQ(Boxes().front(),
+            "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu "
+            "localhost). Er kommt mit dem\nPaket gradwandler-wetterdienst (sudo apt install "
+            "gradwandler-wetterdienst); ist es installiert: sudo\nsystemctl start "
+            "gradwandler-wetterdienst.socket.");
   EXPECT_EQ(Text(Field::Celsius), "30");
   EXPECT_EQ(Text(Field::Scale), "86");
   EXPECT_EQ(Text(Field::Kelvin), "303");

@@ -3,7 +3,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Any query part a client sends: the parser must give a position within the ranges or a short
-// ASCII reason, never crash; an accepted position written out by the service and read again
+// reason of its own (printable ASCII and the "ä" of "Länge": never a client's bytes), never
+// crash; an accepted position written out by the service and read again
 // must give the same position, so what goes upstream is what was parsed.
 #include <cstdint>
 #include <string>
@@ -18,7 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gw::wetterdienst::ParsedQuery parsed = gw::wetterdienst::ParseWeatherQuery(query);
   if (const auto* bad = std::get_if<gw::wetterdienst::BadQuery>(&parsed)) {
     FUZZ_CHECK(!bad->reason.empty() && bad->reason.size() < 64);
-    for (const char c : bad->reason) FUZZ_CHECK(c >= 0x20 && c < 0x7F);
+    const std::string_view umlaut = "ä";
+    for (std::size_t i = 0; i < bad->reason.size(); ++i) {
+      if (bad->reason.compare(i, umlaut.size(), umlaut) == 0) {
+        i += umlaut.size() - 1;
+        continue;
+      }
+      FUZZ_CHECK(bad->reason[i] >= 0x20 && bad->reason[i] < 0x7F);
+    }
     return 0;
   }
   const auto key = std::get<gw::wetterdienst::PositionKey>(parsed);

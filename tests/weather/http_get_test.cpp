@@ -32,6 +32,7 @@ struct Limits {
   std::chrono::milliseconds connectTimeout = 2s;
   std::chrono::milliseconds totalTimeout = 4s;
   std::size_t maxBodyBytes = 1 << 20;
+  bool builtInService = false;
 };
 
 HttpReply Get(const std::string& host, const Limits& limits = {}) {
@@ -40,7 +41,8 @@ HttpReply Get(const std::string& host, const Limits& limits = {}) {
                   .host = host,
                   .connectTimeout = limits.connectTimeout,
                   .totalTimeout = limits.totalTimeout,
-                  .maxBodyBytes = limits.maxBodyBytes});
+                  .maxBodyBytes = limits.maxBodyBytes,
+                  .builtInService = limits.builtInService});
 }
 
 // The message of the QueryError that a request ends in, or nullopt when it succeeds.
@@ -212,6 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     {},
                     "Keine Verbindung zu {host}: Verbindung abgelehnt"},
+        FailureCase{"ConnectionRefusedByTheProgramsOwnService",
+                    std::nullopt,
+                    {.builtInService = true},
+                    "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu "
+                    "{host}). Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
+                    "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
+                    "gradwandler-wetterdienst.socket"},
         FailureCase{"NeverAnswers",
                     Reply::Silent(),
                     {.totalTimeout = 300ms},

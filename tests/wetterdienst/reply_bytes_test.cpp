@@ -44,9 +44,11 @@ constexpr char kHealthHead[] =
     "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 3\r\n";
 
 // A refusal: its status and reason, the reason again as the body.
+// The body is the reason in UTF-8; the status line has it in Windows-1252 (`lineReason`, where
+// it differs), as the program reads a status line.
 std::string RefusalBytes(const std::string& status, const std::string& reason,
-                         const std::string& extraFields = {}) {
-  return "HTTP/1.1 " + status + " " + reason +
+                         const std::string& extraFields = {}, const std::string& lineReason = {}) {
+  return "HTTP/1.1 " + status + " " + (lineReason.empty() ? reason : lineReason) +
          "\r\nServer: gradwandler-wetterdienst\r\nDate: {date}\r\n"
          "Content-Type: text/plain; charset=utf-8\r\n" +
          extraFields + "Content-Length: " + std::to_string(reason.size() + 1) + "\r\n" + kClose +
@@ -122,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"Method", Request("PUT", "/metrics", kClose),
                   RefusalBytes("405", "Methode nicht erlaubt", "Allow: GET, HEAD\r\n")},
         BytesCase{"Query", Request("GET", std::string(kWeather) + "&lat=1", kClose),
-                  RefusalBytes("400", "lat ist mehrfach angegeben")},
+                  RefusalBytes("400", "Breite ist mehrfach angegeben")},
+        BytesCase{"QueryWithoutLongitude",
+                  Request("GET", "/data/2.5/weather?lat=1&mode=xml&units=metric&lang=de", kClose),
+                  RefusalBytes("400", "Länge fehlt", {}, "L\xE4nge fehlt")},
         BytesCase{"BodyLengthUnclear",
                   Request("GET", "/healthz", "Transfer-Encoding: identity\r\n") +
                       Request("GET", "/healthz"),

@@ -25,6 +25,8 @@ using weather::testing::Reply;
 using namespace testing;
 
 constexpr char kProgramItems[] = "&mode=xml&units=metric&lang=de";
+// "Länge" as the status line carries it: in Windows-1252, as the program reads it.
+const std::string kLongitude = "L\xE4nge";
 
 struct RequestCase {
   std::string name;
@@ -129,29 +131,29 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, RequestTable,
     ::testing::Values(
-        Refused("LatitudeAbove", "lat=90.01&lon=0", "lat liegt nicht zwischen -90 und 90"),
+        Refused("LatitudeAbove", "lat=90.01&lon=0", "Breite liegt nicht zwischen -90 und 90"),
         Refused("LatitudeAboveByLessThanAHundredth", "lat=90.0001&lon=0",
-                "lat liegt nicht zwischen -90 und 90"),
-        Refused("LongitudeBelow", "lat=0&lon=-180.5", "lon liegt nicht zwischen -180 und 180"),
+                "Breite liegt nicht zwischen -90 und 90"),
+        Refused("LongitudeBelow", "lat=0&lon=-180.5", kLongitude + " liegt nicht zwischen -180 und 180"),
         Refused("TwentyDigits", "lat=10&lon=99999999999999999999",
-                "lon liegt nicht zwischen -180 und 180")),
+                kLongitude + " liegt nicht zwischen -180 und 180")),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     MissingOrRepeated, RequestTable,
     ::testing::Values(
-        Raw("NoQuery", Get("/data/2.5/weather"), 400, "lat fehlt"),
-        Refused("NoLongitude", std::string("lat=50.833") + kProgramItems, "lon fehlt"),
-        Refused("EmptyLatitude", "lat=&lon=12.85", "lat ist keine Dezimalzahl"),
-        Refused("KeyWithoutValue", "lat=1&lon", "lon ist keine Dezimalzahl"),
-        Refused("LatitudeTwice", "lat=1&lat=1&lon=2", "lat ist mehrfach angegeben"),
+        Raw("NoQuery", Get("/data/2.5/weather"), 400, "Breite fehlt"),
+        Refused("NoLongitude", std::string("lat=50.833") + kProgramItems, kLongitude + " fehlt"),
+        Refused("EmptyLatitude", "lat=&lon=12.85", "Breite ist keine Dezimalzahl"),
+        Refused("KeyWithoutValue", "lat=1&lon", kLongitude + " ist keine Dezimalzahl"),
+        Refused("LatitudeTwice", "lat=1&lat=1&lon=2", "Breite ist mehrfach angegeben"),
         Refused("ModeTwice", "lat=1&lon=2&mode=xml&mode=xml", "mode ist mehrfach angegeben")),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Overlong, RequestTable,
     ::testing::Values(Refused("NumberOf33Characters", "lat=1." + std::string(31, '0') + "&lon=2",
-                              "lat ist zu lang"),
+                              "Breite ist zu lang"),
                       Raw("TargetOverTheHeaderLimit",
                           Get("/data/2.5/weather?lat=1&lon=2&x=" + std::string(9000, 'a')), 431,
                           "Anfragekopf zu lang"),
@@ -164,18 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     OddEncodings, RequestTable,
     ::testing::Values(
-        Refused("Exponent", "lat=5e1&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("Hexadecimal", "lat=0x10&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("Infinity", "lat=1&lon=inf", "lon ist keine Dezimalzahl"),
-        Refused("NotANumber", "lat=NaN&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("EncodedSpace", "lat=%2050.833&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("PlusIsNotASpace", "lat=50.833+&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("TwoSeparators", "lat=1,000.5&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("NothingAfterThePoint", "lat=50.&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("NothingBeforeThePoint", "lat=.5&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("EncodedNul", "lat=50%00&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("FullwidthDigits", "lat=%EF%BC%95%EF%BC%90&lon=2", "lat ist keine Dezimalzahl"),
-        Refused("EncodedAmpersand", "lat=50%26lon%3D2", "lat ist keine Dezimalzahl"),
+        Refused("Exponent", "lat=5e1&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("Hexadecimal", "lat=0x10&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("Infinity", "lat=1&lon=inf", kLongitude + " ist keine Dezimalzahl"),
+        Refused("NotANumber", "lat=NaN&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("EncodedSpace", "lat=%2050.833&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("PlusIsNotASpace", "lat=50.833+&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("TwoSeparators", "lat=1,000.5&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("NothingAfterThePoint", "lat=50.&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("NothingBeforeThePoint", "lat=.5&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("EncodedNul", "lat=50%00&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("FullwidthDigits", "lat=%EF%BC%95%EF%BC%90&lon=2", "Breite ist keine Dezimalzahl"),
+        Refused("EncodedAmpersand", "lat=50%26lon%3D2", "Breite ist keine Dezimalzahl"),
         Refused("PercentWithOneDigit", "lat=50%2&lon=2",
                 "Fehlerhafte Prozent-Kodierung in der Anfrage"),
         Refused("PercentWithoutHex", "lat=%G0&lon=2",
