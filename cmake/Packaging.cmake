@@ -180,8 +180,11 @@ if(TARGET gradwandler-wetterdienst)
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_NAME gradwandler-wetterdienst)
   # The button asks localhost: installing the program brings the service that answers there,
   # unless recommendations are switched off. A site's build asks the site's service instead.
-  if(NOT GRADWANDLER_SITE_BUILD)
-    set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_RECOMMENDS gradwandler-wetterdienst)
+  # qt6-wayland: on a Wayland desktop without Xwayland, the window still comes up.
+  if(GRADWANDLER_SITE_BUILD)
+    set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_RECOMMENDS "qt6-wayland")
+  else()
+    set(CPACK_DEBIAN_GRADWANDLER_PACKAGE_RECOMMENDS "gradwandler-wetterdienst, qt6-wayland")
   endif()
   set(CPACK_DEBIAN_WETTERDIENST_DESCRIPTION
       "weather service for Gradwandler's current-temperature button

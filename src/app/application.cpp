@@ -48,8 +48,19 @@ void ConfigureDpiScaling() {
   QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
 }
 
+void PreferX11() {
+#if defined(Q_OS_LINUX)
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+  }
+#endif
+}
+
 void ConfigureApplication() {
-  QApplication::setApplicationName(QStringLiteral("gradwandler"));
+  // Qt's X11 windows take their WM_CLASS class from the application's name, when the first of
+  // them is made; the instance part is the first word of the command line (main.cpp).
+  QApplication::setApplicationName(QString::fromLatin1(kDesktopFileName));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
   QApplication::setApplicationDisplayName(FromUtf8(kTitle));
   QApplication::setWindowIcon(ProgramIcon());
 }

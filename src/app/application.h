@@ -18,6 +18,17 @@ namespace gw::app {
 // The program's name: the caption of the window and of every message box.
 inline constexpr std::string_view kTitle = "Gradwandler";
 
+// The name of its desktop entry (de.gradwandler.Gradwandler.desktop), by which docks, task bars
+// and the desktop's window list match its windows to the entry: Wayland's app id, and X11's
+// WM_CLASS (instance and class), which the entry's StartupWMClass names.
+inline constexpr char kDesktopFileName[] = "de.gradwandler.Gradwandler";
+
+// Before the QApplication exists, on Linux: where an X11 display is at hand (also Xwayland's on
+// a Wayland desktop), the program takes it, falling back to Wayland only when X11 cannot be
+// reached. Its placement, frame and fixed size are those of X11's window managers; on Wayland,
+// Qt draws a frame of its own. QT_QPA_PLATFORM, when set, decides as always.
+void PreferX11();
+
 // Before the QApplication exists: every position, size and font height of the window is in
 // pixels at 96 dots per inch, and none of Qt's scaling variables, which the program does not
 // read, may change them. On X11, which has no enlargement of its own, nothing is scaled: the
@@ -27,8 +38,8 @@ inline constexpr std::string_view kTitle = "Gradwandler";
 // their text sized as at 96 dots per inch.
 void ConfigureDpiScaling();
 
-// Once the QApplication exists: the program's name, the title of the window and of every
-// message box, and its icon.
+// Once the QApplication exists, before the first window: the program's name and desktop-file
+// name, the title of the window and of every message box, and its icon.
 void ConfigureApplication();
 
 // Qt's own texts in German while it lives, as every text of the program is: the fields' and the

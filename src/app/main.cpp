@@ -17,9 +17,11 @@
 // The parameters stay unused; Qt's Windows entry point calls main with them.
 int main(int /*argc*/, char* /*argv*/[]) {
   gw::app::ConfigureDpiScaling();
+  gw::app::PreferX11();
   // The program reads no command line: Qt is given the program's name alone, so none of its
-  // own options (-reverse, -stylesheet, -qwindowgeometry, ...) can change the window.
-  char name[] = "gradwandler";
+  // own options (-reverse, -stylesheet, -qwindowgeometry, ...) can change the window. The name
+  // is the desktop entry's, which Qt's X11 windows carry as their WM_CLASS instance.
+  char name[] = "de.gradwandler.Gradwandler";
   char* arguments[] = {name, nullptr};
   int count = 1;
   std::optional<gw::app::StartGuard> guard(std::in_place);

@@ -157,7 +157,7 @@ def check_middle_field_names_its_scale(by_name):
 
 
 def main():
-    app = find_application("gradwandler")
+    app = find_application("de.gradwandler.Gradwandler")
     if app is None:
         print("check_accessibility: the program does not appear on the accessibility bus",
               file=sys.stderr)
