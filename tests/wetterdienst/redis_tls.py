@@ -89,13 +89,16 @@ class TlsRedis:
             with open(self.log, encoding="utf-8", errors="replace") as f:
                 raise RuntimeError("redis-server with TLS did not start:\n" + f.read()[-2000:])
 
-    def ask(self, *command):
-        """One command over TLS, after AUTH with the test's password; Redis' reply as text."""
+    def ask(self, *command, database=0):
+        """One command over TLS, after AUTH with the test's password (and SELECT of
+        `database`); Redis' replies as text, each of one line."""
         context = ssl.create_default_context(cafile=self.ca.certificate)
         context.check_hostname = False
         words = []
         if self.password is not None:
             words.append(["AUTH", *([self.user] if self.user else []), self.password])
+        if database:
+            words.append(["SELECT", str(database)])
         words.append(list(command))
         data = b"".join(b"*%d\r\n" % len(w) + b"".join(b"$%d\r\n%s\r\n" % (len(x.encode()),
                                                                             x.encode())
