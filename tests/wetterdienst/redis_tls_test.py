@@ -148,6 +148,8 @@ def secrets_gone(checks, service):
     owner = os.stat(f"/proc/{pid}/environ").st_uid
     checks.check("the service is not dumpable: its /proc files belong to root",
                  uid != 0 and owner == 0, (uid, owner))
+    checks.check("the log never shows the password",
+                 all(PASSWORD not in line for line in service.lines()))
     try:
         with open(f"/proc/{pid}/environ", "rb") as f:
             environ = f.read()
@@ -159,8 +161,6 @@ def secrets_gone(checks, service):
     at = environ.find(VARIABLE.encode())
     checks.check("its environment no longer holds the password",
                  PASSWORD.encode() not in environ, environ[at:at + len(VARIABLE) + 24])
-    checks.check("the log never shows the password",
-                 all(PASSWORD not in line for line in service.lines()))
 
 
 if __name__ == "__main__":
