@@ -128,10 +128,12 @@ class TlsRedis:
 
 class Stranger:
     """Holds `port` of `address` as a stranger would while Redis is down: plain text, or TLS
-    with a certificate of its own (`certificate`, `key`). Notes every byte a client sends it
-    (after the handshake, over TLS: the plain text) in `received`."""
+    with a certificate of its own (`certificate`, `key`); `silent`, it answers nothing. Notes
+    every byte a client sends it (after the handshake, over TLS: the plain text) in
+    `received`."""
 
-    def __init__(self, address, port, certificate=None, key=None):
+    def __init__(self, address, port, certificate=None, key=None, silent=False):
+        self.silent = silent
         self.received = b""
         self.connections = 0
         self.handshakes = 0
@@ -158,7 +160,7 @@ class Stranger:
             threading.Thread(target=self._take, args=(connection,), daemon=True).start()
 
     def _take(self, connection):
-        connection.settimeout(2)
+        connection.settimeout(None if self.silent else 2)
         try:
             if self._context is not None:
                 connection = self._context.wrap_socket(connection, server_side=True)
@@ -171,7 +173,8 @@ class Stranger:
                 with self._lock:
                     self.received += piece
                 # What a Redis would answer, so that a client goes on to what comes next.
-                connection.sendall(b"+OK\r\n")
+                if not self.silent:
+                    connection.sendall(b"+OK\r\n")
         except (OSError, ssl.SSLError):
             pass
         finally:

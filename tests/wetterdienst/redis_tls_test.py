@@ -11,13 +11,15 @@ over rediss://:
   - with that CA, by address and by name, they share the cache (AUTH went through);
   - with another CA, or by an address the certificate is not for, they do not, and say why;
   - a stranger holding the port in plain text, or over TLS with a certificate of its own, gets
-    the handshake's first message and never AUTH nor the password;
+    the handshake's first message and never AUTH nor the password; one that answers nothing
+    holds the handshake no longer than the call's deadline;
   - redis:// with a password to a host that is not loopback is refused at start.
 And the password handed over in the environment is gone from it once read: /proc/PID/environ
-of the running service, where it can be read (as root), no longer holds it, and the process is
-not dumpable (its /proc files belong to root, whoever it runs as).
-Waits for conditions, never for fixed times. Exits 0, 1 (a check failed) or 77 (skipped:
-redis-server or openssl missing).
+of the running service, read with the right to trace it (as root, or as the user namespace's
+owner), no longer holds it, and the process is not dumpable (its /proc files are not its own
+user's). In a network namespace of its own (blackbox.enter_namespace). Waits for conditions,
+never for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: redis-server or openssl
+missing, or no namespace).
 """
 
 import os
@@ -55,6 +57,9 @@ def main():
     for tool in ("redis-server", "openssl"):
         if blackbox.program(tool) is None:
             blackbox.skip(NAME, f"{tool} is missing")
+    # A loopback of its own: the ports the test picks stay its own until Redis and the
+    # strangers listen on them.
+    blackbox.enter_namespace(NAME)
     checks = blackbox.Checks(NAME)
     folder = tempfile.mkdtemp(prefix="redis-tls-test-")
     running = []
@@ -126,6 +131,14 @@ def run(checks, executable, folder, running):
                      tried and b"AUTH" not in got and PASSWORD.encode() not in got
                      and shares(service, "0"), (stranger.connections, got[:40]))
     plain, own = (stranger for _, stranger in strangers)
+    # One that takes the connection and answers nothing: the handshake ends with the call's
+    # deadline, and the instance goes on alone.
+    silent = redis_tls.Stranger("127.0.0.1", redis_tls.free_port(), silent=True)
+    running.append(silent)
+    service = instance(f"rediss://127.0.0.1:{silent.port}", ca.certificate)
+    checks.check("a stranger that answers nothing holds the handshake no longer than its deadline",
+                 said(service, "Zeitgrenze überschritten (TLS-Handschlag)")
+                 and shares(service, "0") and b"AUTH" not in silent.received, service.log())
     checks.check("the stranger in plain text got the TLS handshake's first message alone",
                  plain.received.startswith(b"\x16\x03"), plain.received[:8])
     checks.check("the stranger with a certificate of its own completed no handshake",
@@ -146,16 +159,18 @@ def secrets_gone(checks, service):
     pid = service.process.pid
     uid = status_uid(pid)
     owner = os.stat(f"/proc/{pid}/environ").st_uid
-    checks.check("the service is not dumpable: its /proc files belong to root",
-                 uid != 0 and owner == 0, (uid, owner))
+    # Root's, or where root is not mapped in this namespace, the overflow user's.
+    checks.check("the service is not dumpable: its /proc files are not its user's",
+                 uid != 0 and owner != uid, (uid, owner))
     checks.check("the log never shows the password",
                  all(PASSWORD not in line for line in service.lines()))
     try:
         with open(f"/proc/{pid}/environ", "rb") as f:
             environ = f.read()
     except PermissionError:
-        # Not root: a process that is not dumpable keeps its environment from its own user.
-        checks.check("its environment cannot be read by its own user", os.geteuid() != 0)
+        # Without the right to trace it: a process that is not dumpable keeps its environment
+        # from its own user.
+        checks.check("its environment cannot be read by its own user", uid == os.geteuid())
         return
     # Only the variable's own bytes are shown: the rest is the caller's environment.
     at = environ.find(VARIABLE.encode())
