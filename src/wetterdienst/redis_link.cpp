@@ -195,8 +195,10 @@ bool RedisLink::Connect(std::string& reason) {
     reason = "kein Speicher für die Verbindung";
     return false;
   }
+  std::unique_ptr<RedisStream> stream;  // over the context's socket
   const auto fail = [&](std::string why) {
     reason = std::move(why);
+    stream.reset();  // before the socket it speaks over
     redisFree(context);
     return false;
   };
@@ -204,7 +206,6 @@ bool RedisLink::Connect(std::string& reason) {
   redisEnableKeepAlive(context);
   // Over TLS, nothing of the greeting (the password first) goes out before the handshake has
   // verified who answers.
-  std::unique_ptr<RedisStream> stream;
   if (tls_) {
     std::string why;
     stream = tls_->Handshake(context->fd, address.host, deadline, why);
