@@ -42,8 +42,8 @@ What differs here from a site, and why; nothing else of the page is changed:
     `log /dev/log` lines (the test's haproxy stays out of this machine's log), the admin socket
     under the folder, the page's addition at its end.
 Then: Redis answers the page's user over TLS, verified against the page's CA for its address,
-and refuses a client without it; a query for the desktops' name through haproxy reaches the fake Open-Meteo once and is
-answered, from each instance in turn; the page's command prints what the page says; and once
+and refuses a client without it; a query for the desktops' name through haproxy reaches the
+fake Open-Meteo once and is answered, from each instance in turn; the page's command prints what the page says; and once
 haproxy has reset the connections it kept to the instances, with its health checks going on
 meanwhile, every instance has written the page's one start line and nothing else. Waits for
 conditions, never for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: a component is
