@@ -4,6 +4,7 @@
 
 """The cluster test's checks of Redis' authentication, each with a real redis-server of its own
 in the cluster's network namespace and two instances of the service beside it:
+  - a Unix socket: the instances need no password there, and share the cache;
   - a password (requirepass): the instances share the cache, one upstream call for a position
     asked at both;
   - TLS with a CA made in the test, and the ACL user that docs/site-service.md ships: the
@@ -37,14 +38,16 @@ def run(checks, executable, upstream, folder):
         f.write(PASSWORD + "\n")
     running = []
 
-    def instance(url, *flags):
+    def instance(url, *flags, password=True):
+        if password:
+            flags = ("--shared-cache-password-file", password_file, *flags)
         service = blackbox.Service(executable, "--upstream", f"http://127.0.0.1:{upstream.port}",
-                                   "--shared-cache", url, "--shared-cache-password-file",
-                                   password_file, *flags)
+                                   "--shared-cache", url, *flags)
         running.append(service)
         return service
 
     try:
+        on_a_socket(checks, folder, upstream, instance, running)
         with_password(checks, folder, upstream, instance, running)
         with_tls_and_acl(checks, folder, upstream, instance, running)
     finally:
@@ -63,6 +66,24 @@ def one_call_for_both(upstream, services, query):
     before = upstream.calls()
     answers = [blackbox.exchange(s.port, blackbox.program_request(query)) for s in services]
     return answers, upstream.calls() - before
+
+
+def on_a_socket(checks, folder, upstream, instance, running):
+    """A Redis on a Unix socket of the test's own, without a password: the socket's mode is
+    the control, and the instances start and share without one."""
+    path = os.path.join(folder, "redis.sock")
+    redis = subprocess.Popen(
+        [blackbox.program("redis-server"), "--port", "0", "--unixsocket", path,
+         "--unixsocketperm", "700", "--save", "", "--appendonly", "no", "--dir", folder],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    running.append(Process(redis))
+    blackbox.wait_until(lambda: os.path.exists(path), WAIT)
+    services = [instance(f"unix://{path}", password=False) for _ in range(2)]
+    checks.check("instances on a Unix socket without a password share the cache",
+                 share(services))
+    answers, calls = one_call_for_both(upstream, services, "lat=48.85&lon=2.35")
+    checks.check("on the socket, one upstream call for a position asked at both",
+                 answers == [200, 200] and calls == 1, (answers, calls))
 
 
 def with_password(checks, folder, upstream, instance, running):
