@@ -65,7 +65,8 @@ def measure(executable, fake, seconds, instances, shared, folder):
              "--max-connections-per-client", "256", "--upstream-limit", "1000000/s"]
     if shared:
         redis.start()
-        flags += ["--shared-cache", f"redis://127.0.0.1:{redis.port}"]
+        flags += ["--shared-cache", f"redis://127.0.0.1:{redis.port}",
+                  "--shared-cache-unauthenticated"]
     services = []
     haproxy = None
     try:

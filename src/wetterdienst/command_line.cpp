@@ -60,6 +60,8 @@ struct Flags {
   std::string user;
   std::string sharedCache;
   std::string sharedCachePasswordFile;
+  std::string sharedCacheCaFile;
+  bool sharedCacheUnauthenticated = false;
   std::vector<std::string> upstreamLimits;
   std::vector<std::string> proxyFrom;
   std::string apiKeyFile;
@@ -146,12 +148,20 @@ po::options_description Options(Flags& f) {
      "Datei mit dem API-Schlüssel von Open-Meteo für die kommerzielle Nutzung; die Abrufe gehen "
      "dann an customer-api.open-meteo.com (sofern --upstream nichts anderes nennt)")
     ("shared-cache", po::value(&f.sharedCache)->value_name("URL"),
-     "Redis, den sich mehrere Instanzen hinter einem Load-Balancer teilen: redis://HOST[:PORT][/DB] "
-     "oder unix:///PFAD; Cache, Abrufe und Budget gemeinsam. Ist Redis fort, arbeitet jede "
-     "Instanz allein weiter (nur unter Linux)")
+     "Redis, den sich mehrere Instanzen hinter einem Load-Balancer teilen: unix:///PFAD, "
+     "rediss://[BENUTZER@]HOST[:PORT][/DB] (TLS) oder redis://…; Cache, Abrufe und Budget "
+     "gemeinsam. Über TCP nur mit Passwort, redis:// nur zu Loopback. Ist Redis fort, arbeitet "
+     "jede Instanz allein weiter (nur unter Linux)")
     ("shared-cache-password-file", po::value(&f.sharedCachePasswordFile)->value_name("DATEI"),
      "Datei mit dem Passwort für Redis; sonst aus der Umgebungsvariablen "
-     "WETTERDIENST_REDIS_PASSWORD, wenn gesetzt")
+     "WETTERDIENST_REDIS_PASSWORD, wenn gesetzt (sie wird nach dem Lesen aus der Umgebung "
+     "entfernt)")
+    ("shared-cache-ca-file", po::value(&f.sharedCacheCaFile)->value_name("DATEI"),
+     "Zertifikate (PEM) der CA, gegen die rediss:// das Zertifikat und den Namen von Redis "
+     "prüft; Vorgabe: die CAs des Systems")
+    ("shared-cache-unauthenticated", po::bool_switch(&f.sharedCacheUnauthenticated),
+     "Redis über TCP ohne Passwort zulassen; jeder, der Redis erreicht, kann dann den Cache "
+     "und das Budget aller Instanzen schreiben")
     ("proxy-protocol-from", po::value(&f.proxyFrom)->composing()->value_name("ADRESSE[/PRÄFIX]"),
      "Load-Balancer, dessen Verbindungen mit einem PROXY-Kopf (Version 1 oder 2) beginnen; die "
      "Grenzen je Client gelten dann für den Client, den er nennt. Mehrmals für mehrere. Ein "
@@ -354,6 +364,15 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   line.sharedCachePasswordFile = f.sharedCachePasswordFile;
   Require(f.sharedCachePasswordFile.empty() || !f.sharedCache.empty(),
           "--shared-cache-password-file ohne --shared-cache");
+  Require(values.count("shared-cache-ca-file") == 0 || s.shared.address.tls,
+          "--shared-cache-ca-file gilt nur für Redis über TLS (--shared-cache rediss://…)");
+  if (values.count("shared-cache-ca-file") > 0) {
+    Require(!f.sharedCacheCaFile.empty(), "--shared-cache-ca-file ist leer");
+  }
+  s.shared.caFile = f.sharedCacheCaFile;
+  Require(!f.sharedCacheUnauthenticated || !f.sharedCache.empty(),
+          "--shared-cache-unauthenticated ohne --shared-cache");
+  line.sharedCacheUnauthenticated = f.sharedCacheUnauthenticated;
   line.onlyHandedSockets = f.systemdSockets;
   if (values.count("idle-exit") > 0) {
     line.idleExit = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -384,6 +403,35 @@ std::string SecretOf(const std::string& path, const char* flag) {
   return secret;
 }
 
+// Anyone who reaches a Redis without a password can write what every instance serves and spend
+// its budget; a password sent in clear goes to whoever listens on the way, or holds the port
+// while Redis is down. A Unix socket is guarded by its permissions instead.
+void RequireSafeRedis(const CommandLine& line) {
+  const SharedCacheSettings& shared = line.settings.shared;
+  const SharedCacheAddress& address = shared.address;
+  if (!address.socketPath.empty()) return;
+  const std::string url = " (--shared-cache " + shared.url + ")";
+  if (shared.password.empty()) {
+    Require(
+        line.sharedCacheUnauthenticated,
+        "Redis über TCP ohne Passwort: jeder, der Redis erreicht, könnte den Cache und das "
+        "Budget aller Instanzen schreiben" +
+            url +
+            ". Ein Passwort in einer Datei (--shared-cache-password-file) oder in "
+            "WETTERDIENST_REDIS_PASSWORD, ein Unix-Socket (unix:///run/redis/redis-server.sock) "
+            "oder, mit Absicht, --shared-cache-unauthenticated");
+    return;
+  }
+  Require(!line.sharedCacheUnauthenticated,
+          "--shared-cache-unauthenticated, aber ein Passwort für Redis ist gegeben "
+          "(--shared-cache-password-file oder WETTERDIENST_REDIS_PASSWORD): eines von beiden");
+  Require(address.tls || IsLoopbackHost(address.host),
+          "das Passwort für Redis ginge unverschlüsselt über das Netz zu " + address.host + url +
+              "; redis:// mit Passwort nur zu Loopback (127.0.0.1, ::1, localhost), sonst "
+              "rediss:// (TLS) mit --shared-cache-ca-file, oder auf einem Rechner ein "
+              "Unix-Socket");
+}
+
 }  // namespace
 
 void ReadSecrets(CommandLine& line,
@@ -405,6 +453,11 @@ void ReadSecrets(CommandLine& line,
              password && !password->empty()) {
     s.shared.password = *password;
   }
+  if (!s.shared.caFile.empty()) {
+    Require(std::ifstream(s.shared.caFile).good(),
+            "--shared-cache-ca-file: Datei nicht lesbar: " + s.shared.caFile);
+  }
+  RequireSafeRedis(line);
 }
 
 std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActivated) {

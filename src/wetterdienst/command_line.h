@@ -31,6 +31,8 @@ struct CommandLine {
   // Files with secrets, read by ReadSecrets (never the secrets themselves on a command line).
   std::string apiKeyFile;
   std::string sharedCachePasswordFile;
+  // --shared-cache-unauthenticated: a Redis over TCP without a password, knowingly.
+  bool sharedCacheUnauthenticated = false;
   bool upstreamGiven = false;  // --upstream, rather than its default
 };
 
@@ -53,7 +55,10 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]);
 // Reads the API key and the shared cache's password into the settings (a commercial key sends
 // every call to Open-Meteo's customer host unless --upstream names another). Throws
 // std::invalid_argument with a German message for a file that cannot be read, is empty or holds
-// no key. `environment` looks a variable up (getenv; tests pass their own).
+// no key, and for a password that would go where a stranger could read or take it: a Redis over
+// TCP needs a password (unless --shared-cache-unauthenticated says it has none on purpose), and
+// a password goes over plain redis:// only to this machine's loopback, elsewhere over rediss://.
+// `environment` looks a variable up (getenv; tests pass their own).
 void ReadSecrets(CommandLine& line,
                  const std::function<std::optional<std::string>(const char*)>& environment);
 

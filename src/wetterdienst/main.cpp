@@ -143,6 +143,7 @@ int main(int argc, char* argv[]) {
         if (value == nullptr) return std::nullopt;
         return std::string(value);
       });
+      platform::KeepSecrets(gw::wetterdienst::kSharedCachePasswordVariable);
     }
   } catch (const std::exception& e) {
     refusal = e.what();

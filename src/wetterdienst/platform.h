@@ -23,8 +23,15 @@ namespace gw::wetterdienst::platform {
 bool AdoptHandedOverListeners(HttpServer& server);
 
 // Once the sockets are bound: a service started as root becomes the command line's --user,
-// and says so in `log`.
+// and says so in `log`. Either way the process is not dumpable from then on (KeepSecrets).
 void DropPrivileges(const CommandLine& line, const LogSink& log);
+
+// Once the secrets are read (before any thread runs): the variable `name` is gone from the
+// environment, its value's bytes overwritten where the process's first environment holds them
+// (what /proc/PID/environ shows), and the process is not dumpable: no core file with the
+// secrets, and no other process of the same user reads its memory, environment or descriptors
+// through /proc or ptrace.
+void KeepSecrets(const char* name);
 
 // Makes room for the connections and the upstream calls among the process's open files: raises
 // the soft limit towards the hard one as far as they need, and where even that is too little,

@@ -7,6 +7,7 @@
 // unprivileged user for good.
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <boost/asio/error.hpp>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -30,7 +32,24 @@ std::runtime_error SystemError(const std::string& what) {
   return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+void ForbidDumps() {
+  if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) throw SystemError("prctl(PR_SET_DUMPABLE)");
+}
+
 }  // namespace
+
+// The value's bytes are the process's own (its first environment on the stack, or a copy made
+// by setenv): overwriting them within the value's length, before unsetenv drops the pointer to
+// them, changes nothing else, and no thread reads the environment meanwhile.
+void KeepSecrets(const char* name) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): at start, before any thread runs
+  if (char* value = std::getenv(name); value != nullptr) {
+    ::explicit_bzero(value, std::strlen(value));
+  }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): as above
+  ::unsetenv(name);
+  ForbidDumps();
+}
 
 bool AdoptHandedOverListeners(HttpServer& server) {
   const int passed = sd_listen_fds(1);
@@ -49,7 +68,10 @@ bool AdoptHandedOverListeners(HttpServer& server) {
 // Supplementary groups included, and checked: a process that could become root again has
 // dropped nothing.
 void DropPrivileges(const CommandLine& line, const LogSink& log) {
-  if (::geteuid() != 0) return;
+  if (::geteuid() != 0) {
+    ForbidDumps();
+    return;
+  }
   const passwd* account = ::getpwnam(line.user.c_str());
   if (account == nullptr) throw std::runtime_error("Benutzer " + line.user + " gibt es nicht");
   if (account->pw_uid == 0) throw std::runtime_error("--user darf nicht root sein");
@@ -57,6 +79,8 @@ void DropPrivileges(const CommandLine& line, const LogSink& log) {
   if (::setgid(account->pw_gid) != 0) throw SystemError("setgid");
   if (::setuid(account->pw_uid) != 0) throw SystemError("setuid");
   if (::setuid(0) == 0) throw std::runtime_error("root-Rechte ließen sich nicht ablegen");
+  // The change of user made the process dumpable as the system's fs.suid_dumpable says.
+  ForbidDumps();
   log(Severity::kInfo, "läuft als Benutzer " + line.user);
 }
 

@@ -8,6 +8,7 @@
 // a failure as its recovery options say (set by the installer), and Winsock raises no signal
 // for a client that is gone.
 #include <boost/asio/error.hpp>
+#include <cstdlib>
 #include <sstream>
 
 #include "wetterdienst/error_text.h"
@@ -20,6 +21,11 @@ bool AdoptHandedOverListeners(HttpServer& /*server*/) {
 }
 
 void DropPrivileges(const CommandLine& /*line*/, const LogSink& /*log*/) {}
+
+// Only the variable goes: Windows keeps no copy of it readable by other users' programs.
+void KeepSecrets(const char* name) {
+  _putenv_s(name, "");
+}
 
 // Winsock's sockets are handles without a per-process limit of the POSIX kind.
 void FitDescriptorLimit(CommandLine& /*line*/, const LogSink& /*log*/) {}

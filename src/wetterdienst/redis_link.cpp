@@ -5,15 +5,12 @@
 #include "wetterdienst/redis_link.h"
 
 #include <hiredis.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <csignal>
 #include <string_view>
 #include <utility>
 
@@ -40,42 +37,6 @@ std::string Formatted(const std::vector<std::string>& arguments) {
     text += "\r\n";
   }
   return text;
-}
-
-// Waits until the socket is ready for `events` or the deadline has passed (then false).
-bool Ready(int fd, short events, RedisLink::Clock::time_point deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - RedisLink::Clock::now());
-    if (left <= std::chrono::milliseconds::zero()) return false;
-    pollfd ready{fd, events, 0};
-    const int count =
-        ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
-    if (count > 0) return true;  // an error or a hang-up shows in send or recv
-    if (count < 0 && errno != EINTR) return false;
-  }
-}
-
-bool SendAll(int fd, std::string_view text, RedisLink::Clock::time_point deadline,
-             std::string& reason) {
-  while (!text.empty()) {
-    const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent > 0) {
-      text.remove_prefix(static_cast<std::size_t>(sent));
-      continue;
-    }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!Ready(fd, POLLOUT, deadline)) {
-        reason = "Zeitgrenze beim Senden überschritten";
-        return false;
-      }
-      continue;
-    }
-    reason = std::string("Senden fehlgeschlagen: ") + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -153,33 +114,19 @@ ReplyParse ParseRedisReply(std::string_view text, RedisReply& reply) {
   return parsed;
 }
 
-std::optional<RedisReply> RedisLink::Command(int fd, const std::vector<std::string>& arguments,
+std::optional<RedisReply> RedisLink::Command(RedisStream& stream,
+                                             const std::vector<std::string>& arguments,
                                              Clock::time_point deadline, std::string& reason) {
-  if (!SendAll(fd, Formatted(arguments), deadline, reason)) return std::nullopt;
+  if (!stream.Send(Formatted(arguments), deadline, reason)) return std::nullopt;
   // Read in small pieces, never more than the largest reply the service asks for: what a
   // stranger on the port sends beyond that closes the link before it is kept.
   std::string buffered;
   std::array<char, 1024> piece{};
   for (;;) {
     const std::size_t room = std::min(piece.size(), kMostReplyBytes + 1 - buffered.size());
-    const ssize_t got = ::recv(fd, piece.data(), room, MSG_DONTWAIT);
-    if (got == 0) {
-      reason = "Verbindung geschlossen";
-      return std::nullopt;
-    }
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        reason = std::string("Empfang fehlgeschlagen: ") + std::strerror(errno);
-        return std::nullopt;
-      }
-      if (!Ready(fd, POLLIN, deadline)) {
-        reason = "Zeitgrenze überschritten";
-        return std::nullopt;
-      }
-      continue;
-    }
-    buffered.append(piece.data(), static_cast<std::size_t>(got));
+    const std::size_t got = stream.Receive(piece.data(), room, deadline, reason);
+    if (got == 0) return std::nullopt;
+    buffered.append(piece.data(), got);
     for (std::size_t most = mostBuffered_.load();
          buffered.size() > most && !mostBuffered_.compare_exchange_weak(most, buffered.size());) {
     }
@@ -197,7 +144,10 @@ std::optional<RedisReply> RedisLink::Command(int fd, const std::vector<std::stri
 }
 
 RedisLink::RedisLink(Settings settings, StateChanged changed)
-    : settings_(std::move(settings)), changed_(std::move(changed)), thread_([this] { Run(); }) {}
+    : settings_(std::move(settings)),
+      changed_(std::move(changed)),
+      tls_(settings_.address.tls ? std::make_unique<RedisTls>(settings_.caFile) : nullptr),
+      thread_([this] { Run(); }) {}
 
 RedisLink::~RedisLink() {
   Stop();
@@ -245,13 +195,24 @@ bool RedisLink::Connect(std::string& reason) {
     reason = "kein Speicher für die Verbindung";
     return false;
   }
+  std::unique_ptr<RedisStream> stream;  // over the context's socket
   const auto fail = [&](std::string why) {
     reason = std::move(why);
+    stream.reset();  // before the socket it speaks over
     redisFree(context);
     return false;
   };
   if (context->err != 0) return fail(context->errstr);
   redisEnableKeepAlive(context);
+  // Over TLS, nothing of the greeting (the password first) goes out before the handshake has
+  // verified who answers.
+  if (tls_) {
+    std::string why;
+    stream = tls_->Handshake(context->fd, address.host, deadline, why);
+    if (!stream) return fail(why);
+  } else {
+    stream = PlainStream(context->fd);
+  }
   std::vector<std::vector<std::string>> greeting;
   if (!settings_.password.empty()) {
     if (address.user.empty()) {
@@ -264,7 +225,7 @@ bool RedisLink::Connect(std::string& reason) {
   greeting.push_back({"PING"});
   for (const auto& command : greeting) {
     std::string why;
-    const auto reply = Command(context->fd, command, deadline, why);
+    const auto reply = Command(*stream, command, deadline, why);
     if (!reply) return fail(why);
     // The reply's text may echo the command; the password is never in an error of Redis', but
     // the first word is all the log needs.
@@ -274,14 +235,20 @@ bool RedisLink::Connect(std::string& reason) {
     if (reply->type != RedisReply::Type::kStatus) return fail("Antwort ist kein Redis-Status");
   }
   context_ = context;
+  stream_ = std::move(stream);
   return true;
 }
 
-void RedisLink::Lost(const std::string& reason, std::unique_lock<std::mutex>& lock) {
+void RedisLink::Disconnect() {
+  stream_.reset();  // before the socket it speaks over
   if (context_ != nullptr) {
     redisFree(Context(context_));
     context_ = nullptr;
   }
+}
+
+void RedisLink::Lost(const std::string& reason, std::unique_lock<std::mutex>& lock) {
+  Disconnect();
   pause_ = pause_ == std::chrono::milliseconds::zero() ? settings_.leastPause
                                                        : std::min(pause_ * 2, settings_.mostPause);
   nextAttempt_ = Clock::now() + pause_;
@@ -296,6 +263,13 @@ void RedisLink::Lost(const std::string& reason, std::unique_lock<std::mutex>& lo
 }
 
 void RedisLink::Run() {
+  // OpenSSL writes to the socket without MSG_NOSIGNAL: a Redis gone in the middle is an error
+  // of the call, never a SIGPIPE that ends the process. Blocked for this thread alone, the
+  // signal stays pending here and the write fails with EPIPE.
+  sigset_t pipe{};
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (distrusted_) {
@@ -351,8 +325,7 @@ void RedisLink::Run() {
       continue;
     }
     std::string reason;
-    std::optional<RedisReply> reply =
-        Command(Context(context_)->fd, job.arguments, job.deadline, reason);
+    std::optional<RedisReply> reply = Command(*stream_, job.arguments, job.deadline, reason);
     lock.lock();
     if (!reply) {
       queued_.push_front(std::move(job));  // fails with the rest, at once
@@ -363,10 +336,7 @@ void RedisLink::Run() {
     job.done(std::move(reply));
     lock.lock();
   }
-  if (context_ != nullptr) {
-    redisFree(Context(context_));
-    context_ = nullptr;
-  }
+  Disconnect();
 }
 
 }  // namespace gw::wetterdienst

@@ -6,9 +6,9 @@
 // would let a slow Redis hold up every connection, /healthz and answers from the service's own
 // cache among them. So the network thread only queues commands here and is handed each reply
 // (a copy, free of hiredis' types) through a callback on this thread, which posts it back.
-// hiredis makes the connection; the commands and replies go over its socket here, because
-// hiredis' reader keeps a whole reply, however large, before it hands it over, and its time-out
-// is per read.
+// hiredis makes the connection; the commands and replies go over its socket here (plain, or
+// TLS for rediss://, redis_stream.h), because hiredis' reader keeps a whole reply, however
+// large, before it hands it over, its time-out is per read, and it has no TLS.
 //
 // Redis is as trustworthy as anyone who can write to it, or who holds its port while it is
 // down. So each call has one deadline for all of it (sending and every read; the connection
@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "wetterdienst/redis_stream.h"
 #include "wetterdienst/shared_cache.h"
 
 namespace gw::wetterdienst {
@@ -64,6 +66,7 @@ class RedisLink {
   struct Settings {
     SharedCacheAddress address;
     std::string password;                    // secret
+    std::string caFile;                      // rediss://: the CAs; empty: the system's
     std::chrono::milliseconds timeout{200};  // for each call, from its queueing to its reply
     std::chrono::milliseconds leastPause{100};
     std::chrono::milliseconds mostPause{5'000};
@@ -74,6 +77,7 @@ class RedisLink {
   // Called on the link's thread when Redis is lost (false, with the reason) or back (true).
   using StateChanged = std::function<void(bool reachable, const std::string& reason)>;
 
+  // Throws std::runtime_error when rediss:// cannot be spoken (its CAs unreadable).
   RedisLink(Settings settings, StateChanged changed);
   ~RedisLink();
   RedisLink(const RedisLink&) = delete;
@@ -105,13 +109,16 @@ class RedisLink {
   bool Connect(std::string& reason);
   // Sends one command and reads its reply by the deadline; nothing when that failed (then
   // `reason` says why) and the connection must go.
-  std::optional<RedisReply> Command(int fd, const std::vector<std::string>& arguments,
+  std::optional<RedisReply> Command(RedisStream& stream, const std::vector<std::string>& arguments,
                                     Clock::time_point deadline, std::string& reason);
   void Lost(const std::string& reason, std::unique_lock<std::mutex>& lock);
+  void Disconnect();
 
   Settings settings_;
   StateChanged changed_;
-  void* context_ = nullptr;  // redisContext*, only on the link's thread
+  std::unique_ptr<RedisTls> tls_;        // rediss:// only
+  void* context_ = nullptr;              // redisContext*, only on the link's thread
+  std::unique_ptr<RedisStream> stream_;  // over context_'s socket
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> queued_;

@@ -153,6 +153,7 @@ RedisSharedCache::RedisSharedCache(asio::io_context& io, Settings settings, Fail
   RedisLink::Settings link;
   link.address = settings_.shared.address;
   link.password = settings_.shared.password;
+  link.caFile = settings_.shared.caFile;
   link.timeout = settings_.shared.timeout;
   const std::weak_ptr<bool> alive = alive_;
   link_ = std::make_unique<RedisLink>(std::move(link), [this, alive](bool reachable,

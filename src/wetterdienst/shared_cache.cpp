@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/asio/ip/address.hpp>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <stdexcept>
@@ -43,6 +45,7 @@ SharedCacheAddress ParseSharedCacheAddress(std::string_view url) {
   if (url.find_first_of(" \t\r\n") != std::string_view::npos) Refuse(url, "enthält Leerraum");
   constexpr std::string_view kUnix = "unix://";
   constexpr std::string_view kRedis = "redis://";
+  constexpr std::string_view kRediss = "rediss://";
   if (url.starts_with(kUnix)) {
     std::string_view rest = url.substr(kUnix.size());
     if (const std::size_t query = rest.find('?'); query != std::string_view::npos) {
@@ -56,8 +59,11 @@ SharedCacheAddress ParseSharedCacheAddress(std::string_view url) {
     address.socketPath = std::string(rest);
     return address;
   }
-  if (!url.starts_with(kRedis)) Refuse(url, "muss mit redis:// oder unix:// beginnen");
-  std::string_view rest = url.substr(kRedis.size());
+  address.tls = url.starts_with(kRediss);
+  if (!address.tls && !url.starts_with(kRedis)) {
+    Refuse(url, "muss mit redis://, rediss:// oder unix:// beginnen");
+  }
+  std::string_view rest = url.substr(address.tls ? kRediss.size() : kRedis.size());
   const std::size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   if (slash != std::string_view::npos && slash + 1 < rest.size()) {
@@ -102,6 +108,16 @@ SharedCacheAddress ParseSharedCacheAddress(std::string_view url) {
     address.port = static_cast<std::uint16_t>(value);
   }
   return address;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  std::string lower(host);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower == "localhost") return true;
+  boost::system::error_code ec;
+  const auto address = boost::asio::ip::make_address(lower, ec);
+  return !ec && address.is_loopback();
 }
 
 std::string EncodeSharedValue(const Observation& observation,

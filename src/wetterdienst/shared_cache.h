@@ -29,11 +29,12 @@
 
 namespace gw::wetterdienst {
 
-// Where the shared store is: redis://HOST[:PORT][/DB], redis://USER@HOST..., or a Unix socket,
-// unix:///PATH[?db=DB]. A password never comes with it (it would stand on a command line):
-// it is read from a file or the environment.
+// Where the shared store is: redis://HOST[:PORT][/DB], redis://USER@HOST..., the same over TLS
+// as rediss://..., or a Unix socket, unix:///PATH[?db=DB]. A password never comes with it (it
+// would stand on a command line): it is read from a file or the environment.
 struct SharedCacheAddress {
   std::string host;  // empty for a Unix socket
+  bool tls = false;  // rediss://: the server's certificate and name are checked before AUTH
   std::uint16_t port = 6379;
   std::string socketPath;
   std::string user;  // Redis 6's ACL user; empty: the default user
@@ -43,10 +44,14 @@ struct SharedCacheAddress {
 // Throws std::invalid_argument with a German reason.
 SharedCacheAddress ParseSharedCacheAddress(std::string_view url);
 
+// Whether a host of an address is this machine's loopback: "localhost", 127/8 or ::1.
+bool IsLoopbackHost(std::string_view host);
+
 struct SharedCacheSettings {
   std::string url;  // empty: nothing shared (one instance on its own)
   SharedCacheAddress address;
   std::string password;  // secret: never logged, never shown
+  std::string caFile;  // rediss://: the CAs its certificate is checked against; empty: the system's
   // Each call to the shared store gets at most this long; a store slower than that counts as
   // unreachable, and answers go on without it.
   std::chrono::milliseconds timeout{200};

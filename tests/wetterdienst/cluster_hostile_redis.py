@@ -224,6 +224,7 @@ def run(checks, executable, upstream, redis, instances, haproxy, limits):
     standin = StandIn()
     service = blackbox.Service(executable, "--upstream", f"http://127.0.0.1:{upstream.port}",
                                "--shared-cache", f"redis://127.0.0.1:{standin.port}",
+                               "--shared-cache-unauthenticated",
                                "--rate", "0")
     try:
         run_against_standin(checks, service, standin)

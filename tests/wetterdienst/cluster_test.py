@@ -38,6 +38,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
 import cluster_hostile_redis  # noqa: E402
+import cluster_redis_auth  # noqa: E402
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances
@@ -209,12 +210,15 @@ def main():
     redis.start()
     instances = [blackbox.Service(
         executable, "--upstream", f"http://127.0.0.1:{upstream.port}",
-        "--shared-cache", f"redis://127.0.0.1:{redis.port}",
+        # Without a password, as a Redis that anyone on the host can write: the password and
+        # TLS have their checks in cluster_redis_auth.
+        "--shared-cache", f"redis://127.0.0.1:{redis.port}", "--shared-cache-unauthenticated",
         "--proxy-protocol-from", BALANCER, "--upstream-limit", f"{BUDGET}/h") for _ in range(3)]
     haproxy = Haproxy(folder, free_port(), [s.port for s in instances])
     try:
         alive = run(checks, upstream, redis, instances, haproxy)
         cluster_hostile_redis.run(checks, executable, upstream, redis, alive, haproxy, [3600])
+        cluster_redis_auth.run(checks, executable, upstream, folder)
     finally:
         haproxy.stop()
         for service in instances:

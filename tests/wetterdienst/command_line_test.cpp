@@ -172,12 +172,15 @@ TEST(CommandLine, SharedCacheTakesRedisAddresses) {
     std::string socketPath;
     std::string user;
     int database;
+    bool tls = false;
   };
   for (const Row& row : {
            Row{"redis://redis.example.org", "redis.example.org", 6379, "", "", 0},
            Row{"redis://10.0.0.5:6380/2", "10.0.0.5", 6380, "", "", 2},
            Row{"redis://wetter@[2001:db8::5]:7000", "2001:db8::5", 7000, "", "wetter", 0},
            Row{"unix:///run/redis/redis.sock?db=3", "", 6379, "/run/redis/redis.sock", "", 3},
+           Row{"rediss://redis.example.org", "redis.example.org", 6379, "", "", 0, true},
+           Row{"rediss://wetter@[2001:db8::5]:6380/1", "2001:db8::5", 6380, "", "wetter", 1, true},
        }) {
     const CommandLine line = Parse({"--shared-cache", row.url});
     const SharedCacheAddress& a = line.settings.shared.address;
@@ -187,6 +190,7 @@ TEST(CommandLine, SharedCacheTakesRedisAddresses) {
     EXPECT_EQ(a.socketPath, row.socketPath) << row.url;
     EXPECT_EQ(a.user, row.user) << row.url;
     EXPECT_EQ(a.database, row.database) << row.url;
+    EXPECT_EQ(a.tls, row.tls) << row.url;
   }
 }
 #endif
@@ -240,14 +244,80 @@ TEST_F(Secrets, TheRedisPasswordComesFromItsFileOrTheEnvironment) {
     if (std::string(name) == kSharedCachePasswordVariable) return "aus-der-umgebung";
     return std::nullopt;
   };
-  CommandLine fromEnvironment = Parse({"--shared-cache", "redis://redis"});
+  CommandLine fromEnvironment = Parse({"--shared-cache", "rediss://redis"});
   ReadSecrets(fromEnvironment, environment);
   EXPECT_EQ(fromEnvironment.settings.shared.password, "aus-der-umgebung");
   const std::string path = File("redis", "aus-der-datei\n");
   CommandLine fromFile =
-      Parse({"--shared-cache", "redis://redis", "--shared-cache-password-file", path.c_str()});
+      Parse({"--shared-cache", "rediss://redis", "--shared-cache-password-file", path.c_str()});
   ReadSecrets(fromFile, environment);
   EXPECT_EQ(fromFile.settings.shared.password, "aus-der-datei");
+}
+
+// Who may read or take the password, and who may write the cache, decides the start: no
+// password over TCP unless on purpose, a password in clear only to loopback. An empty
+// `refusal` means the start is accepted; otherwise the message must name that fix.
+TEST_F(Secrets, RedisIsReachedOnlyWhereThePasswordIsSafe) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* password;  // in the environment; nullptr: none
+    std::string refusal;
+  };
+  const std::string ca = File("ca", "-----BEGIN CERTIFICATE-----\n");
+  const std::string missingCa = ::testing::TempDir() + "wetterdienst-secret-no-ca";
+  for (const Case& c : std::vector<Case>{
+           // Over TCP, a password or the flag that says there is none on purpose.
+           {{"--shared-cache", "redis://10.0.0.5"}, nullptr, "--shared-cache-unauthenticated"},
+           {{"--shared-cache", "redis://127.0.0.1"}, nullptr, "WETTERDIENST_REDIS_PASSWORD"},
+           {{"--shared-cache", "rediss://redis.example.org"}, nullptr, "unix://"},
+           {{"--shared-cache", "redis://10.0.0.5", "--shared-cache-unauthenticated"}, nullptr, ""},
+           {{"--shared-cache", "redis://127.0.0.1", "--shared-cache-unauthenticated"},
+            "geheim",
+            "eines von beiden"},
+           // A Unix socket's permissions are its control.
+           {{"--shared-cache", "unix:///run/redis/redis-server.sock"}, nullptr, ""},
+           {{"--shared-cache", "unix:///run/redis/redis-server.sock"}, "geheim", ""},
+           // A password in clear to this machine's loopback only.
+           {{"--shared-cache", "redis://127.0.0.1:6379"}, "geheim", ""},
+           {{"--shared-cache", "redis://127.45.6.7"}, "geheim", ""},
+           {{"--shared-cache", "redis://[::1]:6380/2"}, "geheim", ""},
+           {{"--shared-cache", "redis://LocalHost"}, "geheim", ""},
+           {{"--shared-cache", "redis://10.0.0.5"}, "geheim", "rediss://"},
+           {{"--shared-cache", "redis://wetter@redis.example.org"}, "geheim", "rediss://"},
+           {{"--shared-cache", "redis://localhost.example.org"}, "geheim", "rediss://"},
+           {{"--shared-cache", "redis://[2001:db8::5]"}, "geheim", "rediss://"},
+           {{"--shared-cache", "redis://128.0.0.1"}, "geheim", "rediss://"},
+           // Anywhere over TLS, with the system's CAs or the given ones, which must be readable.
+           {{"--shared-cache", "rediss://wetter@192.0.2.20:6380"}, "geheim", ""},
+           {{"--shared-cache", "rediss://redis.example.org", "--shared-cache-ca-file", ca.c_str()},
+            "geheim",
+            ""},
+           {{"--shared-cache", "rediss://redis.example.org", "--shared-cache-ca-file",
+             missingCa.c_str()},
+            "geheim",
+            "nicht lesbar"},
+       }) {
+    const std::string described = std::string(c.args[1]) + (c.args.size() > 2 ? " …" : "") +
+                                  (c.password != nullptr ? " with a password" : "");
+    CommandLine line = Parse(c.args);
+    const auto environment = [&c](const char* name) -> std::optional<std::string> {
+      if (c.password != nullptr && std::string(name) == kSharedCachePasswordVariable) {
+        return c.password;
+      }
+      return std::nullopt;
+    };
+    try {
+      ReadSecrets(line, environment);
+      EXPECT_EQ(c.refusal, "") << described << " accepted";
+    } catch (const std::invalid_argument& e) {
+      const std::string message = e.what();
+      EXPECT_NE(c.refusal, "") << described << " refused: " << message;
+      EXPECT_NE(message.find(c.refusal), std::string::npos) << described << ": " << message;
+      if (c.password != nullptr) {
+        EXPECT_EQ(message.find(c.password), std::string::npos) << message;
+      }
+    }
+  }
 }
 #endif
 
@@ -278,6 +348,8 @@ TEST(CommandLine, HelpNamesEveryFlag) {
                            "--api-key-file",
                            "--shared-cache",
                            "--shared-cache-password-file",
+                           "--shared-cache-ca-file",
+                           "--shared-cache-unauthenticated",
                            "--proxy-protocol-from"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
@@ -363,7 +435,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "kein Passwort"},
         BadFlag{"PasswordFileWithoutCache",
                 {"--shared-cache-password-file", "/dev/null"},
-                "ohne --shared-cache"}),
+                "ohne --shared-cache"},
+        BadFlag{"UnauthenticatedWithoutCache",
+                {"--shared-cache-unauthenticated"},
+                "ohne --shared-cache"},
+        BadFlag{"CaFileWithoutTls",
+                {"--shared-cache", "redis://127.0.0.1", "--shared-cache-ca-file", "/dev/null"},
+                "rediss://"},
+        BadFlag{"CaFileWithoutCache", {"--shared-cache-ca-file", "/dev/null"}, "rediss://"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

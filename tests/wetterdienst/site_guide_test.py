@@ -8,10 +8,12 @@
 Follows the site administrator's guide GUIDE (docs/site-service.md) with real components: the
 blocks it marks with an HTML comment `<!-- site-test: NAME -->` on the line before their fence
 (which a reader of the page does not see) are read from the page and used as they stand:
-  redis.conf, redis-password   Redis' lines and the block that adds its password and prints the
-                               instances' line for it;
+  redis.conf, redis-tls,       Redis' lines, the block that makes the CA and Redis' certificate,
+  redis-password               and the block that adds the instances' ACL user and prints the
+                               instances' line for its password;
   instance-socket              the drop-in for the packaged socket (its port; checked with
                                `systemd-analyze verify` beside the units of UNIT_DIR);
+  instance-ca                  the block that installs the CA on an instance;
   instance-options             the block that writes the instances' flags;
   instance-start               the commands that start an instance;
   instance-log                 the line an instance writes when it starts;
@@ -24,9 +26,11 @@ What differs here from a site, and why; nothing else of the page is changed:
   - One machine plays every one: in a network namespace of its own (as its root, through
     `unshare --map-root-user` when not root), the page's network 192.0.2.0/24 is on loopback,
     so that its addresses and ports (80, 6379, 8080) stand as printed.
-  - The shell blocks run with /etc/ and /run/ under this test's folder, and a `systemctl` that
-    only notes what it was asked: the test starts Redis, haproxy and the instances itself.
-  - Redis starts with the page's lines and the password its block added, from the folder.
+  - The shell blocks, Redis' lines and the instances' flags have /etc/ and /run/ under this
+    test's folder, and the blocks run with a `systemctl` and a `chown` that only note what
+    they were asked: the test starts Redis, haproxy and the instances itself, and every file
+    is its own. The CA made on Redis' machine is the one the instance's block installs.
+  - Redis starts with the page's lines and the ACL user its block added, from the folder.
   - Each instance runs as the packaged unit runs it (`--systemd-sockets $WETTERDIENST_OPTIONS`,
     the options and the password from the flags file, as systemd reads it), but listening on
     the address haproxy's server line names instead of every address, the three machines being
@@ -37,8 +41,9 @@ What differs here from a site, and why; nothing else of the page is changed:
     `user`, `group` and `chroot` lines (a normal user can switch neither user nor root) and its
     `log /dev/log` lines (the test's haproxy stays out of this machine's log), the admin socket
     under the folder, the page's addition at its end.
-Then: a query for the desktops' name through haproxy reaches the fake Open-Meteo once and is
-answered, from each instance in turn; the page's command prints what the page says; and once
+Then: Redis answers the page's user over TLS, verified against the page's CA for its address,
+and refuses a client without it; a query for the desktops' name through haproxy reaches the
+fake Open-Meteo once and is answered, from each instance in turn; the page's command prints what the page says; and once
 haproxy has reset the connections it kept to the instances, with its health checks going on
 meanwhile, every instance has written the page's one start line and nothing else. Waits for
 conditions, never for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: a component is
@@ -50,6 +55,7 @@ import re
 import shlex
 import shutil
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -126,10 +132,11 @@ class Folder:
         for sub in ("etc/redis", "etc/default", "run/haproxy", "bin"):
             os.makedirs(os.path.join(self.path, sub))
         self.calls = os.path.join(self.path, "systemctl-calls")
-        stub = os.path.join(self.path, "bin", "systemctl")
-        with open(stub, "w", encoding="utf-8") as f:
-            f.write(f'#!/bin/sh\necho "$*" >> {shlex.quote(self.calls)}\n')
-        os.chmod(stub, 0o755)
+        for tool in ("systemctl", "chown"):
+            stub = os.path.join(self.path, "bin", tool)
+            with open(stub, "w", encoding="utf-8") as f:
+                f.write(f'#!/bin/sh\necho "{tool} $*" >> {shlex.quote(self.calls)}\n')
+            os.chmod(stub, 0o755)
 
     def placed(self, text):
         """A shell block with its /etc/ and /run/ paths under the folder."""
@@ -148,11 +155,12 @@ class Folder:
             raise RuntimeError(f"the block failed ({done.returncode}):\n{block}{done.stderr}")
         return done.stdout
 
-    def systemctl_calls(self):
+    def systemctl_calls(self, tool="systemctl"):
         if not os.path.exists(self.calls):
             return []
         with open(self.calls, encoding="utf-8") as f:
-            return f.read().splitlines()
+            return [line.split(" ", 1)[1] for line in f.read().splitlines()
+                    if line.split(" ", 1)[0] == tool]
 
     def file(self, *parts):
         return os.path.join(self.path, *parts)
@@ -177,12 +185,22 @@ def metrics(address, port):
     return blackbox.metrics(port, address, source="127.0.0.1", timeout=10)
 
 
-def redis_says(address, port, commands):
+def redis_says(address, port, ca, commands):
+    """Redis' first answer to `commands` over TLS, its certificate verified against `ca` for
+    `address`, as an instance verifies it."""
+    context = ssl.create_default_context(cafile=ca)
     try:
-        with socket.create_connection((address, port), timeout=2) as s:
+        with socket.create_connection((address, port), timeout=2) as raw, \
+                context.wrap_socket(raw, server_hostname=address) as s:
             s.sendall(commands)
-            return s.recv(256).decode(errors="replace")
-    except OSError as error:
+            answer = b""
+            while answer.count(b"\r\n") < commands.count(b"\r\n"):
+                piece = s.recv(256)
+                if not piece:
+                    break
+                answer += piece
+            return answer.decode(errors="replace")
+    except (OSError, ssl.SSLError) as error:
         return str(error)
 
 
@@ -263,11 +281,19 @@ def haproxy_config(guide, folder):
 
 
 def start_redis(checks, guide, folder, processes):
-    """Redis with the page's lines and the password its block adds; the line it prints for the
-    instances."""
+    """Redis with the page's lines, certificate and the ACL user its block adds; the line it
+    prints for the instances."""
     conf = folder.file("etc", "redis", "redis.conf")
     with open(conf, "w", encoding="utf-8") as f:
-        f.write(guide["redis.conf"])
+        f.write(folder.placed(guide["redis.conf"]))
+    folder.run(guide["redis-tls"])
+    tls = folder.file("etc", "redis", "tls")
+    checks.check("the keys are readable by their owner alone",
+                 all(os.stat(os.path.join(tls, key)).st_mode & 0o777 == 0o600
+                     for key in ("ca.key", "redis.key")))
+    checks.check("Redis' key is handed to Redis' user",
+                 "redis:redis redis.key" in folder.systemctl_calls("chown"),
+                 folder.systemctl_calls("chown"))
     printed = folder.run(guide["redis-password"]).strip()
     checks.check("the password block asks systemd to restart Redis",
                  "restart redis-server" in folder.systemctl_calls(), folder.systemctl_calls())
@@ -278,21 +304,30 @@ def start_redis(checks, guide, folder, processes):
         raise RuntimeError("no password")
     lines = guide["redis.conf"].split()
     address = lines[lines.index("bind") + 1]
+    port = int(lines[lines.index("tls-port") + 1])
+    user = re.search(r"^user (\S+) on ", guide["redis-password"], re.M)
+    checks.check("the password block adds a user for the instances", user)
     process = subprocess.Popen(["redis-server", conf], cwd=folder.path,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     processes.append(process)
-    auth = f"AUTH {password}\r\nPING\r\n".encode()
-    checks.check("Redis answers with the password",
-                 blackbox.wait_until(lambda: redis_says(address, 6379, auth) == "+OK\r\n+PONG\r\n",
-                                     WAIT), redis_says(address, 6379, auth))
+    ca = os.path.join(tls, "ca.crt")
+    auth = f"AUTH {user.group(1) if user else 'default'} {password}\r\nPING\r\n".encode()
+    checks.check("Redis answers the page's user with the password, over TLS for its address",
+                 blackbox.wait_until(lambda: redis_says(address, port, ca, auth)
+                                     == "+OK\r\n+PONG\r\n", WAIT),
+                 redis_says(address, port, ca, auth))
     checks.check("Redis refuses without it",
-                 redis_says(address, 6379, b"PING\r\n").startswith("-NOAUTH"),
-                 redis_says(address, 6379, b"PING\r\n"))
+                 redis_says(address, port, ca, b"PING\r\n").startswith("-NOAUTH"),
+                 redis_says(address, port, ca, b"PING\r\n"))
     return printed
 
 
 def run(checks, guide, folder, executable, unit_dir, processes):
     password_line = start_redis(checks, guide, folder, processes)
+
+    # The CA, copied from Redis' machine as the page says, installed as its block does.
+    shutil.copy(folder.file("etc", "redis", "tls", "ca.crt"), folder.file("redis-ca.crt"))
+    folder.run(guide["instance-ca"])
 
     # The instances' flags file, as the page writes it and tells to complete it.
     folder.run(guide["instance-options"])
@@ -302,7 +337,7 @@ def run(checks, guide, folder, executable, unit_dir, processes):
     with open(options_file, "a", encoding="utf-8") as f:
         f.write(password_line + "\n")
     variables = environment_file(options_file)
-    options = variables["WETTERDIENST_OPTIONS"].split()
+    options = folder.placed(variables["WETTERDIENST_OPTIONS"]).split()
     allowed = options[options.index("--allow-host") + 1]
     with open(os.path.join(unit_dir, "gradwandler-wetterdienst.service"), encoding="utf-8") as f:
         exec_start = re.search(r"^ExecStart=(.*)$", f.read(), re.M).group(1).split()
