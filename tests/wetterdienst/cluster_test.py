@@ -16,7 +16,8 @@ any loopback address. In turn:
   - Redis stopped (slow) and then killed costs no answer, /healthz stays quick, and the
     instances share again once Redis is back, without a restart;
   - the upstream budget (--upstream-limit) holds across the instances: past it, 503 with
-    Retry-After.
+    Retry-After;
+  - the PROXY intake (cluster_proxy_intake.py): a headerless flood from the balancer's address.
 Waits for conditions (ports, haproxy's health state read from its stats socket, /metrics), never
 for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: redis-server or haproxy missing, or
 the kernel refuses the namespace).
@@ -35,6 +36,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
+import cluster_proxy_intake  # noqa: E402
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances
@@ -325,6 +327,8 @@ def run(checks, upstream, redis, instances, haproxy):
     checks.check("/metrics shows the budget spent", blackbox.wait_until(
         lambda: all(blackbox.metrics(s.port).get('wetterdienst_upstream_budget_left{period="3600"}')
                     == "0" for s in alive), WAIT), left)
+    cluster_proxy_intake.run(checks, haproxy.port, [s.port for s in alive], BALANCER,
+                             [position(i, 4000) for i in range(40)])
 
 
 if __name__ == "__main__":
