@@ -20,7 +20,8 @@
 // writing the answer (a client that does not read). A request body is never read: a request that
 // announces one gets its answer and the connection closes; one whose body length is unclear (RFC
 // 9112, 6.3) gets 400 and the connection closes, so that a body can never pass for a request of its
-// own.
+// own. A trusted balancer's connection counts as one of the balancer's address until its PROXY
+// header names its client (proxy_intake.h).
 #pragma once
 
 #include <boost/asio/io_context.hpp>

@@ -65,8 +65,8 @@ class ProxyIntake final : public std::enable_shared_from_this<ProxyIntake>, publ
   // Closes the connection; neither callback runs.
   void Close();
 
-  // Nothing answered yet: a pending header makes room before a connection that has answered
-  // one of the balancer's own requests does.
+  // Nothing answered yet: at the balancer's share, a connection of its own that has answered
+  // already (a health check done) makes room before a pending header does.
   [[nodiscard]] bool Answered() const override { return false; }
   // The rest of the header has arrived and waits to be read.
   [[nodiscard]] bool RequestArrived() const override;
