@@ -11,9 +11,10 @@
 // resident memory (now and at its peak) read from /proc.
 //
 // With --idle-flood TRIALS, instead: the service with its defaults but 16 connections per
-// client, so that 17 clients (127.0.0.2 to 127.0.0.18) with 16 idle keep-alive connections
-// each would fill all 256; after each such flood, the time a normal client (127.0.0.1) takes
-// from connecting to the end of its answer.
+// client, so that 17 clients with 16 idle keep-alive connections each would fill all 256; after
+// each such flood, the time a normal client (127.0.0.1) takes from connecting to the end of its
+// answer. On one machine all of loopback is one client, so the 17 (192.0.2.2 to 192.0.2.18) come
+// through a balancer on 127.0.0.2 that the service trusts, each named by a PROXY header.
 //
 //   wetterdienst_load [--clients N] [--seconds S] [--upstream-delay-ms D] [--service PATH]
 //                     [--idle-flood TRIALS]
@@ -26,6 +27,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
@@ -309,9 +311,10 @@ tcp::socket ConnectFrom(asio::io_context& io, const std::string& from, std::uint
 // request's times.
 int IdleFlood(const std::string& executable, int trials) {
   const FakeOpenMeteo upstream{std::chrono::milliseconds(0)};
-  const ServiceProcess service(executable, {"--port", "0", "--upstream",
-                                            "http://127.0.0.1:" + std::to_string(upstream.Port()),
-                                            "--max-connections-per-client", "16"});
+  const ServiceProcess service(
+      executable,
+      {"--port", "0", "--upstream", "http://127.0.0.1:" + std::to_string(upstream.Port()),
+       "--max-connections-per-client", "16", "--proxy-protocol-from", "127.0.0.2"});
   const std::string target = Target(0);
   asio::io_context io;
   {
@@ -324,7 +327,10 @@ int IdleFlood(const std::string& executable, int trials) {
     std::vector<tcp::socket> flood;
     for (int client = 2; client <= 18; ++client) {
       for (int i = 0; i < 16; ++i) {
-        flood.push_back(ConnectFrom(io, "127.0.0." + std::to_string(client), service.Port()));
+        flood.push_back(ConnectFrom(io, "127.0.0.2", service.Port()));
+        const std::string header =
+            "PROXY TCP4 192.0.2." + std::to_string(client) + " 127.0.0.1 40000 80\r\n";
+        asio::write(flood.back(), asio::buffer(header));
         floodAnswered += AskOnce(flood.back(), "/healthz") ? 1 : 0;
       }
     }

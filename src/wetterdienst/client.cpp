@@ -31,9 +31,6 @@ std::size_t ClientKeyHash::operator()(const ClientKey& key) const noexcept {
   return static_cast<std::size_t>(Mix(high ^ Mix(low)));
 }
 
-namespace {
-
-// An IPv4-mapped IPv6 address as the IPv4 address it stands for; others as they are.
 boost::asio::ip::address Unmapped(const boost::asio::ip::address& address) {
   namespace ip = boost::asio::ip;
   if (address.is_v6() && address.to_v6().is_v4_mapped()) {
@@ -41,8 +38,6 @@ boost::asio::ip::address Unmapped(const boost::asio::ip::address& address) {
   }
   return address;
 }
-
-}  // namespace
 
 bool Network::Contains(const boost::asio::ip::address& peer) const {
   const boost::asio::ip::address candidate = Unmapped(peer);
@@ -79,20 +74,26 @@ std::optional<Network> ParseNetwork(std::string_view text) {
   return network;
 }
 
-Client ClientOf(const boost::asio::ip::address& peer) {
+ClientKey AddressKey(const boost::asio::ip::address& address) {
   namespace ip = boost::asio::ip;
+  const ip::address plain = Unmapped(address);
+  if (plain.is_v4()) return ip::make_address_v6(ip::v4_mapped, plain.to_v4()).to_bytes();
+  ClientKey key = plain.to_v6().to_bytes();
+  for (std::size_t i = 8; i < key.size(); ++i) key.at(i) = 0;
+  return key;
+}
+
+Client ClientOf(const boost::asio::ip::address& peer) {
+  const boost::asio::ip::address plain = Unmapped(peer);
   Client client;
-  if (peer.is_v4() || peer.to_v6().is_v4_mapped()) {
-    const ip::address_v4 v4 =
-        peer.is_v4() ? peer.to_v4() : ip::make_address_v4(ip::v4_mapped, peer.to_v6());
-    client.key = ip::make_address_v6(ip::v4_mapped, v4).to_bytes();
-    client.loopback = v4.is_loopback();
-    return client;
+  client.loopback = plain.is_loopback();
+  if (client.loopback) {
+    // ::1 as it is: an IPv6 key has its last 64 bits cleared and an IPv4 one is mapped, so no
+    // address counted on its own shares the machine's key.
+    client.key = boost::asio::ip::address_v6::loopback().to_bytes();
+  } else {
+    client.key = AddressKey(plain);
   }
-  const ip::address_v6 v6 = peer.to_v6();
-  client.key = v6.to_bytes();
-  for (std::size_t i = 8; i < client.key.size(); ++i) client.key.at(i) = 0;
-  client.loopback = v6.is_loopback();
   return client;
 }
 

@@ -146,8 +146,11 @@ void HttpServer::Stop() {
   }
   auto intakes = std::move(intakes_);
   intakes_.clear();
-  for (const auto& [pointer, weak] : intakes) {
-    if (const auto intake = weak.lock()) intake->Close();
+  for (const auto& [slot, weak] : intakes) {
+    if (const auto intake = weak.lock()) {
+      admission_.Closed(*slot);
+      intake->Close();
+    }
   }
 }
 
@@ -212,37 +215,54 @@ bool HttpServer::Trusted(const asio::ip::address& peer) const {
 }
 
 void HttpServer::ReadProxyHeader(tcp::socket socket, const asio::ip::address& peer) {
-  error_code ignored;
-  if (intakes_.size() >= settings_.maxConnections) {
-    service_.Counters().CountRefusedConnection();
-    socket.close(ignored);
-    return;
-  }
-  auto intake = std::make_shared<ProxyIntake>(
-      std::move(socket), peer, settings_.requestTimeout,
-      [this](ProxyIntake& done, tcp::socket admitted, Client client, const std::string& rest) {
-        intakes_.erase(&done);
-        Admit(std::move(admitted), client, rest);
-      },
-      [this](ProxyIntake& done, const char* reason) {
-        intakes_.erase(&done);
-        log_({Severity::kWarning, "PROXY-Kopf",
-              std::string("Verbindung eines Load-Balancers geschlossen: ") + reason});
-      });
-  intakes_.emplace(intake.get(), intake);
-  intake->Start();
-}
-
-void HttpServer::Admit(tcp::socket socket, const Client& client, std::string_view received) {
-  const Admission::Verdict verdict = admission_.Consider(client.key);
-  if (verdict.kind != Admission::Verdict::Kind::kAdmit) {
-    service_.Counters().CountRefusedConnection();
+  // Until its header names a client, the connection is the balancer's own: it counts against
+  // the total and the balancer's share, and waits for its client from the start.
+  if (!MakeRoom(AddressKey(peer))) {
     error_code ignored;
     socket.close(ignored);
     return;
   }
-  if (verdict.evict != nullptr) Evict(static_cast<Session&>(*verdict.evict));
+  auto intake = std::make_shared<ProxyIntake>(
+      std::move(socket), peer, settings_.proxyHeaderTimeout,
+      [this](ProxyIntake& done, tcp::socket admitted, Client client, const std::string& rest) {
+        IntakeEnded(done);
+        Admit(std::move(admitted), client, rest);
+        ResumeAccepting();
+      },
+      [this](ProxyIntake& done, const char* reason) {
+        IntakeEnded(done);
+        log_({Severity::kWarning, "PROXY-Kopf",
+              std::string("Verbindung eines Load-Balancers geschlossen: ") + reason});
+        ResumeAccepting();
+      });
+  admission_.Opened(*intake);
+  admission_.BeginWaiting(*intake);
+  intakes_.emplace(intake.get(), intake);
+  intake->Start();
+}
+
+void HttpServer::IntakeEnded(AdmissionSlot& intake) {
+  if (intakes_.erase(&intake) == 0) return;  // counted off already
+  admission_.Closed(intake);
+  if (!admission_.Full()) fullReported_ = false;
+}
+
+bool HttpServer::MakeRoom(const ClientKey& client) {
+  const Admission::Verdict verdict = admission_.Consider(client);
+  if (verdict.kind != Admission::Verdict::Kind::kAdmit) {
+    service_.Counters().CountRefusedConnection();
+    return false;
+  }
+  if (verdict.evict != nullptr) Evict(*verdict.evict);
+  return true;
+}
+
+void HttpServer::Admit(tcp::socket socket, const Client& client, std::string_view received) {
   error_code ignored;
+  if (!MakeRoom(client.key)) {
+    socket.close(ignored);
+    return;
+  }
   socket.set_option(tcp::no_delay(true), ignored);
   socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
   auto session =
@@ -254,10 +274,16 @@ void HttpServer::Admit(tcp::socket socket, const Client& client, std::string_vie
   if (changed_) changed_();
 }
 
-void HttpServer::Evict(Session& session) {
-  admission_.EndWaiting(session);
+void HttpServer::Evict(AdmissionSlot& slot) {
+  admission_.EndWaiting(slot);
   service_.Counters().CountEvictedConnection();
-  session.Close();  // its place is free once its pending operations have ended
+  if (const auto found = intakes_.find(&slot); found != intakes_.end()) {
+    const std::shared_ptr<ProxyIntake> intake = found->second.lock();
+    IntakeEnded(slot);  // its socket closes now: nothing of it lingers
+    if (intake) intake->Close();
+    return;
+  }
+  static_cast<Session&>(slot).Close();  // its place is free once its pending operations have ended
 }
 
 void HttpServer::ResumeAccepting() {

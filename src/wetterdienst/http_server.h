@@ -20,7 +20,8 @@
 // writing the answer (a client that does not read). A request body is never read: a request that
 // announces one gets its answer and the connection closes; one whose body length is unclear (RFC
 // 9112, 6.3) gets 400 and the connection closes, so that a body can never pass for a request of its
-// own.
+// own. A trusted balancer's connection counts as one of the balancer's address until its PROXY
+// header names its client (proxy_intake.h).
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -93,12 +94,18 @@ class HttpServer : private SessionHost {
   // gone since the connection was accepted) the new one is closed too.
   void Admit(boost::asio::ip::tcp::socket socket, const Client& client,
              std::string_view received = {});
-  // A trusted balancer's connection: its PROXY header first, then Admit with its client.
+  // Whether a new connection of `client` may be taken, as the admission decides, after closing
+  // the one that makes room; counted as refused when not.
+  bool MakeRoom(const ClientKey& client);
+  // A trusted balancer's connection: its PROXY header first, as a connection of the balancer's
+  // address, then Admit with its client.
   void ReadProxyHeader(boost::asio::ip::tcp::socket socket, const boost::asio::ip::address& peer);
+  // A balancer's connection is done with its header (or closed): its place is free.
+  void IntakeEnded(AdmissionSlot& intake);
   [[nodiscard]] bool Trusted(const boost::asio::ip::address& peer) const;
   void ResumeAccepting();
-  // Closes a waiting session to make room.
-  void Evict(Session& session);
+  // Closes a waiting connection (a session, or a header still pending) to make room.
+  void Evict(AdmissionSlot& slot);
 
   // SessionHost
   [[nodiscard]] const ServerSettings& Settings() const override {
@@ -124,8 +131,8 @@ class HttpServer : private SessionHost {
   std::function<void()> changed_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
-  // Balancers' connections whose PROXY header is still coming; at most maxConnections.
-  std::unordered_map<ProxyIntake*, std::weak_ptr<ProxyIntake>> intakes_;
+  // Balancers' connections whose PROXY header is still coming, each counted by the admission.
+  std::unordered_map<AdmissionSlot*, std::weak_ptr<ProxyIntake>> intakes_;
   Admission admission_;
   bool accepting_ = true;
   bool resuming_ = false;

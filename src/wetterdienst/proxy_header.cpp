@@ -145,7 +145,11 @@ ProxyHeader ParseV2(std::string_view bytes) {
   }
   if (bytes.size() < length) return NeedMore();
   // LOCAL: the balancer's own connection (a health check); its addresses are void.
-  if (command == 0) return Complete(length, std::nullopt);
+  if (command == 0) {
+    ProxyHeader local = Complete(length, std::nullopt);
+    local.local = true;
+    return local;
+  }
   if (family == 1 || family == 2) {
     if (transport != 1) return Malformed("PROXY-Kopf: keine TCP-Verbindung");
     const std::string_view block = bytes.substr(kV2Fixed);
@@ -158,7 +162,7 @@ ProxyHeader ParseV2(std::string_view bytes) {
     std::copy_n(block.begin(), raw.size(), raw.begin());
     return Complete(length, ip::address(ip::make_address_v6(raw)));
   }
-  // No family, or a socket path on the balancer's machine: nobody the limits could count.
+  // No family, or a socket path on the balancer's machine: a client the balancer cannot name.
   return Complete(length, std::nullopt);
 }
 

@@ -10,9 +10,10 @@
 // A pure function of the bytes received so far: it says whether they are a whole header (and
 // how long, and which client it names), could still become one, or can never be one. Nothing
 // but the client's address is kept: the ports, the destination and version 2's TLVs are read
-// past. The balancer's own connections (version 2's LOCAL command, as haproxy's health checks
-// send it, version 1's UNKNOWN, and addresses of no internet family) name no client: they count
-// as the balancer itself.
+// past. Two kinds of header name no client: version 2's LOCAL command, the balancer's own
+// connection (as haproxy's health checks send it), and a client the balancer could not tell
+// (version 1's UNKNOWN, version 2's addresses of no internet family). Which client either
+// counts as is the intake's to say (proxy_intake.h).
 #pragma once
 
 #include <boost/asio/ip/address.hpp>
@@ -33,9 +34,10 @@ struct ProxyHeader {
     kComplete,
   } status = Status::kNeedMore;
   std::size_t length = 0;  // kComplete: the header's bytes; what follows is the client's request
-  // kComplete: the client's address; nothing when the header names no client (the balancer's
-  // own connection).
+  // kComplete: the client's address; nothing when the header names no client.
   std::optional<boost::asio::ip::address> source;
+  // kComplete: version 2's LOCAL command, the balancer's own connection (no source then).
+  bool local = false;
   const char* reason = "";  // kMalformed: why, in German, for the log
 };
 

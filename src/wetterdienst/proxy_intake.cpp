@@ -9,9 +9,21 @@
 
 namespace gw::wetterdienst {
 
+Client ClientOfHeader(const ProxyHeader& header, const boost::asio::ip::address& peer) {
+  Client client;
+  client.key = AddressKey(peer);
+  if (header.local || (header.source && Unmapped(*header.source) == Unmapped(peer))) {
+    client.balancer = true;
+  } else if (header.source) {
+    client.key = AddressKey(*header.source);
+  }
+  return client;
+}
+
 ProxyIntake::ProxyIntake(boost::asio::ip::tcp::socket socket, boost::asio::ip::address peer,
                          std::chrono::steady_clock::duration limit, Admit admit, Refused refused)
-    : socket_(std::move(socket)),
+    : AdmissionSlot(AddressKey(peer)),
+      socket_(std::move(socket)),
       peer_(std::move(peer)),
       timer_(socket_.get_executor()),
       admit_(std::move(admit)),
@@ -33,6 +45,11 @@ void ProxyIntake::Close() {
   boost::system::error_code ignored;
   socket_.close(ignored);
   timer_.cancel();
+}
+
+bool ProxyIntake::RequestArrived() const {
+  boost::system::error_code ec;
+  return !done_ && socket_.available(ec) > 0 && !ec;
 }
 
 void ProxyIntake::Refuse(const char* reason) {
@@ -64,10 +81,7 @@ void ProxyIntake::Read() {
         }
         self->done_ = true;
         self->timer_.cancel();
-        // The balancer's own connections (its health checks, whether they name no client or the
-        // balancer itself) count as the balancer.
-        Client client = ClientOf(header.source.value_or(self->peer_));
-        client.balancer = !header.source.has_value() || *header.source == self->peer_;
+        const Client client = ClientOfHeader(header, self->peer_);
         std::string rest = self->received_.substr(header.length);
         self->admit_(*self, std::move(self->socket_), client, std::move(rest));
       });

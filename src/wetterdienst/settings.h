@@ -36,6 +36,9 @@ struct ServerSettings {
   // Load balancers whose connections begin with a PROXY header (proxy_header.h): the client it
   // names is the one the limits count. From anyone else such a header closes the connection.
   std::vector<Network> proxyFrom;
+  // From a balancer's connection to its header's end (proxy_intake.h): a balancer sends it as
+  // soon as the connection is up, so a second is plenty across any network.
+  std::chrono::milliseconds proxyHeaderTimeout{1'000};
 };
 
 struct Settings {

@@ -22,7 +22,7 @@ using gw::wetterdienst::ProxyHeader;
 using Status = ProxyHeader::Status;
 
 bool Same(const ProxyHeader& a, const ProxyHeader& b) {
-  return a.status == b.status && a.length == b.length && a.source == b.source;
+  return a.status == b.status && a.length == b.length && a.source == b.source && a.local == b.local;
 }
 
 }  // namespace
@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Status::kComplete: {
       FUZZ_CHECK(header.length > 0 && header.length <= size);
       FUZZ_CHECK(header.length <= gw::wetterdienst::kProxyHeaderLimit);
+      FUZZ_CHECK(!header.local || !header.source);
       FUZZ_CHECK(Same(ParseProxyHeader(bytes.substr(0, header.length)), header));
       FUZZ_CHECK(Same(ParseProxyHeader(more), header));
       FUZZ_CHECK(ParseProxyHeader(bytes.substr(0, header.length - 1)).status == Status::kNeedMore);

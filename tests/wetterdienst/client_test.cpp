@@ -38,6 +38,29 @@ TEST(Client, IsOneAddressForIpv4AndOneNetworkOf64BitsForIpv6) {
   }
 }
 
+// A program on the machine may bind any of 127/8 (and ::1): each is the one machine, for the
+// rate, the share of connections and every other allowance. An address counted on its own (as
+// a balancer's header names one) never shares the machine's key, nor do two loopback ones.
+TEST(Client, IsOneForAllOfLoopback) {
+  const ClientKey machine = Of("127.0.0.1").key;
+  for (const char* address : {"127.0.0.2", "127.5.6.7", "127.255.255.254", "::1",
+                              "::ffff:127.0.0.1", "::ffff:127.1.2.3"}) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(Of(address).key, machine);
+    EXPECT_NE(AddressKey(boost::asio::ip::make_address(address)), machine);
+  }
+  for (const char* address : {"::", "::2", "0.0.0.0", "128.0.0.1", "126.255.255.255"}) {
+    SCOPED_TRACE(address);
+    EXPECT_NE(Of(address).key, machine);
+  }
+  const auto own = [](const char* address) {
+    return AddressKey(boost::asio::ip::make_address(address));
+  };
+  EXPECT_NE(own("127.0.0.1"), own("127.0.0.2"));
+  EXPECT_EQ(own("::ffff:127.0.0.2"), own("127.0.0.2"));
+  EXPECT_EQ(own("192.0.2.1"), Of("192.0.2.1").key);
+}
+
 TEST(Client, IsLoopbackOnlyForTheMachineItself) {
   for (const char* address : {"127.0.0.1", "127.5.6.7", "::1", "::ffff:127.0.0.1"}) {
     SCOPED_TRACE(address);

@@ -17,6 +17,7 @@ any loopback address. In turn:
     instances share again once Redis is back, without a restart;
   - the upstream budget (--upstream-limit) holds across the instances: past it, 503 with
     Retry-After;
+  - the PROXY intake (cluster_proxy_intake.py): a headerless flood from the balancer's address;
   - a hostile Redis (cluster_hostile_redis.py): values a stranger wrote into it, and a stand-in
     on its port, cost no answer its value and no instance its memory.
 Waits for conditions (ports, haproxy's health state read from its stats socket, /metrics), never
@@ -38,6 +39,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
 import cluster_hostile_redis  # noqa: E402
+import cluster_proxy_intake  # noqa: E402
 import cluster_redis_auth  # noqa: E402
 
 NAME = "cluster_test"
@@ -333,6 +335,8 @@ def run(checks, upstream, redis, instances, haproxy):
     checks.check("/metrics shows the budget spent", blackbox.wait_until(
         lambda: all(blackbox.metrics(s.port).get('wetterdienst_upstream_budget_left{period="3600"}')
                     == "0" for s in alive), WAIT), left)
+    cluster_proxy_intake.run(checks, haproxy.port, [s.port for s in alive], BALANCER,
+                             [position(i, 4000) for i in range(40)])
     return alive
 
 

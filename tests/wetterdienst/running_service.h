@@ -39,6 +39,17 @@ inline Settings FastSettings(const std::string& upstreamHostAndPort) {
   return settings;
 }
 
+// The address a test's load balancer connects from, and FastSettings trusting its PROXY
+// headers: on one machine every loopback address is the same client, so tests that play
+// several clients name them in a balancer's header.
+inline constexpr const char* kTestBalancer = "127.0.0.2";
+
+inline Settings BehindTheBalancer(const std::string& upstreamHostAndPort) {
+  Settings settings = FastSettings(upstreamHostAndPort);
+  settings.server.proxyFrom.push_back(*ParseNetwork(kTestBalancer));
+  return settings;
+}
+
 // The lines the service logs, collected from its thread.
 class LogLines {
  public:

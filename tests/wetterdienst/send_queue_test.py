@@ -9,8 +9,9 @@ Clients that pipeline requests and never read pin a bounded amount of kernel mem
 keep a normal client out. Eight such clients fill every place of a service started with
 --max-connections 8, each sending /healthz requests as fast as the connection takes them until
 it takes no more. Then `ss` must show no server-side send queue above 128 KiB (the kernel's
-buffer is about 64 KiB; left to itself it grows to 4 MiB), and a normal client must get its
-answer, one of the non-readers making room. Prints the largest send queue seen. Exits 0, 1 (a check failed) or 77 (skipped: no ss).
+buffer is about 64 KiB; left to itself it grows to 4 MiB), and a normal request must get its
+answer, one of the non-readers making room (on loopback it is the same client as they are: all
+of loopback is one). Prints the largest send queue seen. Exits 0, 1 (a check failed) or 77 (skipped: no ss).
 """
 
 import os
@@ -85,8 +86,8 @@ def main():
         checks.check(f"largest send queue {largest} bytes, bound {BOUND}",
                      0 < largest <= BOUND, seen)
         status = blackbox.exchange(service.port, blackbox.program_request(
-            "lat=100&lon=0"), timeout=10, source="127.0.0.2")
-        checks.check("a normal client is answered while all places are taken", status == 400,
+            "lat=100&lon=0"), timeout=10)
+        checks.check("a normal request is answered while all places are taken", status == 400,
                      status)
         for connection in clients:
             connection.close()

@@ -166,7 +166,7 @@ TEST(KeepAlive, ReadsARequestThatArrivedWhileTheLastWasBeingAnswered) {
   Connection connection(service.Port());
   connection.Send(Weather("lat=1&lon=2"));
   ASSERT_TRUE(WaitUntil([&] {
-    const auto metrics = Exchange(service.Port(), Get("/metrics"), "127.0.0.2");
+    const auto metrics = Exchange(service.Port(), Get("/metrics"));
     return metrics &&
            metrics->body.find("wetterdienst_upstream_in_flight 1\n") != std::string::npos;
   }));
@@ -239,53 +239,61 @@ TEST(WebPages, CostTheProgramNothing) {
   EXPECT_EQ(upstream.Requests().size(), 1U);
 }
 
+// A connection of `client` behind the test's balancer, its header sent: the clients whose
+// shares these tests play are named so (running_service.h).
+std::unique_ptr<Connection> Behind(std::uint16_t port, const std::string& client) {
+  auto connection = std::make_unique<Connection>(port, kTestBalancer);
+  connection->Send(ProxyLine(client));
+  return connection;
+}
+
 // Beyond its share, a client's new connection takes the place of its own that has waited
 // longest; only when all of its connections are busy with an answer is the new one closed.
 TEST(ClientShare, ANewConnectionTakesThePlaceOfTheClientsLongestWaiting) {
   FakeHttpServer upstream({}, 3s);
-  Settings settings = FastSettings(upstream.HostAndPort());
+  Settings settings = BehindTheBalancer(upstream.HostAndPort());
   settings.server.maxConnectionsPerClient = 2;
   settings.server.idleTimeout = 30s;
   const RunningService service(settings);
-  Connection first(service.Port());
-  first.Send(Get("/healthz"));
-  ASSERT_TRUE(first.Read());
-  Connection second(service.Port());
-  second.Send(Get("/healthz"));
-  ASSERT_TRUE(second.Read());
-  Connection other(service.Port(), "127.0.0.2");  // another client's share is its own
+  const auto first = Behind(service.Port(), "192.0.2.1");
+  first->Send(Weather("lat=100&lon=0"));
+  ASSERT_TRUE(first->Read());
+  const auto second = Behind(service.Port(), "192.0.2.1");
+  second->Send(Weather("lat=100&lon=0"));
+  ASSERT_TRUE(second->Read());
+  Connection other(service.Port());  // another client's share (the machine's) is its own
   other.Send(Get("/healthz"));
   ASSERT_TRUE(other.Read());
 
-  Connection third(service.Port());
-  third.Send(Get("/healthz"));
-  EXPECT_TRUE(third.Read());
-  EXPECT_TRUE(first.ClosedWithin(1s));
-  second.Send(Get("/healthz"));
-  EXPECT_TRUE(second.Read()) << "closed the wrong one";
+  const auto third = Behind(service.Port(), "192.0.2.1");
+  third->Send(Weather("lat=100&lon=0"));
+  EXPECT_TRUE(third->Read());
+  EXPECT_TRUE(first->ClosedWithin(1s));
+  second->Send(Weather("lat=100&lon=0"));
+  EXPECT_TRUE(second->Read()) << "closed the wrong one";
   other.Send(Get("/healthz"));
   EXPECT_TRUE(other.Read()) << "closed another client's";
 }
 
 TEST(ClientShare, ClosesANewConnectionWhileAllOfTheClientsAreBusy) {
   FakeHttpServer upstream({Delayed("1", 800ms), Delayed("2", 800ms)}, 3s);
-  Settings settings = FastSettings(upstream.HostAndPort());
+  Settings settings = BehindTheBalancer(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
   settings.server.maxConnectionsPerClient = 2;
   const RunningService service(settings);
-  Connection first(service.Port());
-  first.Send(Weather("lat=1&lon=2"));
-  Connection second(service.Port());
-  second.Send(Weather("lat=3&lon=4"));
+  const auto first = Behind(service.Port(), "192.0.2.1");
+  first->Send(Weather("lat=1&lon=2"));
+  const auto second = Behind(service.Port(), "192.0.2.1");
+  second->Send(Weather("lat=3&lon=4"));
   ASSERT_TRUE(WaitUntil([&] {  // both are busy
-    const auto metrics = Exchange(service.Port(), Get("/metrics"), "127.0.0.2");
+    const auto metrics = Exchange(service.Port(), Get("/metrics"));
     return metrics &&
            metrics->body.find("wetterdienst_upstream_in_flight 2\n") != std::string::npos;
   }));
-  Connection third(service.Port());
-  EXPECT_TRUE(third.ClosedWithin(1s));
-  EXPECT_EQ(ValueIn(first.Read()), "1");
-  EXPECT_EQ(ValueIn(second.Read()), "2");
+  const auto third = Behind(service.Port(), "192.0.2.1");
+  EXPECT_TRUE(third->ClosedWithin(1s));
+  EXPECT_EQ(ValueIn(first->Read()), "1");
+  EXPECT_EQ(ValueIn(second->Read()), "2");
 }
 
 TEST_F(Protocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
@@ -445,17 +453,17 @@ TEST(ConnectionLimit, ClosesAHeaderStillArrivingForANewOne) {
 // time-out (30 s), locking everyone else out; instead the idle ones make room.
 TEST(ConnectionLimit, SeventeenClientsWithIdleConnectionsLockNobodyOut) {
   FakeHttpServer upstream({}, 3s);
-  Settings settings = FastSettings(upstream.HostAndPort());
+  Settings settings = BehindTheBalancer(upstream.HostAndPort());
   settings.server.maxConnections = 256;
   settings.server.maxConnectionsPerClient = 16;
   settings.server.idleTimeout = 30s;
   const RunningService service(settings);
   std::vector<std::unique_ptr<Connection>> idle;
   for (int client = 2; client <= 18; ++client) {
-    const std::string address = "127.0.0." + std::to_string(client);
+    const std::string address = "192.0.2." + std::to_string(client);
     for (int i = 0; i < 16; ++i) {
-      idle.push_back(std::make_unique<Connection>(service.Port(), address));
-      idle.back()->Send(Get("/healthz"));
+      idle.push_back(Behind(service.Port(), address));
+      idle.back()->Send(Weather("lat=100&lon=0"));
       ASSERT_TRUE(idle.back()->Read()) << address << " #" << i;
     }
   }
