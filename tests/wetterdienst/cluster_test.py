@@ -35,6 +35,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
+import cluster_fair_shares  # noqa: E402
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances
@@ -211,6 +212,7 @@ def main():
     haproxy = Haproxy(folder, free_port(), [s.port for s in instances])
     try:
         run(checks, upstream, redis, instances, haproxy)
+        cluster_fair_shares.run(checks, executable, upstream, redis, folder)
     finally:
         haproxy.stop()
         for service in instances:
