@@ -203,42 +203,41 @@ void WeatherService::Fetch(PositionKey position, const ClientKey& payer,
     FetchAlone(position, payer, std::move(done));
     return;
   }
-  shared_->Lookup(
-      position, payer, [this, position, payer, done = std::move(done)](SharedCache::Claim claim) {
-        using Kind = SharedCache::Claim::Kind;
-        // Another instance's stale copy stands in, as one of this instance's own would, when the
-        // fetch fails or the budget is spent.
-        if (claim.value && claim.kind != Kind::kFresh) cache_.Remember(position, *claim.value);
-        switch (claim.kind) {
-          case Kind::kFresh:
-            done(std::move(*claim.value));
-            return;
-          case Kind::kSpent:
-            done(Spent(claim.retryAfter));
-            return;
-          case Kind::kAlone:
-            FetchAlone(position, payer, done);
-            return;
-          case Kind::kShareSpent:
-            done(Fault{Fault::Kind::kShareSpent, "Anteil des Clients aufgebraucht",
-                       claim.retryAfter});
-            return;
-          case Kind::kTooMany:
-            done(Fault{Fault::Kind::kTooMany, "Rate des Clients aufgebraucht", claim.retryAfter});
-            return;
-          case Kind::kFetch:
-            Call(position, [this, position, token = std::move(claim.token),
-                            done](const WeatherResult& result) {
-              if (const auto* observation = std::get_if<Observation>(&result)) {
-                shared_->Publish(position, *observation, token);
-              } else {
-                shared_->Release(position, token);
-              }
-              done(result);
-            });
-            return;
-        }
-      });
+  auto onClaim = [this, position, payer, done = std::move(done)](SharedCache::Claim claim) {
+    using Kind = SharedCache::Claim::Kind;
+    // Another instance's stale copy stands in, as one of this instance's own would, when the
+    // fetch fails or the budget is spent.
+    if (claim.value && claim.kind != Kind::kFresh) cache_.Remember(position, *claim.value);
+    switch (claim.kind) {
+      case Kind::kFresh:
+        done(std::move(*claim.value));
+        return;
+      case Kind::kSpent:
+        done(Spent(claim.retryAfter));
+        return;
+      case Kind::kAlone:
+        FetchAlone(position, payer, done);
+        return;
+      case Kind::kShareSpent:
+        done(Fault{Fault::Kind::kShareSpent, "Anteil des Clients aufgebraucht", claim.retryAfter});
+        return;
+      case Kind::kTooMany:
+        done(Fault{Fault::Kind::kTooMany, "Rate des Clients aufgebraucht", claim.retryAfter});
+        return;
+      case Kind::kFetch:
+        Call(position,
+             [this, position, token = std::move(claim.token), done](const WeatherResult& result) {
+               if (const auto* observation = std::get_if<Observation>(&result)) {
+                 shared_->Publish(position, *observation, token);
+               } else {
+                 shared_->Release(position, token);
+               }
+               done(result);
+             });
+        return;
+    }
+  };
+  shared_->Lookup(position, payer, std::move(onClaim));
 }
 
 void WeatherService::FetchAlone(PositionKey position, const ClientKey& payer,

@@ -135,6 +135,88 @@ TEST_F(ShareTest, AtAHundredPercentOneClientMayUseTheWholeBudget) {
   EXPECT_EQ(calls_, 10);
 }
 
+// Redis as the service sees it, answered by the test.
+class HeldShared final : public SharedCache {
+ public:
+  struct Asked {
+    PositionKey position;
+    ClientKey client;
+    std::function<void(Claim)> done;
+  };
+  void Lookup(PositionKey position, const ClientKey& client,
+              std::function<void(Claim)> done) override {
+    asked.push_back({position, client, std::move(done)});
+  }
+  void Publish(PositionKey, const Observation&, const std::string&) override {}
+  void Release(PositionKey, const std::string&) override {}
+  [[nodiscard]] bool Reachable() const override { return true; }
+  [[nodiscard]] std::uint64_t Instances() const override { return 3; }
+  [[nodiscard]] std::vector<std::uint64_t> BudgetLeft() const override { return {}; }
+
+  // Answers the oldest lookup.
+  void Answer(SharedCache::Claim claim) {
+    auto done = std::move(asked.front().done);
+    asked.erase(asked.begin());
+    done(std::move(claim));
+  }
+  std::vector<Asked> asked;
+};
+
+SharedCache::Claim Claimed(SharedCache::Claim::Kind kind, std::optional<Observation> stale = {}) {
+  SharedCache::Claim claim;
+  claim.kind = kind;
+  claim.value = std::move(stale);
+  claim.retryAfter = 90s;
+  return claim;
+}
+
+// With Redis: its verdict on a client is the client's answer; a client that only waited for
+// a refused client's fetch asks for itself; a stale copy from Redis stands in past the share.
+TEST_F(ShareTest, WithRedisARefusalIsTheRefusedClientsOnly) {
+  using Kind = SharedCache::Claim::Kind;
+  Start(10);
+  HeldShared shared;
+  service_->ShareWith(&shared);
+  const auto handle = [this](const std::string& target, const Client& client,
+                             std::optional<Answer>& answer) {
+    service_->Handle(WeatherService::Method::kGet, target, client,
+                     [&answer](const Answer& a) { answer = a; });
+  };
+  std::optional<Answer> greedy;
+  std::optional<Answer> other;
+  handle(Target(0), kGreedy, greedy);
+  handle(Target(0), kOther, other);
+  ASSERT_EQ(shared.asked.size(), 1U);  // the other waits for the same fetch
+  EXPECT_EQ(shared.asked[0].client, kGreedy.key);
+  shared.Answer(Claimed(Kind::kShareSpent));
+  ASSERT_TRUE(greedy);
+  EXPECT_EQ(greedy->status, 429U);
+  EXPECT_EQ(greedy->reason, "Zu viele neue Positionen");
+  EXPECT_EQ(RetryAfter(*greedy), "90");
+  ASSERT_FALSE(other);
+  ASSERT_EQ(shared.asked.size(), 1U);
+  EXPECT_EQ(shared.asked[0].client, kOther.key);
+  shared.Answer(Claimed(Kind::kFetch));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200U);
+  EXPECT_EQ(calls_, 1);
+
+  std::optional<Answer> rate;
+  handle(Target(1), kGreedy, rate);
+  shared.Answer(Claimed(Kind::kTooMany));
+  ASSERT_TRUE(rate);
+  EXPECT_EQ(rate->status, 429U);
+  EXPECT_EQ(rate->reason, "Zu viele Anfragen");
+
+  std::optional<Answer> stale;
+  handle(Target(2), kGreedy, stale);
+  shared.Answer(Claimed(Kind::kShareSpent, Observation{3.5, "2026-01-31T14:15", 20min}));
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 200U);
+  EXPECT_NE(stale->body.find("3.5"), std::string::npos) << stale->body;
+  EXPECT_EQ(calls_, 1);
+}
+
 // How much of a budget one client can take: Open-Meteo's free limits at the default share,
 // and a small budget with a share too small for one call.
 TEST(ClientShareOf, IsThePercentOfEachLimitAndAtLeastOneCall) {
