@@ -36,9 +36,10 @@ constexpr double kLeastCountedRate = 0.001;
 // the client's share of the calls ("0": not counted). Answers {"rate", "", -2, ms until the
 // client's bucket holds a request again}, {"fresh", value, pttl}, or {"busy" | "fetch", stale,
 // pttl}, or {"spent" | "share", stale, pttl, ms until every limit (of the budget, or of the
-// client's share) allows a call again}; a missing stale copy is "" with pttl -2. A counter or
-// bucket that no instance can have written (more calls than its limit, more tokens than the
-// burst, no number) is {"forged", stale, pttl}: a Redis fault, not a spent budget.
+// client's share; a spent budget is the answer before a spent share) allows a call again}; a
+// missing stale copy is "" with pttl -2. A counter or bucket that no instance can have
+// written (more calls than its limit, more tokens than the burst, no number) is {"forged",
+// stale, pttl}: a Redis fault, not a spent budget.
 constexpr char kClaim[] = R"lua(
 local time = redis.call('TIME')
 local now = tonumber(time[1]) * 1000 + math.floor(tonumber(time[2]) / 1000)
@@ -86,8 +87,8 @@ end
 if forged or wait > 0 or mine > 0 then
   if ARGV[2] ~= '0' then redis.call('DEL', KEYS[3]) end
   if forged then return {'forged', stale, staleTtl} end
-  if mine > 0 then return {'share', stale, staleTtl, mine} end
-  return {'spent', stale, staleTtl, wait}
+  if wait > 0 then return {'spent', stale, staleTtl, wait} end
+  return {'share', stale, staleTtl, mine}
 end
 for _, counter in ipairs(counters) do
   if redis.call('INCR', counter[1]) == 1 then redis.call('PEXPIRE', counter[1], counter[2]) end

@@ -244,10 +244,14 @@ void WeatherService::FetchAlone(PositionKey position, const ClientKey& payer,
                                 std::function<void(WeatherResult)> done) {
   const std::uint64_t share = shared_ != nullptr ? shared_->Instances() : 1;
   const auto now = wallClock_();
-  // The client's share first: a client past it takes nothing from the budget.
+  // A client past its share takes nothing from the budget; but a budget spent for everyone is
+  // the answer then (503, and the log's warning), as it is from Redis.
   if (const auto wait = shares_.Wait(payer, now, share)) {
-    done(Fault{Fault::Kind::kShareSpent, "Anteil des Clients aufgebraucht", *wait});
-    return;
+    const auto left = budget_.Left(now, share);
+    if (std::find(left.begin(), left.end(), 0U) == left.end()) {
+      done(Fault{Fault::Kind::kShareSpent, "Anteil des Clients aufgebraucht", *wait});
+      return;
+    }
   }
   if (const auto wait = budget_.Take(now, share)) {
     done(Spent(*wait));
