@@ -482,6 +482,55 @@ TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
   }
 }
 
+// A client's refusals as no script of ours gives them: a wait for its rate longer than one
+// request takes to refill (1000 s at 0.001/s), a wait for its share beyond the limit's window,
+// a key for the clients' names that is none; each a fault, never a refusal of the client.
+TEST(HostileSharedCache, AClientsRefusalIsBelievedOnlyWithinItsBounds) {
+  const std::string keyed = "*3\r\n:1\r\n:0\r\n$32\r\n000102030405060708090a0b0c0d0e0f\r\n";
+  struct Row {
+    const char* what;
+    std::string beat;
+    std::string claim;
+    Kind kind;
+  };
+  const auto refusal = [](const std::string& verdict, long long wait) {
+    return "*4\r\n$" + std::to_string(verdict.size()) + "\r\n" + verdict +
+           "\r\n$0\r\n\r\n:-2\r\n:" + std::to_string(wait) + "\r\n";
+  };
+  for (const Row& row : std::initializer_list<Row>{
+           {"a rate's wait", keyed, refusal("rate", 999'000), Kind::kTooMany},
+           {"a rate's wait beyond a refill", keyed, refusal("rate", 1'000'001), Kind::kAlone},
+           {"a negative rate's wait", keyed, refusal("rate", -1), Kind::kAlone},
+           {"a share's wait", keyed, refusal("share", 3'600'000), Kind::kShareSpent},
+           {"a share's wait beyond the window", keyed, refusal("share", 3'600'001), Kind::kAlone},
+           {"no key", "*2\r\n:1\r\n:0\r\n", refusal("share", 5'000), Kind::kAlone},
+           {"a key too short", "*3\r\n:1\r\n:0\r\n$4\r\nabcd\r\n", refusal("share", 5'000),
+            Kind::kAlone},
+       }) {
+    SCOPED_TRACE(row.what);
+    HostileRedis redis([&row](const std::vector<std::string>& command) {
+      if (command.size() > 1 && command[1].find("ZADD") != std::string::npos) {
+        return HostileRedis::AtOnce(row.beat);
+      }
+      return HostileRedis::AtOnce(row.claim);
+    });
+    RedisSharedCache::Settings settings = Instance::Settings(redis.Address(), 1s, 20ms);
+    settings.rate = {.perSecond = 0.001, .burst = 3, .maxClients = 10};
+    settings.clientShare = 3;
+    Instance instance(settings);
+    instance.cache.Start();
+    if (row.beat == keyed) {
+      ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+    } else {
+      EXPECT_TRUE(instance.Logged("Lebenszeichen"));
+    }
+    const auto claim = instance.Lookup(kPosition, KeyOf("192.0.2.7"));
+    ASSERT_TRUE(claim.has_value());
+    EXPECT_EQ(claim->kind, row.kind);
+    instance.cache.Stop();
+  }
+}
+
 // Redis trickles its answer: the lookup goes on alone at the call's deadline, long before the
 // reply would have ended (30 s).
 TEST(HostileSharedCache, ALookupDoesNotWaitForATrickledReply) {
