@@ -10,11 +10,17 @@
 //              given back by compare-and-delete, so that a right that ran out and went to
 //              another instance is never taken from it
 // and for all of them the calls made to Open-Meteo, one counter per limit and window of Redis'
-// own clock (b:PERIOD_MS:WINDOW), and the instances alive (a sorted set by expiry). Per client
-// (--rate, --burst, --client-budget-share), so that a client behind N instances gets one
-// allowance, not N:
-//   k:NAME:r                 its token bucket (tokens and when last counted), expiring when
-//                            it would be full again
+// own clock (b:PERIOD_MS:WINDOW), and the instances alive (a sorted set by expiry). Each step
+// is one Lua script, so that one round trip does it and no other instance sees half of it: a
+// lookup reads the value, or else takes the right and the call from the budget together. An
+// instance that finds the right taken waits for the value, asking again after 10, 20, 40 ms and
+// then every 100 ms, until the right would have run out; then it takes it itself (the holder
+// died, as a killed instance does).
+//
+// Per client (--rate, --burst, --client-budget-share), so that a client behind N instances gets
+// one allowance, not N:
+//   k:NAME:r                   its token bucket (tokens, and when last counted), expiring
+//                              when it would be full again
 //   k:NAME:c:PERIOD_MS:WINDOW  the calls made for it, per limit and window, like the budget's
 // where NAME is ClientDigest (client_share.h) of its address under a key of 16 random bytes
 // kept in Redis (client-key, set once by whichever instance's beat comes first, and proposed
@@ -28,21 +34,17 @@
 // own cache, /healthz and /metrics never wait for Redis, and the local RateLimiter stays the
 // first gate for every request. A lookup that reaches Redis anyway (a position this instance
 // has no fresh value of, and is not fetching already) takes one token of the client's shared
-// bucket in the same script, and a call of its share only when it gets the right to fetch. So
-// across the instances, a client gets one burst of requests that reach Redis, and one share;
-// answers from each instance's own cache stay bounded by each instance's own rate. Each step
-// is one Lua script, so that one round trip does it and no other instance sees half of it: a
-// lookup reads the value, or else takes the right and the call from the budget together. An
-// instance that finds the right taken waits for the value, asking again after 10, 20, 40 ms and
-// then every 100 ms, until the right would have run out; then it takes it itself (the holder
-// died, as a killed instance does).
+// bucket in the claim's own script, and a call of its share only when it gets the right to
+// fetch: no round trip more. So across the instances a client gets one burst of requests that
+// reach Redis, and one share; answers from each instance's own cache stay bounded by each
+// instance's own rate, and cost no upstream call.
 //
 // Every Redis call goes through the RedisLink's thread; the answers come back to the network
 // thread by its io_context. A lost Redis costs a lookup nothing but the time-out: it comes back
 // as kAlone at once, and the service fetches on its own. All instances must run with the same
-// --cache-time, --stale-if-error and --upstream-limit, and clocks that agree within
-// kSharedClockSkew: each value carries its fetch time, and the budget's counters are read by
-// the limits.
+// --cache-time, --stale-if-error, --upstream-limit, --rate, --burst and --client-budget-share,
+// and clocks that agree within kSharedClockSkew: each value carries its fetch time, and the
+// counters (the budget's, each client's) are read by the limits.
 //
 // Whoever reaches Redis can write these keys: every value read back is checked as Open-Meteo's
 // reply is, and aged by its own fetch time, never by its TTL (a key without expiry is not
