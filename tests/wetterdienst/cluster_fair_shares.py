@@ -49,14 +49,15 @@ def ask(haproxy, query, source):
 
 
 def drain(checks, executable, upstream, redis, folder):
-    # The rate lifted far enough that only the share refuses.
+    # The burst lifted beyond the budget, so that only the share refuses: without it, the one
+    # client would spend all 100 calls, and the other's new position would get 503.
     instances, haproxy = start_site(checks, "share", executable, upstream, redis, folder, 1,
-                                    "--upstream-limit", "100/h", "--burst", "100")
+                                    "--upstream-limit", "100/h", "--burst", "200")
     try:
         greedy, other = "127.0.20.1", "127.0.20.2"
         fetched = []
         refused = None
-        for i in range(30):
+        for i in range(120):
             query = cluster_test.position(i, 6000)
             status, retry = ask(haproxy, query, greedy)
             if status != 200:
@@ -70,7 +71,7 @@ def drain(checks, executable, upstream, redis, folder):
                      len(fetched) == 10 and refused is not None and refused[0] == 429
                      and refused[1] is not None and 1 <= refused[1] <= 3600,
                      (len(fetched), refused))
-        status, _ = ask(haproxy, cluster_test.position(50, 6000), other)
+        status, _ = ask(haproxy, cluster_test.position(500, 6000), other)
         checks.check("another client's new position is then answered", status == 200, status)
         again = [ask(haproxy, query, greedy)[0] for query in fetched]
         checks.check("the draining client's fetched positions are still answered",
