@@ -13,9 +13,9 @@
 // This is one process's count, in the same windows of the wall clock as UpstreamBudget's.
 // Instances that share a Redis count each client's share there (redis_shared_cache.h); while
 // Redis cannot be reached, each instance counts here, of its own part of the budget. The table
-// of clients is bounded: when it is full, clients whose windows have all ended go first, then
-// the one that has used least (whose loss gives away least). Not thread-safe: one thread
-// drives it.
+// of clients is bounded (by --rate-clients, as the rate's is): when it is full, clients whose
+// windows have all ended go first, then the one that has used least (whose loss gives away least).
+// Not thread-safe: one thread drives it.
 #pragma once
 
 #include <array>
