@@ -63,6 +63,7 @@ struct Flags {
   std::string sharedCacheCaFile;
   bool sharedCacheUnauthenticated = false;
   std::vector<std::string> upstreamLimits;
+  std::int64_t clientBudgetShare = 0;
   std::vector<std::string> proxyFrom;
   std::string apiKeyFile;
 };
@@ -144,6 +145,11 @@ po::options_description Options(Flags& f) {
      "für mehrere Grenzen. Vorgabe: die der freien Nutzung, 600/min, 5000/h und 10000/d. Ist es "
      "aufgebraucht, antwortet ein alter Wert der Position oder 503 mit Retry-After. Mit "
      "--shared-cache zählen alle Instanzen gemeinsam")
+    ("client-budget-share", po::value(&f.clientBudgetShare)->default_value(static_cast<std::int64_t>(s.service.clientBudgetShare))->value_name("PROZENT"),
+     "so viel Prozent jeder Grenze von --upstream-limit darf ein Client mit neuen Positionen "
+     "verbrauchen (mindestens 1 Abruf); darüber bekommt er für neue Positionen 429, Werte aus dem "
+     "Cache und alte Werte weiter. 100 schaltet das ab. Mit --shared-cache zählen alle "
+     "Instanzen gemeinsam, ebenso --rate und --burst")
     ("api-key-file", po::value(&f.apiKeyFile)->value_name("DATEI"),
      "Datei mit dem API-Schlüssel von Open-Meteo für die kommerzielle Nutzung; die Abrufe gehen "
      "dann an customer-api.open-meteo.com (sofern --upstream nichts anderes nennt)")
@@ -345,6 +351,9 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
       s.service.upstreamLimits.push_back(ParseUpstreamLimit(limit));
     }
   }
+  Require(f.clientBudgetShare >= 1 && f.clientBudgetShare <= 100,
+          "--client-budget-share muss zwischen 1 und 100 (Prozent) liegen");
+  s.service.clientBudgetShare = static_cast<unsigned>(f.clientBudgetShare);
   for (const std::string& from : f.proxyFrom) {
     const auto network = ParseNetwork(from);
     Require(network.has_value(),

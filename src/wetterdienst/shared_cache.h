@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "wetterdienst/client.h"
 #include "wetterdienst/position_query.h"
 #include "wetterdienst/upstream_budget.h"
 #include "wetterdienst/weather_result.h"
@@ -80,8 +81,12 @@ class SharedCache {
       kFetch,  // this instance fetches it now, and the call is taken from the budget
       kSpent,  // the shared budget is spent for now: `retryAfter`
       kAlone,  // the store cannot be reached: the instance fetches on its own
+      // The client that asked is refused (counted across the instances): `retryAfter`.
+      kTooMany,     // its rate is spent
+      kShareSpent,  // its share of the budget is spent (client_share.h)
     } kind = Kind::kAlone;
-    // kFetch and kSpent: the position's stale copy, when the store has one (its age set).
+    // kFetch, kSpent and kShareSpent: the position's stale copy, when the store has one (its
+    // age set).
     std::optional<Observation> value;
     std::chrono::milliseconds retryAfter{0};
     std::string token;  // kFetch: whose right to fetch it is, for Publish or Release
@@ -90,8 +95,11 @@ class SharedCache {
   virtual ~SharedCache() = default;
 
   // The position's value if another instance has it, or the right to fetch it. While another
-  // instance fetches it, waits for its value (until that instance's right runs out).
-  virtual void Lookup(PositionKey position, std::function<void(Claim)> done) = 0;
+  // instance fetches it, waits for its value (until that instance's right runs out). Counted
+  // against `client`, whose request it is: one request of its rate, and, when this instance
+  // gets the right, one call of its share of the budget.
+  virtual void Lookup(PositionKey position, const ClientKey& client,
+                      std::function<void(Claim)> done) = 0;
   // Stores a value fetched with a claim's right, and gives the right back.
   virtual void Publish(PositionKey position, const Observation& observation,
                        const std::string& token) = 0;

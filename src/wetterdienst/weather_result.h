@@ -26,9 +26,12 @@ struct Fault {
     kBadGateway,   // the upstream failed, refused or sent nothing usable: 502
     kOverloaded,   // too many different positions are being fetched at once: 503
     kBudgetSpent,  // the calls Open-Meteo allows are spent for now: 503 until retryAfter
+    // The client that asked is refused, not the position: 429 until retryAfter.
+    kShareSpent,  // its share of the budget is spent (client_share.h)
+    kTooMany,     // its rate, counted with the other instances', is spent (rate_limiter.h)
   } kind;
   std::string detail;                       // for the service's log, not for clients
-  std::chrono::milliseconds retryAfter{0};  // kBudgetSpent
+  std::chrono::milliseconds retryAfter{0};  // kBudgetSpent, kShareSpent, kTooMany
 };
 
 using WeatherResult = std::variant<Observation, Fault>;

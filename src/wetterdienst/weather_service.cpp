@@ -33,8 +33,23 @@ unsigned StatusOf(Fault::Kind kind) {
     case Fault::Kind::kOverloaded:
     case Fault::Kind::kBudgetSpent:
       return 503;
+    case Fault::Kind::kShareSpent:
+    case Fault::Kind::kTooMany:
+      return 429;
   }
   return 500;
+}
+
+// A refusal of the client that asked, not of the position.
+bool RefusesClient(const WeatherResult& result) {
+  const auto* fault = std::get_if<Fault>(&result);
+  return fault != nullptr &&
+         (fault->kind == Fault::Kind::kShareSpent || fault->kind == Fault::Kind::kTooMany);
+}
+
+// Whole seconds, rounded up: asked again at Retry-After, the wait is over.
+std::string RetryAfter(std::chrono::milliseconds wait) {
+  return std::to_string(std::max<std::int64_t>(1, (wait.count() + 999) / 1000));
 }
 
 }  // namespace
@@ -54,10 +69,12 @@ WeatherService::WeatherService(Settings settings, UpstreamGet get, FailureLog lo
       wallClock_(std::move(wallClock)),
       budget_(settings_.upstreamLimits),
       limiter_(settings_.rate),
+      shares_(settings_.upstreamLimits, settings_.clientBudgetShare, settings_.rate.maxClients),
       cache_(
           settings_.cache,
+          // Runs inside cache_.Lookup, when that starts a fetch: for the client asking now.
           [this](PositionKey position, std::function<void(WeatherResult)> done) {
-            Fetch(position, std::move(done));
+            Fetch(position, asking_, std::move(done));
           },
           now_) {}
 
@@ -107,8 +124,19 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
     reply(ForObservation(position, *fresh));
     return;
   }
-  cache_.Lookup(position, [this, position, reply = std::move(reply)](
+  Look(position, client.key, std::move(reply), true);
+}
+
+void WeatherService::Look(PositionKey position, const ClientKey& client, Reply reply, bool again) {
+  asking_ = client;
+  cache_.Lookup(position, [this, position, client, again, reply = std::move(reply)](
                               const WeatherResult& result, TemperatureCache::Source source) {
+    // The client that started the fetch was refused, which says nothing about one that only
+    // waited for it: that one asks for itself (and pays, if its lookup fetches).
+    if (again && source == TemperatureCache::Source::kShared && RefusesClient(result)) {
+      Look(position, client, reply, false);
+      return;
+    }
     metrics_.CountLookup(source);
     reply(ForResult(position, result));
   });
@@ -151,23 +179,31 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
       return answer;
     }
     case Fault::Kind::kBudgetSpent: {
-      // Whole seconds, rounded up: asked again at Retry-After, a call is allowed.
-      const auto retry = std::get<Fault>(result).retryAfter;
       Answer answer = Refusal(503, "Open-Meteo-Kontingent aufgebraucht");
-      answer.headers.emplace_back(
-          "Retry-After", std::to_string(std::max<std::int64_t>(1, (retry.count() + 999) / 1000)));
+      answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
+      return answer;
+    }
+    case Fault::Kind::kShareSpent: {
+      Answer answer = Refusal(429, "Zu viele neue Positionen");
+      answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
+      return answer;
+    }
+    case Fault::Kind::kTooMany: {
+      Answer answer = Refusal(429, "Zu viele Anfragen");
+      answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
       return answer;
     }
   }
   return Refusal(500, "Interner Fehler");
 }
 
-void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResult)> done) {
+void WeatherService::Fetch(PositionKey position, const ClientKey& payer,
+                           std::function<void(WeatherResult)> done) {
   if (shared_ == nullptr) {
-    FetchAlone(position, std::move(done));
+    FetchAlone(position, payer, std::move(done));
     return;
   }
-  shared_->Lookup(position, [this, position, done = std::move(done)](SharedCache::Claim claim) {
+  auto onClaim = [this, position, payer, done = std::move(done)](SharedCache::Claim claim) {
     using Kind = SharedCache::Claim::Kind;
     // Another instance's stale copy stands in, as one of this instance's own would, when the
     // fetch fails or the budget is spent.
@@ -180,7 +216,13 @@ void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResul
         done(Spent(claim.retryAfter));
         return;
       case Kind::kAlone:
-        FetchAlone(position, done);
+        FetchAlone(position, payer, done);
+        return;
+      case Kind::kShareSpent:
+        done(Fault{Fault::Kind::kShareSpent, "Anteil des Clients aufgebraucht", claim.retryAfter});
+        return;
+      case Kind::kTooMany:
+        done(Fault{Fault::Kind::kTooMany, "Rate des Clients aufgebraucht", claim.retryAfter});
         return;
       case Kind::kFetch:
         Call(position,
@@ -194,15 +236,28 @@ void WeatherService::Fetch(PositionKey position, std::function<void(WeatherResul
              });
         return;
     }
-  });
+  };
+  shared_->Lookup(position, payer, std::move(onClaim));
 }
 
-void WeatherService::FetchAlone(PositionKey position, std::function<void(WeatherResult)> done) {
+void WeatherService::FetchAlone(PositionKey position, const ClientKey& payer,
+                                std::function<void(WeatherResult)> done) {
   const std::uint64_t share = shared_ != nullptr ? shared_->Instances() : 1;
-  if (const auto wait = budget_.Take(wallClock_(), share)) {
+  const auto now = wallClock_();
+  // A client past its share takes nothing from the budget; but a budget spent for everyone is
+  // the answer then (503, and the log's warning), as it is from Redis.
+  if (const auto wait = shares_.Wait(payer, now, share)) {
+    const auto left = budget_.Left(now, share);
+    if (std::find(left.begin(), left.end(), 0U) == left.end()) {
+      done(Fault{Fault::Kind::kShareSpent, "Anteil des Clients aufgebraucht", *wait});
+      return;
+    }
+  }
+  if (const auto wait = budget_.Take(now, share)) {
     done(Spent(*wait));
     return;
   }
+  shares_.Charge(payer, now);
   Call(position, std::move(done));
 }
 

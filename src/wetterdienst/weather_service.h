@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "wetterdienst/client.h"
+#include "wetterdienst/client_share.h"
 #include "wetterdienst/failure_log.h"
 #include "wetterdienst/metrics.h"
 #include "wetterdienst/rate_limiter.h"
@@ -58,6 +59,9 @@ class WeatherService {
     RateLimiter::Settings rate;
     bool metricsFromAnywhere = false;  // /healthz and /metrics for every client
     std::vector<UpstreamLimit> upstreamLimits = FreeTierLimits();
+    // Percent of each upstream limit that one client's new positions may use (client_share.h);
+    // 100: no share.
+    unsigned clientBudgetShare = kDefaultClientBudgetShare;
     // Open-Meteo's key for commercial use, sent with every call; empty: free use. A secret:
     // never in the log (upstream errors are written with it cut out) nor in /metrics.
     std::string apiKey;
@@ -91,10 +95,15 @@ class WeatherService {
   [[nodiscard]] Metrics& Counters() { return metrics_; }
 
  private:
-  void Fetch(PositionKey position, std::function<void(WeatherResult)> done);
+  // Looks the position up for the client; a waiter refused only because the client that started
+  // the fetch was refused asks once more for itself (`again`).
+  void Look(PositionKey position, const ClientKey& client, Reply reply, bool again);
+  // Fetches for `payer`, the client whose lookup started the fetch: its share pays the call.
+  void Fetch(PositionKey position, const ClientKey& payer, std::function<void(WeatherResult)> done);
   // Fetches without the other instances: with this process's budget (its share of it while the
-  // shared one cannot be reached).
-  void FetchAlone(PositionKey position, std::function<void(WeatherResult)> done);
+  // shared one cannot be reached), and the client's share counted here.
+  void FetchAlone(PositionKey position, const ClientKey& payer,
+                  std::function<void(WeatherResult)> done);
   // The upstream call itself, its budget taken.
   void Call(PositionKey position, std::function<void(WeatherResult)> done);
   [[nodiscard]] Fault Spent(std::chrono::milliseconds retryAfter);
@@ -115,6 +124,8 @@ class WeatherService {
   UpstreamBudget budget_;
   Metrics metrics_;
   RateLimiter limiter_;
+  ClientShare shares_;
+  ClientKey asking_{};  // the client whose lookup runs now: a fetch it starts is its to pay
   TemperatureCache cache_;
   struct Made {
     Observation observation;

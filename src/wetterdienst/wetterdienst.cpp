@@ -42,7 +42,9 @@ Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSi
                             .staleIfError = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 settings.service.cache.staleIfError),
                             .fetchRight = settings.upstream.timeout + std::chrono::seconds(1),
-                            .limits = settings.service.upstreamLimits},
+                            .limits = settings.service.upstreamLimits,
+                            .rate = settings.service.rate,
+                            .clientShare = settings.service.clientBudgetShare},
                         PartsLog())),
 #endif
       service_(

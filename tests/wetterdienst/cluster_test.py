@@ -38,6 +38,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
+import cluster_fair_shares  # noqa: E402
 import cluster_hostile_redis  # noqa: E402
 import cluster_proxy_intake  # noqa: E402
 import cluster_redis_auth  # noqa: E402
@@ -221,6 +222,7 @@ def main():
         alive = run(checks, upstream, redis, instances, haproxy)
         cluster_hostile_redis.run(checks, executable, upstream, redis, alive, haproxy, [3600])
         cluster_redis_auth.run(checks, executable, upstream, folder)
+        cluster_fair_shares.run(checks, executable, upstream, redis, folder)
     finally:
         haproxy.stop()
         for service in instances:

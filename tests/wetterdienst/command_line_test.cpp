@@ -149,6 +149,12 @@ TEST(CommandLine, UpstreamLimitsAreOpenMeteosFreeOnesUnlessGiven) {
               ElementsAre(UpstreamLimit{100, 10s}, UpstreamLimit{2, 24h}));
 }
 
+TEST(CommandLine, AClientsBudgetShareIsATenthUnlessGiven) {
+  EXPECT_EQ(Parse({}).settings.service.clientBudgetShare, 10U);
+  EXPECT_EQ(Parse({"--client-budget-share", "100"}).settings.service.clientBudgetShare, 100U);
+  EXPECT_EQ(Parse({"--client-budget-share", "1"}).settings.service.clientBudgetShare, 1U);
+}
+
 TEST(CommandLine, ProxyHeadersAreTakenFromTheBalancersNamed) {
   const auto trusted =
       Parse({"--proxy-protocol-from", "192.0.2.10", "--proxy-protocol-from", "2001:db8::/64"})
@@ -345,6 +351,7 @@ TEST(CommandLine, HelpNamesEveryFlag) {
                            "--idle-exit",
                            "--metrics-from-anywhere",
                            "--upstream-limit",
+                           "--client-budget-share",
                            "--api-key-file",
                            "--shared-cache",
                            "--shared-cache-password-file",
@@ -412,6 +419,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"AbsurdRate", {"--rate", "1e300"}, "--rate"},
         BadFlag{"RateNaN", {"--rate", "nan"}, "--rate"},
         BadFlag{"AbsurdBurst", {"--burst", "1e300"}, "--burst"},
+        BadFlag{"NoClientBudgetShare", {"--client-budget-share", "0"}, "--client-budget-share"},
+        BadFlag{
+            "ClientBudgetShareAboveAll", {"--client-budget-share", "101"}, "--client-budget-share"},
+        BadFlag{"ClientBudgetShareNotWhole",
+                {"--client-budget-share", "12.5"},
+                "--client-budget-share"},
         BadFlag{"MoreConnectionsPerClientThanInAll",
                 {"--max-connections", "10", "--max-connections-per-client", "11"},
                 "--max-connections-per-client"},

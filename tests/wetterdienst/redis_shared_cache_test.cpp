@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "hostile_redis.h"
+#include "wetterdienst/client_share.h"
 #include "wetterdienst/redis_link.h"
 #include "wetterdienst/redis_shared_cache.h"
 
@@ -146,8 +147,9 @@ struct Instance {
 
   explicit Instance(const SharedCacheAddress& address, std::chrono::milliseconds timeout = 1s,
                     std::chrono::milliseconds beat = 60s)
-      : cache(io, Settings(address, timeout, beat),
-              [this](const LogEntry& entry) { log.push_back(entry.text); }) {}
+      : Instance(Settings(address, timeout, beat)) {}
+  explicit Instance(const RedisSharedCache::Settings& settings)
+      : cache(io, settings, [this](const LogEntry& entry) { log.push_back(entry.text); }) {}
 
   static RedisSharedCache::Settings Settings(const SharedCacheAddress& address,
                                              std::chrono::milliseconds timeout,
@@ -179,9 +181,10 @@ struct Instance {
     return RunUntil([this] { return cache.Reachable(); });
   }
 
-  std::optional<SharedCache::Claim> Lookup() {
+  std::optional<SharedCache::Claim> Lookup(PositionKey position = kPosition,
+                                           const ClientKey& client = {}) {
     std::optional<SharedCache::Claim> claim;
-    cache.Lookup(kPosition, [&claim](SharedCache::Claim c) { claim = std::move(c); });
+    cache.Lookup(position, client, [&claim](SharedCache::Claim c) { claim = std::move(c); });
     if (!RunUntil([&claim] { return claim.has_value(); })) return std::nullopt;
     return claim;
   }
@@ -300,6 +303,156 @@ TEST_F(PoisonedRedis, AFilledSetOfInstancesIsNotBelieved) {
   instance.cache.Stop();
 }
 
+// Two instances that count each client's rate and share: a burst of 3 (refilling once in 1000
+// s) and 3 % of 100 calls an hour, i.e. 3 calls.
+RedisSharedCache::Settings Counting(const SharedCacheAddress& address) {
+  RedisSharedCache::Settings settings = Instance::Settings(address, 1s, 60s);
+  settings.rate = {.perSecond = 0.001, .burst = 3, .maxClients = 10};
+  settings.clientShare = 3;
+  return settings;
+}
+
+ClientKey KeyOf(const char* address) {
+  return ClientOf(boost::asio::ip::make_address(address)).key;
+}
+
+PositionKey Elsewhere(int i) {
+  return {static_cast<std::int32_t>(4000 + i), 1285};
+}
+
+// One client asking by turns through two instances gets one burst and one share in all, not
+// one at each: its requests past them are refused whichever instance it asks, while another
+// client is still served, and a value fresh in Redis is still given past the share. Its
+// address appears in no key.
+TEST_F(PoisonedRedis, TwoInstancesCountAClientsRateAndShareOnce) {
+  const ClientKey a = KeyOf("192.0.2.7");
+  const ClientKey b = KeyOf("198.51.100.9");
+  {
+    SCOPED_TRACE("rate");
+    RedisSharedCache::Settings settings = Counting(redis_.Address());
+    settings.clientShare = 100;
+    Instance first(settings);
+    Instance second(settings);
+    ASSERT_TRUE(first.StartReachable());
+    ASSERT_TRUE(second.StartReachable());
+    std::vector<Kind> kinds;
+    for (int i = 0; i < 6; ++i) {
+      const auto claim = (i % 2 == 0 ? first : second).Lookup(Elsewhere(i), a);
+      ASSERT_TRUE(claim.has_value());
+      kinds.push_back(claim->kind);
+      if (claim->kind == Kind::kTooMany) {
+        EXPECT_GE(claim->retryAfter, 1ms);
+        EXPECT_LE(claim->retryAfter, 1000s);
+      }
+    }
+    EXPECT_EQ(kinds, (std::vector{Kind::kFetch, Kind::kFetch, Kind::kFetch, Kind::kTooMany,
+                                  Kind::kTooMany, Kind::kTooMany}));
+    EXPECT_EQ(second.Lookup(Elsewhere(10), b)->kind, Kind::kFetch);
+    first.cache.Stop();
+    second.cache.Stop();
+  }
+  ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
+  {
+    SCOPED_TRACE("share");
+    RedisSharedCache::Settings settings = Counting(redis_.Address());
+    settings.rate.perSecond = 0;
+    Instance first(settings);
+    Instance second(settings);
+    ASSERT_TRUE(first.StartReachable());
+    ASSERT_TRUE(second.StartReachable());
+    std::vector<Kind> kinds;
+    for (int i = 0; i < 5; ++i) {
+      const auto claim = (i % 2 == 0 ? first : second).Lookup(Elsewhere(i), a);
+      ASSERT_TRUE(claim.has_value());
+      kinds.push_back(claim->kind);
+      if (claim->kind == Kind::kFetch) {
+        (i % 2 == 0 ? first : second)
+            .cache.Publish(Elsewhere(i), Observation{7.5, "2026-01-31T14:15", {}}, claim->token);
+      }
+      if (claim->kind == Kind::kShareSpent) {
+        EXPECT_GE(claim->retryAfter, 1ms);
+        EXPECT_LE(claim->retryAfter, 1h);
+      }
+    }
+    EXPECT_EQ(kinds, (std::vector{Kind::kFetch, Kind::kFetch, Kind::kFetch, Kind::kShareSpent,
+                                  Kind::kShareSpent}));
+    // Fresh values cost no call: given past the share; another client's new position is fetched.
+    const auto fresh = second.Lookup(Elsewhere(0), a);
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_EQ(fresh->kind, Kind::kFresh);
+    EXPECT_EQ(first.Lookup(Elsewhere(3), b)->kind, Kind::kFetch);
+    const auto keys = stranger_.Say({"KEYS", "*"});
+    ASSERT_TRUE(keys.has_value());
+    for (const RedisReply& key : keys->elements) {
+      EXPECT_EQ(key.text.find("192"), std::string::npos) << key.text;
+      EXPECT_EQ(key.text.find("c000:0207"), std::string::npos) << key.text;
+    }
+    first.cache.Stop();
+    second.cache.Stop();
+  }
+}
+
+// A client's bucket and share counters as a stranger sets them: values no instance writes are a
+// fault (the instance counts alone), not a refusal of the client for ever; a key for the
+// clients' names that is none is not used.
+TEST_F(PoisonedRedis, ForgedClientCountersAreAFaultNotARefusal) {
+  const ClientKey a = KeyOf("192.0.2.7");
+  const std::string hex = "000102030405060708090a0b0c0d0e0f";
+  DigestKey digestKey{};
+  for (std::uint8_t i = 0; i < 16; ++i) digestKey[i] = i;
+  const std::string name = std::string(kPrefix) + "k:" + ClientDigest(a, digestKey) + ":";
+  const std::int64_t hour = WallMillis() / 3'600'000;
+  struct Row {
+    const char* what;
+    std::vector<std::vector<std::string>> writes;
+    Kind kind;
+  };
+  const auto share = [&name, hour](const char* used) {
+    std::vector<std::vector<std::string>> writes;
+    for (const std::int64_t index : {hour, hour + 1}) {
+      writes.push_back({"SET", name + "c:3600000:" + std::to_string(index), used});
+    }
+    return writes;
+  };
+  for (const Row& row : std::initializer_list<Row>{
+           {"nothing", {}, Kind::kFetch},
+           {"an empty bucket", {{"HSET", name + "r", "tokens", "0", "at", "1"}}, Kind::kFetch},
+           {"more tokens than the burst",
+            {{"HSET", name + "r", "tokens", "1e300", "at", "1"}},
+            Kind::kAlone},
+           {"negative tokens", {{"HSET", name + "r", "tokens", "-5", "at", "1"}}, Kind::kAlone},
+           {"no number", {{"HSET", name + "r", "tokens", "viele", "at", "1"}}, Kind::kAlone},
+           {"counted in the future",
+            {{"HSET", name + "r", "tokens", "0", "at", "1e15"}},
+            Kind::kAlone},
+           {"the share used", share("3"), Kind::kShareSpent},
+           {"more than the share", share("999999999"), Kind::kAlone},
+           {"a share of no number", share("nan"), Kind::kAlone},
+       }) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
+    ASSERT_TRUE(stranger_.Say({"SET", std::string(kPrefix) + "client-key", hex}));
+    for (const auto& write : row.writes) ASSERT_TRUE(stranger_.Say(write));
+    RedisSharedCache::Settings settings = Counting(redis_.Address());
+    settings.rate.perSecond = 1;  // an empty bucket of 1970 is full again by now
+    Instance instance(settings);
+    ASSERT_TRUE(instance.StartReachable());
+    const auto claim = instance.Lookup(kPosition, a);
+    ASSERT_TRUE(claim.has_value());
+    EXPECT_EQ(claim->kind, row.kind);
+    instance.cache.Stop();
+  }
+  // Until the key of the names is one, the instance does not share: it counts alone.
+  ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
+  ASSERT_TRUE(stranger_.Say({"SET", std::string(kPrefix) + "client-key", "kein Schlüssel"}));
+  Instance instance(Counting(redis_.Address()));
+  instance.cache.Start();
+  EXPECT_TRUE(instance.Logged("Lebenszeichen"));
+  EXPECT_FALSE(instance.cache.Reachable());
+  EXPECT_EQ(instance.Lookup(kPosition, a)->kind, Kind::kAlone);
+  instance.cache.Stop();
+}
+
 // Replies that no script of the service gives, whoever sends them.
 TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
   struct Row {
@@ -325,6 +478,55 @@ TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
     if (claim->kind == Kind::kSpent) {
       EXPECT_EQ(claim->retryAfter, std::chrono::milliseconds(row.wait));
     }
+    instance.cache.Stop();
+  }
+}
+
+// A client's refusals as no script of ours gives them: a wait for its rate longer than one
+// request takes to refill (1000 s at 0.001/s), a wait for its share beyond the limit's window,
+// a key for the clients' names that is none; each a fault, never a refusal of the client.
+TEST(HostileSharedCache, AClientsRefusalIsBelievedOnlyWithinItsBounds) {
+  const std::string keyed = "*3\r\n:1\r\n:0\r\n$32\r\n000102030405060708090a0b0c0d0e0f\r\n";
+  struct Row {
+    const char* what;
+    std::string beat;
+    std::string claim;
+    Kind kind;
+  };
+  const auto refusal = [](const std::string& verdict, long long wait) {
+    return "*4\r\n$" + std::to_string(verdict.size()) + "\r\n" + verdict +
+           "\r\n$0\r\n\r\n:-2\r\n:" + std::to_string(wait) + "\r\n";
+  };
+  for (const Row& row : std::initializer_list<Row>{
+           {"a rate's wait", keyed, refusal("rate", 999'000), Kind::kTooMany},
+           {"a rate's wait beyond a refill", keyed, refusal("rate", 1'000'001), Kind::kAlone},
+           {"a negative rate's wait", keyed, refusal("rate", -1), Kind::kAlone},
+           {"a share's wait", keyed, refusal("share", 3'600'000), Kind::kShareSpent},
+           {"a share's wait beyond the window", keyed, refusal("share", 3'600'001), Kind::kAlone},
+           {"no key", "*2\r\n:1\r\n:0\r\n", refusal("share", 5'000), Kind::kAlone},
+           {"a key too short", "*3\r\n:1\r\n:0\r\n$4\r\nabcd\r\n", refusal("share", 5'000),
+            Kind::kAlone},
+       }) {
+    SCOPED_TRACE(row.what);
+    HostileRedis redis([&row](const std::vector<std::string>& command) {
+      if (command.size() > 1 && command[1].find("ZADD") != std::string::npos) {
+        return HostileRedis::AtOnce(row.beat);
+      }
+      return HostileRedis::AtOnce(row.claim);
+    });
+    RedisSharedCache::Settings settings = Instance::Settings(redis.Address(), 1s, 20ms);
+    settings.rate = {.perSecond = 0.001, .burst = 3, .maxClients = 10};
+    settings.clientShare = 3;
+    Instance instance(settings);
+    instance.cache.Start();
+    if (row.beat == keyed) {
+      ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
+    } else {
+      EXPECT_TRUE(instance.Logged("Lebenszeichen"));
+    }
+    const auto claim = instance.Lookup(kPosition, KeyOf("192.0.2.7"));
+    ASSERT_TRUE(claim.has_value());
+    EXPECT_EQ(claim->kind, row.kind);
     instance.cache.Stop();
   }
 }
