@@ -139,9 +139,16 @@ class StandIn:
         elif command != b"EVAL":
             connection.sendall(b"+OK\r\n")
         elif b"ZADD" in words[1]:
-            # The beat: this instance alone, nothing of any limit spent.
-            limits = (len(words) - 3 - int(words[2]) - 3) // 2
-            connection.sendall(f"*{limits + 1}\r\n:1\r\n".encode() + b":0\r\n" * limits)
+            # The beat: this instance alone, nothing of any limit spent, and the key of the
+            # clients' names that it proposes taken (ARGV: this one, its life, that key, the
+            # budget's prefix, then each limit's calls and period).
+            argv = words[3 + int(words[2]):]
+            limits = (len(argv) - 4) // 2
+            reply = f"*{limits + 1 + (1 if argv[2] else 0)}\r\n:1\r\n".encode() + \
+                b":0\r\n" * limits
+            if argv[2]:
+                reply += f"${len(argv[2])}\r\n".encode() + argv[2] + b"\r\n"
+            connection.sendall(reply)
         elif b"'fresh'" in words[1]:
             self.lookups += 1
             self._lookup(connection)
