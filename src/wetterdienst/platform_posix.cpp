@@ -15,6 +15,7 @@
 #include <boost/asio/error.hpp>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +25,14 @@
 #include "wetterdienst/platform.h"
 
 namespace gw::wetterdienst::platform {
+
+ConfiguredValue ConfiguredSiteService() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read once at start, before any thread runs
+  const char* value = std::getenv(kSiteServiceVariable);
+  return {value == nullptr ? std::nullopt : std::optional<std::string>(value),
+          std::string(kSiteServiceVariable) + " (/etc/default/gradwandler-wetterdienst)"};
+}
+
 namespace {
 
 std::runtime_error SystemError(const std::string& what) {
