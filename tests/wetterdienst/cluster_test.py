@@ -35,6 +35,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
+import cluster_site_service  # noqa: E402
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances
@@ -253,6 +254,7 @@ def run(checks, upstream, redis, instances, haproxy):
                  any(status == 429 for status, _ in flood), [s for s, _ in flood])
     checks.check("another client behind the same balancer is answered",
                  all(status == 200 for status, _ in other), [s for s, _ in other])
+    cluster_site_service.run(checks, upstream, haproxy, instances)
 
     # An instance killed under load: haproxy tries another, no answer is lost.
     def load(rounds, base_source):
