@@ -9,6 +9,12 @@
 # are replaced, the service keeps what an administrator made of it. /S installs or uninstalls
 # silently.
 #
+# /SITESERVICE=URL (for a silent installation by software distribution): on the desktops of a
+# site with its own weather service, that service's base URL, which the weather service asks
+# instead of Open-Meteo. Stored under HKLM\Software\Gradwandler\Wetterdienst, value SiteService,
+# where Group Policy preferences may set it as well; the service reads it at every start.
+# Without the option an upgrade keeps the value there; /SITESERVICE= (empty) clears it.
+#
 # It runs as administrator, so it starts every system tool by its full path: CreateProcess looks
 # for a bare "sc.exe" in the current folder before System32, and a setup opened by a double click
 # in Downloads runs there, beside whatever anybody left there.
@@ -38,6 +44,7 @@
 !define SERVICE_KEY "SYSTEM\CurrentControlSet\Services\${SERVICE}"
 !define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\${SERVICE}"
 !define SC '"$SYSDIR\sc.exe"'
+!define SETTINGS_KEY "Software\Gradwandler\Wetterdienst"
 # After a failure (a crash, or an exit with an error such as a port taken by another program)
 # Windows restarts the service after 5 s, 1 min and 10 min, then no more until a day has passed
 # without a failure: a fault that stays costs a handful of attempts and events a day.
@@ -270,6 +277,20 @@ Section "Gradwandler" SecMain
   WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\gradwandler-wetterdienst.exe"
   WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
 
+  # The site's service, before the service starts and reads it. Kept as it is (an earlier
+  # installation's, or a policy's) unless the command line names one.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/SITESERVICE=" $1
+  ${IfNot} ${Errors}
+    WriteRegStr HKLM "${SETTINGS_KEY}" "SiteService" "$1"
+    ${If} $1 == ""
+      DetailPrint "Der Wetterdienst fragt Open-Meteo."
+    ${Else}
+      DetailPrint "Der Wetterdienst fragt den Wetterdienst des Standorts: $1"
+    ${EndIf}
+  ${EndIf}
+
   # Started now on a fresh installation, and after an upgrade only if it ran before: one that
   # an administrator stopped or disabled stays so.
   ${If} $ServiceExisted == 0
@@ -321,4 +342,6 @@ Section "Uninstall"
   RMDir /REBOOTOK "$INSTDIR"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  # ${SETTINGS_KEY} stays: it is the administrator's (or a policy's), and a later installation
+  # on this machine finds the site's service there again.
 SectionEnd
