@@ -128,6 +128,8 @@ ${UnStrStr}
 !macroend
 
 Var ServiceExisted     # 1: an earlier installation's service is there
+Var SiteService        # the value of /SITESERVICE=
+Var SiteServiceGiven   # 1: the command line has /SITESERVICE= (empty or not)
 Var ServiceWasRunning  # 1: it ran (or was starting) when this installer came
 
 # Always under Program Files, also against /D=: only administrators may change what lies there,
@@ -195,6 +197,63 @@ Function PointServiceHere
   ${EndIf}
   Pop $5
   Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+# /SITESERVICE=VALUE on the command line, case aside: the value up to the next blank, or within
+# the quotes that begin it (or that begin the whole option). FileFunc's GetOptions would end the
+# value at the next "/", which every URL has.
+Function ReadSiteServiceOption
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $SiteServiceGiven 0
+  StrCpy $SiteService ""
+  ${GetParameters} $0
+  StrCpy $1 0
+  ${Do}
+    StrCpy $2 $0 13 $1
+    ${If} $2 == ""
+      ${Break}
+    ${EndIf}
+    # The option begins a word: at the start, after a blank, or after the quote of a quoted one.
+    StrCpy $3 " "
+    ${If} $1 > 0
+      IntOp $3 $1 - 1
+      StrCpy $3 $0 1 $3
+    ${EndIf}
+    ${If} $2 == "/SITESERVICE="
+    ${AndIf} $3 != " "
+    ${AndIf} $3 != '"'
+      StrCpy $2 ""  # inside another word
+    ${EndIf}
+    ${If} $2 == "/SITESERVICE="
+      StrCpy $SiteServiceGiven 1
+      IntOp $1 $1 + 13
+      StrCpy $2 $0 1 $1
+      ${If} $3 == '"'
+        # "/SITESERVICE=URL": up to the closing quote.
+      ${ElseIf} $2 == '"'
+        StrCpy $3 '"'
+        IntOp $1 $1 + 1
+      ${EndIf}
+      ${Do}
+        StrCpy $2 $0 1 $1
+        ${If} $2 == $3
+        ${OrIf} $2 == ""
+          ${Break}
+        ${EndIf}
+        StrCpy $SiteService "$SiteService$2"
+        IntOp $1 $1 + 1
+      ${Loop}
+      ${Break}
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${Loop}
   Pop $3
   Pop $2
   Pop $1
@@ -279,15 +338,13 @@ Section "Gradwandler" SecMain
 
   # The site's service, before the service starts and reads it. Kept as it is (an earlier
   # installation's, or a policy's) unless the command line names one.
-  ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/SITESERVICE=" $1
-  ${IfNot} ${Errors}
-    WriteRegStr HKLM "${SETTINGS_KEY}" "SiteService" "$1"
-    ${If} $1 == ""
+  Call ReadSiteServiceOption
+  ${If} $SiteServiceGiven == 1
+    WriteRegStr HKLM "${SETTINGS_KEY}" "SiteService" "$SiteService"
+    ${If} $SiteService == ""
       DetailPrint "Der Wetterdienst fragt Open-Meteo."
     ${Else}
-      DetailPrint "Der Wetterdienst fragt den Wetterdienst des Standorts: $1"
+      DetailPrint "Der Wetterdienst fragt den Wetterdienst des Standorts: $SiteService"
     ${EndIf}
   ${EndIf}
 

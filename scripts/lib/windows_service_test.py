@@ -25,8 +25,8 @@ own), with Wine on its X screen. Checks, one line each:
   - an upgrade keeps the administrator's start type and command line and starts the service
     again only where it ran;
   - /SITESERVICE=URL puts the site's service under HKLM, the service started then asks that
-    site (a stand-in on loopback) with the program's query and answers its value, and an
-    upgrade without the option keeps the value;
+    site (a stand-in on loopback) with the program's query and answers its value, an upgrade
+    without the option keeps the value, and /SITESERVICE= alone clears it;
   - uninstalling removes the event source with the service.
 
 Wine prints a service's events to its debug channels (ReportEventW: the call with type and
@@ -602,6 +602,9 @@ class Run:
             self.install()
             self.check("an upgrade without /SITESERVICE= keeps the site's service",
                        self.wine.registry_value(SETTINGS_KEY, "SiteService"), site.url)
+            self.install("/SITESERVICE=")
+            self.check("/SITESERVICE= with nothing after it clears the site's service",
+                       self.wine.registry_value(SETTINGS_KEY, "SiteService"), "")
 
     def uninstall(self):
         self.stop_service()
