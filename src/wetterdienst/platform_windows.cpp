@@ -65,13 +65,15 @@ std::optional<std::string> PortTakenText(const boost::asio::ip::tcp::endpoint& e
 void IgnoreBrokenPipes() {}
 
 // The service is a 64-bit program, so it reads the registry's 64-bit view, where the installer
-// writes (SetRegView 64). A value that is missing or not a string counts as not set.
+// writes (SetRegView 64). A value that is missing or not a REG_SZ counts as not set.
 ConfiguredValue ConfiguredSiteService() {
   ConfiguredValue configured{std::nullopt,
                              "HKLM\\Software\\Gradwandler\\Wetterdienst, Wert SiteService"};
   constexpr wchar_t kKey[] = L"Software\\Gradwandler\\Wetterdienst";
   constexpr wchar_t kValue[] = L"SiteService";
-  constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+  // REG_SZ only: RegGetValueW refuses REG_EXPAND_SZ as a type to take without RRF_NOEXPAND, and
+  // a URL has nothing to expand.
+  constexpr DWORD kFlags = RRF_RT_REG_SZ;
   DWORD bytes = 0;
   if (RegGetValueW(HKEY_LOCAL_MACHINE, kKey, kValue, kFlags, nullptr, nullptr, &bytes) !=
           ERROR_SUCCESS ||
