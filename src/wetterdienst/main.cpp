@@ -103,12 +103,12 @@ int Serve(CommandLine line, ServiceControl* control) {
     service.Start();
     for (const auto& endpoint : service.Server().Endpoints()) {
       std::ostringstream text;
-      const auto& service = line.settings.service;
+      const auto& asks = line.settings.service;
       text << "lauscht auf " << endpoint;
-      if (service.siteService.empty()) {
-        text << ", Open-Meteo unter " << service.upstreamBase;
+      if (asks.siteService.empty()) {
+        text << ", Open-Meteo unter " << asks.upstreamBase;
       } else {
-        text << ", fragt den Wetterdienst des Standorts unter " << service.siteService;
+        text << ", fragt den Wetterdienst des Standorts unter " << asks.siteService;
       }
       log(Severity::kInfo, text.str());
     }
