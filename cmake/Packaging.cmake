@@ -204,10 +204,12 @@ pass the request on (snippets for nginx and Apache are included).")
   # A site's service on several machines shares a Redis (hiredis, which shlibdeps adds) behind
   # a load balancer (docs/site-service.md); one machine needs neither.
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_SUGGESTS "redis-server, haproxy")
-  # The reverse-proxy snippets under /etc are the administrator's to change: conffiles.
+  # The reverse-proxy snippets and the units' settings under /etc are the administrator's to
+  # change: conffiles, which dpkg keeps as edited across upgrades. CPack marks none by itself.
   set(wetterdienst_conffiles ${PROJECT_BINARY_DIR}/packaging/gradwandler-wetterdienst/conffiles)
   file(WRITE ${wetterdienst_conffiles}
        "/etc/apache2/conf-available/gradwandler-wetterdienst.conf\n"
+       "/etc/default/gradwandler-wetterdienst\n"
        "/etc/nginx/snippets/gradwandler-wetterdienst.conf\n")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_EXTRA
       ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postinst

@@ -9,6 +9,12 @@
 # are replaced, the service keeps what an administrator made of it. /S installs or uninstalls
 # silently.
 #
+# /SITESERVICE=URL (for a silent installation by software distribution): on the desktops of a
+# site with its own weather service, that service's base URL, which the weather service asks
+# instead of Open-Meteo. Stored under HKLM\Software\Gradwandler\Wetterdienst, value SiteService,
+# where Group Policy preferences may set it as well; the service reads it at every start.
+# Without the option an upgrade keeps the value there; /SITESERVICE= (empty) clears it.
+#
 # It runs as administrator, so it starts every system tool by its full path: CreateProcess looks
 # for a bare "sc.exe" in the current folder before System32, and a setup opened by a double click
 # in Downloads runs there, beside whatever anybody left there.
@@ -38,6 +44,7 @@
 !define SERVICE_KEY "SYSTEM\CurrentControlSet\Services\${SERVICE}"
 !define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\${SERVICE}"
 !define SC '"$SYSDIR\sc.exe"'
+!define SETTINGS_KEY "Software\Gradwandler\Wetterdienst"
 # After a failure (a crash, or an exit with an error such as a port taken by another program)
 # Windows restarts the service after 5 s, 1 min and 10 min, then no more until a day has passed
 # without a failure: a fault that stays costs a handful of attempts and events a day.
@@ -121,6 +128,8 @@ ${UnStrStr}
 !macroend
 
 Var ServiceExisted     # 1: an earlier installation's service is there
+Var SiteService        # the value of /SITESERVICE=
+Var SiteServiceGiven   # 1: the command line has /SITESERVICE= (empty or not)
 Var ServiceWasRunning  # 1: it ran (or was starting) when this installer came
 
 # Always under Program Files, also against /D=: only administrators may change what lies there,
@@ -188,6 +197,63 @@ Function PointServiceHere
   ${EndIf}
   Pop $5
   Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+# /SITESERVICE=VALUE on the command line, case aside: the value up to the next blank, or within
+# the quotes that begin it (or that begin the whole option). FileFunc's GetOptions would end the
+# value at the next "/", which every URL has.
+Function ReadSiteServiceOption
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $SiteServiceGiven 0
+  StrCpy $SiteService ""
+  ${GetParameters} $0
+  StrCpy $1 0
+  ${Do}
+    StrCpy $2 $0 13 $1
+    ${If} $2 == ""
+      ${Break}
+    ${EndIf}
+    # The option begins a word: at the start, after a blank, or after the quote of a quoted one.
+    StrCpy $3 " "
+    ${If} $1 > 0
+      IntOp $3 $1 - 1
+      StrCpy $3 $0 1 $3
+    ${EndIf}
+    ${If} $2 == "/SITESERVICE="
+    ${AndIf} $3 != " "
+    ${AndIf} $3 != '"'
+      StrCpy $2 ""  # inside another word
+    ${EndIf}
+    ${If} $2 == "/SITESERVICE="
+      StrCpy $SiteServiceGiven 1
+      IntOp $1 $1 + 13
+      StrCpy $2 $0 1 $1
+      ${If} $3 == '"'
+        # "/SITESERVICE=URL": up to the closing quote.
+      ${ElseIf} $2 == '"'
+        StrCpy $3 '"'
+        IntOp $1 $1 + 1
+      ${EndIf}
+      ${Do}
+        StrCpy $2 $0 1 $1
+        ${If} $2 == $3
+        ${OrIf} $2 == ""
+          ${Break}
+        ${EndIf}
+        StrCpy $SiteService "$SiteService$2"
+        IntOp $1 $1 + 1
+      ${Loop}
+      ${Break}
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${Loop}
   Pop $3
   Pop $2
   Pop $1
@@ -270,6 +336,18 @@ Section "Gradwandler" SecMain
   WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\gradwandler-wetterdienst.exe"
   WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
 
+  # The site's service, before the service starts and reads it. Kept as it is (an earlier
+  # installation's, or a policy's) unless the command line names one.
+  Call ReadSiteServiceOption
+  ${If} $SiteServiceGiven == 1
+    WriteRegStr HKLM "${SETTINGS_KEY}" "SiteService" "$SiteService"
+    ${If} $SiteService == ""
+      DetailPrint "Der Wetterdienst fragt Open-Meteo."
+    ${Else}
+      DetailPrint "Der Wetterdienst fragt den Wetterdienst des Standorts: $SiteService"
+    ${EndIf}
+  ${EndIf}
+
   # Started now on a fresh installation, and after an upgrade only if it ran before: one that
   # an administrator stopped or disabled stays so.
   ${If} $ServiceExisted == 0
@@ -321,4 +399,6 @@ Section "Uninstall"
   RMDir /REBOOTOK "$INSTDIR"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  # ${SETTINGS_KEY} stays: it is the administrator's (or a policy's), and a later installation
+  # on this machine finds the site's service there again.
 SectionEnd

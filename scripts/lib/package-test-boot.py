@@ -16,7 +16,8 @@ the container needs no network), LOG_DIR where each boot's console goes.
    which cannot start it, and the package's trigger, after which Apache holds port 80, the
    port-80 socket is off and disabled, the backend socket listens. Then the trigger's time
    with systemd is measured (the same hand-over, five times), and a connection to the backend
-   socket starts the service, which stops with the socket.
+   socket starts the service, which stops with the socket; the service's log names the site's
+   service that /etc/default/gradwandler-wetterdienst sets (WETTERDIENST_SITE_SERVICE).
 2. An enabled web server and the enabled port-80 socket at boot: Apache holds port 80 after
    the boot, the port-80 socket failed to bind.
 Prints one PASS line per check, or the FAIL line of the first that fails and exits 1; the
@@ -37,6 +38,7 @@ BACKEND = "gradwandler-wetterdienst-backend.socket"
 SERVICE = "gradwandler-wetterdienst.service"
 CHECK_UNIT = "package-test-boot-check.service"
 RESULT = "/root/boot-result.json"
+SITE = "http://wetter.schule.example:8080"
 
 # Runs inside the booted container once the boot has finished; writes RESULT, then powers off.
 CHECK = r'''
@@ -97,6 +99,8 @@ try:
         rc, out = sh(sys.executable, "-c", "import urllib.request; print(urllib.request."
                      "urlopen('http://127.0.0.1:8480/healthz', timeout=30).status)")
         result["through_backend"] = {"status": out.strip(), "units": states(SOCKET, SERVICE)}
+        _, out = sh("journalctl", "--no-pager", "-o", "cat", "-u", SERVICE)
+        result["service_log"] = out.splitlines()[-20:]
         sh("systemctl", "stop", BACKEND)
         _, out = sh("ss", "-Hltn", "sport = :8480")
         result["backend_stopped"] = {"units": states(SERVICE), "port_8480": out.strip()}
@@ -174,6 +178,10 @@ def main():
     in_root(root, "systemctl", "enable", "--quiet", SOCKET)
     in_root(root, "dpkg", "--purge", "apache2", "apache2-bin")
     os.unlink(os.path.join(root, "usr/sbin/policy-rc.d"))  # in the booted root, services start
+    # A desktop of a site: the unit passes the administrator's setting on to the service.
+    with open(os.path.join(root, "etc/default/gradwandler-wetterdienst"), "w",
+              encoding="utf-8") as f:
+        f.write(f"WETTERDIENST_SITE_SERVICE={SITE}\nWETTERDIENST_OPTIONS=\n")
     begin("the_boot_with_the_port_80_socket_enabled")
     result = boot(root, archives, log_dir, "later")
     units = result["boot"]["units"]
@@ -207,6 +215,11 @@ def main():
            "stopping the backend socket left the service or port 8480", result)
     passed("a connection to port 8480 starts the service, the port-80 socket stays off; "
            "stopping the backend socket stops the service and frees the port")
+    begin("the_unit_passes_the_site_service_of_its_settings_file_on")
+    expect(any("fragt den Wetterdienst des Standorts unter " + SITE in line
+               for line in result["service_log"]),
+           "the service did not name the site of /etc/default/gradwandler-wetterdienst", result)
+    passed(f"WETTERDIENST_SITE_SERVICE={SITE} from the settings file: the service asks the site")
 
     # 2. Apache and the port-80 socket both enabled at boot.
     in_root(root, "systemctl", "enable", "--quiet", SOCKET)

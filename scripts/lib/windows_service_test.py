@@ -24,6 +24,9 @@ own), with Wine on its X screen. Checks, one line each:
     ends with its status;
   - an upgrade keeps the administrator's start type and command line and starts the service
     again only where it ran;
+  - /SITESERVICE=URL puts the site's service under HKLM, the service started then asks that
+    site (a stand-in on loopback) with the program's query and answers its value, an upgrade
+    without the option keeps the value, and /SITESERVICE= alone clears it;
   - uninstalling removes the event source with the service.
 
 Wine prints a service's events to its debug channels (ReportEventW: the call with type and
@@ -38,6 +41,7 @@ Prints one line per check (gwtest.report); on its own it exits 0, 1 (a check fai
 
 import argparse
 import contextlib
+import http.server
 import os
 import re
 import shutil
@@ -46,6 +50,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
+import urllib.parse
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -59,6 +66,10 @@ EVENT_SOURCE_KEY = r"HKLM\System\CurrentControlSet\Services\EventLog\Application
 INSTALL_DIR = r"C:\Program Files\Gradwandler"
 SERVICE_EXE = INSTALL_DIR + r"\gradwandler-wetterdienst.exe"
 ARGUMENTS = "--windows-service --listen 127.0.0.1 --listen ::1 --port 80"
+# Where the setup stores /SITESERVICE=, and where the service reads it.
+SETTINGS_KEY = r"HKLM\Software\Gradwandler\Wetterdienst"
+# The program's query, as the button sends it to the service on loopback port 80.
+WEATHER = "http://127.0.0.1/data/2.5/weather?lat=50.84&lon=12.86&mode=xml&units=metric&lang=de"
 # System tools an installer might start by name; a copy of the planted tool under each name lies
 # beside the setup.
 PLANTED = ["sc.exe", "reg.exe", "net.exe", "cmd.exe", "icacls.exe", "netsh.exe", "taskkill.exe"]
@@ -294,6 +305,61 @@ def malformed_request():
         return "no answer (%s)" % error
 
 
+class FakeSite:
+    """A site's weather service on loopback: answers the program's query with the XML the
+    service writes for `celsius` at the position asked, and notes each request's target and
+    Host field."""
+
+    def __init__(self, celsius):
+        self.seen = []
+        seen = self.seen
+
+        class Site(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):  # pylint: disable=invalid-name  # http.server's name
+                seen.append((self.path, self.headers.get("Host")))
+                query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+                lat, lon = query.get("lat", ["?"])[0], query.get("lon", ["?"])[0]
+                body = ('<?xml version="1.0" encoding="UTF-8"?>\n<current>\n'
+                        f'  <position lat="{lat}" lon="{lon}"/>\n'
+                        f'  <temperature value="{celsius}" unit="celsius"/>\n'
+                        '  <lastupdate value="2024-01-31T14:15Z"/>\n</current>\n').encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/xml; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):  # pylint: disable=arguments-differ
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def weather_value():
+    """The temperature in the service's answer to the program's query, or what went wrong."""
+    try:
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(WEATHER, timeout=20) as reply:
+            text = reply.read().decode("utf-8", "replace")
+    except OSError as error:
+        return str(error)
+    found = re.search(r'<temperature value="([^"]*)"', text)
+    return found.group(1) if found else text[:80]
+
+
 class Run:
     def __init__(self, checks, setup, build, work, env):
         self.report = Report(checks)
@@ -355,7 +421,7 @@ class Run:
         self.wine.boot()
         try:
             for part in (self.fresh_install, self.running_service, self.start_failures,
-                         self.message_table, self.upgrades, self.uninstall):
+                         self.message_table, self.upgrades, self.site_service, self.uninstall):
                 # A part that cannot go on (no service to configure, say) is one failure; the
                 # next part still runs.
                 try:
@@ -514,6 +580,31 @@ class Run:
                                                    "RUNNING" if running else "STOPPED"))
         self.check("planted system tools that the upgrades started", self.planted_tools_that_ran(),
                    "none")
+
+    def site_service(self):
+        """/SITESERVICE=URL on a silent install, as software distribution gives it: the site's
+        service in the registry, read by the service at its start; an upgrade without the
+        option keeps it."""
+        with FakeSite("4.25") as site:
+            self.stop_service()
+            self.install("/SITESERVICE=" + site.url)
+            self.check("/SITESERVICE=URL in the registry",
+                       self.wine.registry_value(SETTINGS_KEY, "SiteService"), site.url)
+            self.wine.run("sc.exe", "start", SERVICE)
+            self.wine.wait_for_state("RUNNING", 60)
+            wait_for(lambda: weather_value() == "4.25", 30, 0.2)
+            self.check("the service's answer, from the site that /SITESERVICE= named",
+                       weather_value(), "4.25")
+            self.check("what the site was asked, and under which host",
+                       site.seen[:1], [(WEATHER[len("http://127.0.0.1"):],
+                                        site.url[len("http://"):])])
+            self.stop_service()
+            self.install()
+            self.check("an upgrade without /SITESERVICE= keeps the site's service",
+                       self.wine.registry_value(SETTINGS_KEY, "SiteService"), site.url)
+            self.install("/SITESERVICE=")
+            self.check("/SITESERVICE= with nothing after it clears the site's service",
+                       self.wine.registry_value(SETTINGS_KEY, "SiteService"), "")
 
     def uninstall(self):
         self.stop_service()

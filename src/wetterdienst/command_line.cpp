@@ -66,6 +66,7 @@ struct Flags {
   std::int64_t clientBudgetShare = 0;
   std::vector<std::string> proxyFrom;
   std::string apiKeyFile;
+  std::string siteService;
 };
 
 // Bounds of the rate flags. Below the least rate a refused client would wait days for its
@@ -168,6 +169,12 @@ po::options_description Options(Flags& f) {
     ("shared-cache-unauthenticated", po::bool_switch(&f.sharedCacheUnauthenticated),
      "Redis über TCP ohne Passwort zulassen; jeder, der Redis erreicht, kann dann den Cache "
      "und das Budget aller Instanzen schreiben")
+    ("site-service", po::value(&f.siteService)->value_name("URL"),
+     "auf einem Desktop: den Wetterdienst des Standorts fragen (http:// oder https://, etwa "
+     "http://wetter.schule.example:8080) statt Open-Meteo, mit der Anfrage des Programms; der "
+     "eigene Cache bleibt davor. Vorgabe: die Umgebungsvariable WETTERDIENST_SITE_SERVICE (unter "
+     "Windows der Registrierungswert, den das Installationsprogramm mit /SITESERVICE= setzt); leer: "
+     "Open-Meteo. Nicht zusammen mit --upstream, --api-key-file oder --shared-cache")
     ("proxy-protocol-from", po::value(&f.proxyFrom)->composing()->value_name("ADRESSE[/PRÄFIX]"),
      "Load-Balancer, dessen Verbindungen mit einem PROXY-Kopf (Version 1 oder 2) beginnen; die "
      "Grenzen je Client gelten dann für den Client, den er nennt. Mehrmals für mehrere. Ein "
@@ -178,6 +185,23 @@ po::options_description Options(Flags& f) {
 
 void Require(bool condition, const std::string& message) {
   if (!condition) throw std::invalid_argument(message);
+}
+
+// A desktop's service in front of the site's: asked with the program's query, it makes no
+// Open-Meteo call of its own, so the free tier's budget is the site's to count, not this
+// service's (an explicit --upstream-limit still bounds the calls to the site).
+void UseSiteService(CommandLine& line, const std::string& url, const std::string& origin) {
+  Settings& s = line.settings;
+  const std::string base = SiteServiceBase(url, origin);
+  const std::string why = ": ein Desktop fragt den Wetterdienst des Standorts, nicht Open-Meteo";
+  Require(!line.upstreamGiven, origin + " und --upstream widersprechen sich" + why);
+  Require(line.apiKeyFile.empty(), origin + " und --api-key-file widersprechen sich" + why);
+  Require(s.shared.url.empty(),
+          origin +
+              " und --shared-cache widersprechen sich: Redis teilen die Instanzen des "
+              "Standorts, ein Desktop hat seinen eigenen Cache");
+  s.service.siteService = base;
+  if (!line.upstreamLimitGiven) s.service.upstreamLimits.clear();
 }
 
 // A name as a Host field gives it, without a port: letters, digits, "-" and "." (an IPv4
@@ -382,6 +406,10 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   Require(!f.sharedCacheUnauthenticated || !f.sharedCache.empty(),
           "--shared-cache-unauthenticated ohne --shared-cache");
   line.sharedCacheUnauthenticated = f.sharedCacheUnauthenticated;
+  line.upstreamLimitGiven = !f.upstreamLimits.empty();
+  line.siteServiceGiven = values.count("site-service") > 0;
+  // Empty on the command line: Open-Meteo, whatever the configured default says.
+  if (!f.siteService.empty()) UseSiteService(line, f.siteService, "--site-service");
   line.onlyHandedSockets = f.systemdSockets;
   if (values.count("idle-exit") > 0) {
     line.idleExit = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -467,6 +495,16 @@ void ReadSecrets(CommandLine& line,
             "--shared-cache-ca-file: Datei nicht lesbar: " + s.shared.caFile);
   }
   RequireSafeRedis(line);
+}
+
+void ApplyConfiguredSiteService(CommandLine& line, const std::optional<std::string>& value,
+                                const std::string& origin) {
+  if (line.siteServiceGiven || !value) return;
+  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  const auto first = std::find_if_not(value->begin(), value->end(), blank);
+  const auto last = std::find_if_not(value->rbegin(), value->rend(), blank).base();
+  if (first >= last) return;
+  UseSiteService(line, std::string(first, last), origin);
 }
 
 std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActivated) {

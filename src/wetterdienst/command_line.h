@@ -33,11 +33,18 @@ struct CommandLine {
   std::string sharedCachePasswordFile;
   // --shared-cache-unauthenticated: a Redis over TCP without a password, knowingly.
   bool sharedCacheUnauthenticated = false;
-  bool upstreamGiven = false;  // --upstream, rather than its default
+  bool upstreamGiven = false;       // --upstream, rather than its default
+  bool upstreamLimitGiven = false;  // --upstream-limit, rather than the free tier's
+  bool siteServiceGiven = false;    // --site-service (even empty), which wins over the configured
 };
 
 // The environment variable that may hold the shared cache's password instead of a file.
 inline constexpr char kSharedCachePasswordVariable[] = "WETTERDIENST_REDIS_PASSWORD";
+
+// Where a desktop's administrator sets the site's service once, as the default of
+// --site-service: a line of /etc/default/gradwandler-wetterdienst, which the systemd unit reads
+// (on Windows: the registry value that the installer's /SITESERVICE= writes).
+inline constexpr char kSiteServiceVariable[] = "WETTERDIENST_SITE_SERVICE";
 
 // How long the service stays without a connection before it ends, under socket activation
 // (the socket's owner starts it again on the next connection).
@@ -61,6 +68,13 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]);
 // `environment` looks a variable up (getenv; tests pass their own).
 void ReadSecrets(CommandLine& line,
                  const std::function<std::optional<std::string>(const char*)>& environment);
+
+// The site's service configured outside the command line (`value`, from `origin`, which the
+// German refusal names), unless the command line gave --site-service. Empty or blank: none.
+// Throws std::invalid_argument for a URL SiteServiceBase() refuses, or beside --upstream,
+// --api-key-file or --shared-cache, which it contradicts.
+void ApplyConfiguredSiteService(CommandLine& line, const std::optional<std::string>& value,
+                                const std::string& origin);
 
 std::string HelpText();
 

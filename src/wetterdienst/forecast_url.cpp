@@ -55,6 +55,51 @@ std::string UpstreamBase(std::string_view url) {
   return base;
 }
 
+std::string SiteServiceBase(std::string_view url, std::string_view origin) {
+  const std::string given(url);
+  const std::string named(origin);
+  const Url parsed(curl_url());
+  if (!parsed) throw std::bad_alloc();
+  // Without a scheme libcurl would guess one; the administrator writes it out.
+  if (given.find("://") == std::string::npos ||
+      given.find_first_of(" \t\r\n") != std::string::npos ||
+      curl_url_set(parsed.get(), CURLUPART_URL, given.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+          CURLUE_OK) {
+    throw std::invalid_argument(named + " ist keine gültige URL: " + given);
+  }
+  const Text scheme = Part(parsed, CURLUPART_SCHEME);
+  if (!scheme ||
+      (std::string_view(scheme.get()) != "http" && std::string_view(scheme.get()) != "https")) {
+    throw std::invalid_argument(named + " muss mit http:// oder https:// beginnen: " + given);
+  }
+  if (Part(parsed, CURLUPART_USER) || Part(parsed, CURLUPART_PASSWORD)) {
+    throw std::invalid_argument(named +
+                                " darf keinen Benutzernamen und kein Passwort enthalten: " + given);
+  }
+  if (Part(parsed, CURLUPART_QUERY) || Part(parsed, CURLUPART_FRAGMENT)) {
+    throw std::invalid_argument(named + " darf keine Abfrage und kein Fragment haben: " + given);
+  }
+  const Text host = Part(parsed, CURLUPART_HOST);
+  if (!host || *host.get() == '\0') {
+    throw std::invalid_argument(named + " nennt keinen Host: " + given);
+  }
+  const Text normalised = Part(parsed, CURLUPART_URL);
+  if (!normalised) throw std::invalid_argument(named + " ist unvollständig: " + given);
+  std::string base = normalised.get();
+  while (base.ends_with('/')) base.pop_back();
+  return base;
+}
+
+std::string SiteWeatherUrl(std::string_view base, PositionKey position) {
+  std::string url(base);
+  url += "/data/2.5/weather?lat=";
+  url += FormatHundredths(position.latitudeHundredths);
+  url += "&lon=";
+  url += FormatHundredths(position.longitudeHundredths);
+  url += "&mode=xml&units=metric&lang=de";
+  return url;
+}
+
 std::string ForecastUrl(std::string_view base, PositionKey position, std::string_view apiKey) {
   std::string url(base);
   url += "/v1/forecast?latitude=";

@@ -26,6 +26,19 @@ std::string UpstreamBase(std::string_view url);
 // "&apikey=KEY" with a key for commercial use.
 std::string ForecastUrl(std::string_view base, PositionKey position, std::string_view apiKey = {});
 
+// The base URL of a site's own weather service, which a desktop's service asks in place of
+// Open-Meteo ("http://wetter.schule.example:8080", or with a path prefix behind a web server),
+// checked with libcurl's URL parser and given back without a trailing "/". Only http and https,
+// a host, no user name or password (they would go out in clear, and the site tells its desktops
+// apart by their addresses, not by names), no query, no fragment. `origin` names where the URL
+// came from (the flag, the variable or the registry value) in the German reason of the
+// std::invalid_argument thrown for anything else.
+std::string SiteServiceBase(std::string_view url, std::string_view origin);
+
+// base "/data/2.5/weather?lat=50.83&lon=12.85&mode=xml&units=metric&lang=de": the program's own
+// query, so that the site answers a desktop's service as it answers the program.
+std::string SiteWeatherUrl(std::string_view base, PositionKey position);
+
 // Whether a key is one to put into a URL as it is: letters, digits, "-", "_" and "." (as
 // Open-Meteo's keys are), at most 256 of them.
 bool IsApiKey(std::string_view key);

@@ -103,8 +103,13 @@ int Serve(CommandLine line, ServiceControl* control) {
     service.Start();
     for (const auto& endpoint : service.Server().Endpoints()) {
       std::ostringstream text;
-      text << "lauscht auf " << endpoint << ", Open-Meteo unter "
-           << line.settings.service.upstreamBase;
+      const auto& asks = line.settings.service;
+      text << "lauscht auf " << endpoint;
+      if (asks.siteService.empty()) {
+        text << ", Open-Meteo unter " << asks.upstreamBase;
+      } else {
+        text << ", fragt den Wetterdienst des Standorts unter " << asks.siteService;
+      }
       log(Severity::kInfo, text.str());
     }
     platform::NotifyReady();
@@ -137,6 +142,8 @@ int main(int argc, char* argv[]) {
   try {
     line = gw::wetterdienst::ParseCommandLine(argc, argv);
     if (!line.help && !line.version) {
+      const platform::ConfiguredValue site = platform::ConfiguredSiteService();
+      gw::wetterdienst::ApplyConfiguredSiteService(line, site.value, site.origin);
       gw::wetterdienst::ReadSecrets(line, [](const char* name) -> std::optional<std::string> {
         // NOLINTNEXTLINE(concurrency-mt-unsafe): read once at start, before any thread runs
         const char* value = std::getenv(name);

@@ -51,6 +51,17 @@ std::optional<std::string> PortTakenText(const boost::asio::ip::tcp::endpoint& e
                                          const boost::system::error_code& ec, int status,
                                          bool managed);
 
+// The site's service an administrator set for this machine once, as the default of
+// --site-service (ApplyConfiguredSiteService), and where it was found, for the refusal of a
+// bad one. Linux: the variable WETTERDIENST_SITE_SERVICE, which the systemd unit takes from
+// /etc/default/gradwandler-wetterdienst; Windows: HKLM\Software\Gradwandler\Wetterdienst,
+// value SiteService, which the installer writes and Group Policy preferences may set.
+struct ConfiguredValue {
+  std::optional<std::string> value;  // nothing when not set
+  std::string origin;
+};
+ConfiguredValue ConfiguredSiteService();
+
 // A client gone in the middle of an answer is an error code for that connection, never a
 // signal that ends the process.
 void IgnoreBrokenPipes();

@@ -26,6 +26,14 @@
 #include "wetterdienst/platform.h"
 
 namespace gw::wetterdienst::platform {
+
+ConfiguredValue ConfiguredSiteService() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read once at start, before any thread runs
+  const char* value = std::getenv(kSiteServiceVariable);
+  return {value == nullptr ? std::nullopt : std::optional<std::string>(value),
+          std::string(kSiteServiceVariable) + " (/etc/default/gradwandler-wetterdienst)"};
+}
+
 namespace {
 
 std::runtime_error SystemError(const std::string& what) {

@@ -7,9 +7,18 @@
 // the installer) and hears of readiness through RunAsWindowsService, restarts the service after
 // a failure as its recovery options say (set by the installer), and Winsock raises no signal
 // for a client that is gone.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include <boost/asio/error.hpp>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "wetterdienst/error_text.h"
 #include "wetterdienst/platform.h"
@@ -60,5 +69,40 @@ std::optional<std::string> PortTakenText(const boost::asio::ip::tcp::endpoint& e
 }
 
 void IgnoreBrokenPipes() {}
+
+// The service is a 64-bit program, so it reads the registry's 64-bit view, where the installer
+// writes (SetRegView 64). A value that is missing or not a REG_SZ counts as not set.
+ConfiguredValue ConfiguredSiteService() {
+  ConfiguredValue configured{std::nullopt,
+                             "HKLM\\Software\\Gradwandler\\Wetterdienst, Wert SiteService"};
+  constexpr wchar_t kKey[] = L"Software\\Gradwandler\\Wetterdienst";
+  constexpr wchar_t kValue[] = L"SiteService";
+  // REG_SZ only: RegGetValueW refuses REG_EXPAND_SZ as a type to take without RRF_NOEXPAND, and
+  // a URL has nothing to expand.
+  constexpr DWORD kFlags = RRF_RT_REG_SZ;
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kKey, kValue, kFlags, nullptr, nullptr, &bytes) !=
+          ERROR_SUCCESS ||
+      bytes > 4096) {
+    return configured;
+  }
+  std::wstring wide(bytes / sizeof(wchar_t) + 1, L'\0');
+  bytes = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kKey, kValue, kFlags, nullptr, wide.data(), &bytes) !=
+      ERROR_SUCCESS) {
+    return configured;
+  }
+  wide.resize(wcsnlen(wide.c_str(), wide.size()));
+  std::string text;
+  if (!wide.empty()) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(length));
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
+                        nullptr, nullptr);
+  }
+  configured.value = std::move(text);
+  return configured;
+}
 
 }  // namespace gw::wetterdienst::platform

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,7 @@ struct Transfer {
   std::size_t maxBodyBytes = 0;
   bool overCap = false;
   curl_slist* headers = nullptr;
+  std::string retryAfter;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::array<char, CURL_ERROR_SIZE> error{};
 };
@@ -51,6 +54,24 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* con
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
   transfer->body.append(data, bytes);
+  return bytes;
+}
+
+// Keeps the Retry-After field of the final reply (a site's service asks its desktops to wait
+// with it); every other field is passed over.
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  constexpr std::string_view kField = "retry-after:";
+  if (line.starts_with("HTTP/")) {
+    transfer->retryAfter.clear();  // a new reply begins (after a 100 Continue)
+  } else if (line.size() > kField.size() && line.size() <= kField.size() + 64 &&
+             std::equal(kField.begin(), kField.end(), line.begin(), [](char f, char c) {
+               return f == std::tolower(static_cast<unsigned char>(c));
+             })) {
+    transfer->retryAfter = line.substr(kField.size());
+  }
   return bytes;
 }
 
@@ -103,7 +124,7 @@ void UpstreamClient::Run() {
   const auto start = [&](Job job) {
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
-      job.done({UpstreamResponse::Outcome::kFailed, 0, {}, "curl_easy_init", {}});
+      job.done({UpstreamResponse::Outcome::kFailed, 0, {}, "curl_easy_init", {}, {}});
       return;
     }
     curl_multi_add_handle(multi, easy);
@@ -128,6 +149,8 @@ void UpstreamClient::Run() {
                      static_cast<curl_off_t>(settings_.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error.data());
     running.push_back(std::move(transfer));
   };
@@ -144,6 +167,7 @@ void UpstreamClient::Run() {
       response.outcome = UpstreamResponse::Outcome::kReply;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
       response.body = std::move(transfer->body);
+      response.retryAfter = std::move(transfer->retryAfter);
     } else {
       response.outcome = code == CURLE_OPERATION_TIMEDOUT ? UpstreamResponse::Outcome::kTimeout
                                                           : UpstreamResponse::Outcome::kFailed;

@@ -29,6 +29,7 @@ struct UpstreamResponse {
   std::string body;
   std::string error;  // kTimeout and kFailed: libcurl's description
   std::chrono::duration<double> elapsed{0};
+  std::string retryAfter;  // kReply: its Retry-After field as sent (at most 64 bytes), or empty
 };
 
 class UpstreamClient {

@@ -29,9 +29,10 @@ struct Fault {
     // The client that asked is refused, not the position: 429 until retryAfter.
     kShareSpent,  // its share of the budget is spent (client_share.h)
     kTooMany,     // its rate, counted with the other instances', is spent (rate_limiter.h)
+    kSiteBusy,    // the site's service (--site-service) asks to wait: 503 until retryAfter
   } kind;
   std::string detail;                       // for the service's log, not for clients
-  std::chrono::milliseconds retryAfter{0};  // kBudgetSpent, kShareSpent, kTooMany
+  std::chrono::milliseconds retryAfter{0};  // kBudgetSpent, kShareSpent, kTooMany, kSiteBusy
 };
 
 using WeatherResult = std::variant<Observation, Fault>;

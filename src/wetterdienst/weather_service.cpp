@@ -11,6 +11,7 @@
 #include "wetterdienst/forecast_reply.h"
 #include "wetterdienst/forecast_url.h"
 #include "wetterdienst/position_query.h"
+#include "wetterdienst/site_reply.h"
 #include "wetterdienst/weather_xml.h"
 
 namespace gw::wetterdienst {
@@ -32,6 +33,7 @@ unsigned StatusOf(Fault::Kind kind) {
       return 502;
     case Fault::Kind::kOverloaded:
     case Fault::Kind::kBudgetSpent:
+    case Fault::Kind::kSiteBusy:
       return 503;
     case Fault::Kind::kShareSpent:
     case Fault::Kind::kTooMany:
@@ -162,11 +164,14 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
   if (const auto* observation = std::get_if<Observation>(&result)) {
     return Ok(kXml, WeatherXml(position, *observation));
   }
+  const bool site = !settings_.siteService.empty();
   switch (std::get<Fault>(result).kind) {
     case Fault::Kind::kTimeout:
-      return Refusal(504, "Open-Meteo antwortet nicht rechtzeitig");
+      return Refusal(504, site ? "Wetterdienst des Standorts antwortet nicht rechtzeitig"
+                               : "Open-Meteo antwortet nicht rechtzeitig");
     case Fault::Kind::kBadGateway:
-      return Refusal(502, "Keine Temperatur von Open-Meteo erhalten");
+      return Refusal(502, site ? "Keine Temperatur vom Wetterdienst des Standorts erhalten"
+                               : "Keine Temperatur von Open-Meteo erhalten");
     case Fault::Kind::kOverloaded: {
       if (!overloadReported_) {
         log_({Severity::kWarning, "Abrufe",
@@ -191,6 +196,14 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
     case Fault::Kind::kTooMany: {
       Answer answer = Refusal(429, "Zu viele Anfragen");
       answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
+      return answer;
+    }
+    case Fault::Kind::kSiteBusy: {
+      // The site's wait passed on: its budget or its load is the whole site's.
+      const auto retry = std::get<Fault>(result).retryAfter;
+      Answer answer = Refusal(503, "Wetterdienst des Standorts ist ausgelastet");
+      answer.headers.emplace_back(
+          "Retry-After", std::to_string(std::max<std::int64_t>(1, (retry.count() + 999) / 1000)));
       return answer;
     }
   }
@@ -279,13 +292,17 @@ Fault WeatherService::Spent(std::chrono::milliseconds retryAfter) {
 
 void WeatherService::Call(PositionKey position, std::function<void(WeatherResult)> done) {
   spentReported_ = false;
-  get_(ForecastUrl(settings_.upstreamBase, position, settings_.apiKey),
-       [this, position, done = std::move(done)](const UpstreamResponse& response) {
+  const bool site = !settings_.siteService.empty();
+  get_(site ? SiteWeatherUrl(settings_.siteService, position)
+            : ForecastUrl(settings_.upstreamBase, position, settings_.apiKey),
+       [this, position, site, done = std::move(done)](const UpstreamResponse& response) {
          overloadReported_ = false;
-         const WeatherResult result = Interpret(response);
+         const WeatherResult result = Interpret(response, position);
          if (const auto* fault = std::get_if<Fault>(&result)) {
            // Once per failed call, whoever waited for it; the position stays out of the log.
-           std::string line = "Open-Meteo-Abruf fehlgeschlagen (" + Redacted(fault->detail) + "), ";
+           std::string line =
+               std::string(site ? "Abruf beim Wetterdienst des Standorts" : "Open-Meteo-Abruf") +
+               " fehlgeschlagen (" + Redacted(fault->detail) + "), ";
            const auto age = cache_.StaleAge(position);
            if (age) {
              line +=
@@ -296,7 +313,8 @@ void WeatherService::Call(PositionKey position, std::function<void(WeatherResult
              line += "beantwortet mit " + std::to_string(StatusOf(fault->kind));
            }
            // A value standing in keeps the button working: a warning; an error box is an error.
-           log_({age ? Severity::kWarning : Severity::kError, "Open-Meteo", std::move(line)});
+           log_({age ? Severity::kWarning : Severity::kError, site ? "Standort" : "Open-Meteo",
+                 std::move(line)});
          }
          done(result);
        });
@@ -330,8 +348,21 @@ Metrics::Gauges WeatherService::Gauges() const {
   return gauges;
 }
 
-WeatherResult WeatherService::Interpret(const UpstreamResponse& response) {
+WeatherResult WeatherService::Interpret(const UpstreamResponse& response, PositionKey position) {
   const double seconds = response.elapsed.count();
+  if (!settings_.siteService.empty()) {
+    WeatherResult result = ReadSiteAnswer(response, position);
+    auto kind = Metrics::Upstream::kOk;
+    if (const auto* fault = std::get_if<Fault>(&result)) {
+      const bool answered =
+          response.outcome == UpstreamResponse::Outcome::kReply && response.status == 200;
+      kind = fault->kind == Fault::Kind::kTimeout ? Metrics::Upstream::kTimeout
+             : answered                           ? Metrics::Upstream::kUnusable
+                                                  : Metrics::Upstream::kFailed;
+    }
+    metrics_.CountUpstream(kind, seconds);
+    return result;
+  }
   switch (response.outcome) {
     case UpstreamResponse::Outcome::kTimeout:
       metrics_.CountUpstream(Metrics::Upstream::kTimeout, seconds);

@@ -55,6 +55,9 @@ class WeatherService {
 
   struct Settings {
     std::string upstreamBase;  // as UpstreamBase() gives it
+    // A site's weather service asked with the program's query in place of Open-Meteo, as
+    // SiteServiceBase() gives it; empty: Open-Meteo at upstreamBase.
+    std::string siteService;
     TemperatureCache::Settings cache;
     RateLimiter::Settings rate;
     bool metricsFromAnywhere = false;  // /healthz and /metrics for every client
@@ -109,7 +112,7 @@ class WeatherService {
   [[nodiscard]] Fault Spent(std::chrono::milliseconds retryAfter);
   [[nodiscard]] std::string Redacted(std::string text) const;
   [[nodiscard]] Metrics::Gauges Gauges() const;
-  [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response);
+  [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response, PositionKey position);
   [[nodiscard]] Answer ForResult(PositionKey position, const WeatherResult& result);
   // The 200 answer for a fresh value found in the cache, made once per value: a position asked
   // for again is usually asked for again and again while its value is fresh.

@@ -71,15 +71,19 @@ def wait_until(condition, timeout, step=0.01):
 
 class Service:
     """The service executable with `flags`, listening on 127.0.0.1 at a port the system picks
-    (unless the flags name one). Its standard error is collected in `log()`."""
+    (unless the flags name one). Its standard error is collected in `log()`. `environment`
+    adds variables; a site's service configured in the caller's own environment is left out,
+    so that every instance asks whom its flags name."""
 
-    def __init__(self, executable, *flags, listen=True, preexec_fn=None):
+    def __init__(self, executable, *flags, listen=True, preexec_fn=None, environment=None):
         args = [executable]
         if listen:
             args += ["--listen", "127.0.0.1", "--port", "0"]
         args += list(flags)
+        env = {k: v for k, v in os.environ.items() if k != "WETTERDIENST_SITE_SERVICE"}
+        env.update(environment or {})
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        text=True, preexec_fn=preexec_fn)
+                                        text=True, preexec_fn=preexec_fn, env=env)
         self._lines = []
         self._lock = threading.Lock()
         self._reader = threading.Thread(target=self._read, daemon=True)

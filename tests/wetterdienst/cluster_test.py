@@ -42,6 +42,7 @@ import cluster_fair_shares  # noqa: E402
 import cluster_hostile_redis  # noqa: E402
 import cluster_proxy_intake  # noqa: E402
 import cluster_redis_auth  # noqa: E402
+import cluster_site_service  # noqa: E402
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances
@@ -265,6 +266,7 @@ def run(checks, upstream, redis, instances, haproxy):
                  any(status == 429 for status, _ in flood), [s for s, _ in flood])
     checks.check("another client behind the same balancer is answered",
                  all(status == 200 for status, _ in other), [s for s, _ in other])
+    cluster_site_service.run(checks, upstream, haproxy, instances)
 
     # An instance killed under load: haproxy tries another, no answer is lost.
     def load(rounds, base_source):

@@ -29,10 +29,10 @@ const Client kRemote = ClientOf(boost::asio::ip::make_address("192.0.2.7"));
 constexpr char kChemnitzTarget[] = "/data/2.5/weather?lat=50.833&lon=12.85";
 
 UpstreamResponse Forecast(const std::string& temperature) {
-  return {UpstreamResponse::Outcome::kReply, 200, testing::ForecastBody(temperature), {}, 10ms};
+  return {UpstreamResponse::Outcome::kReply, 200, testing::ForecastBody(temperature), {}, 10ms, {}};
 }
 UpstreamResponse Status(long status) {
-  return {UpstreamResponse::Outcome::kReply, status, "{}", {}, 10ms};
+  return {UpstreamResponse::Outcome::kReply, status, "{}", {}, 10ms, {}};
 }
 
 WeatherService::Settings WithCache(std::chrono::seconds lifetime,
@@ -165,7 +165,7 @@ TEST_F(ServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) 
            Row{"timed out, switched off",
                0s,
                11min,
-               {UpstreamResponse::Outcome::kTimeout, 0, {}, "Timeout was reached", 5s},
+               {UpstreamResponse::Outcome::kTimeout, 0, {}, "Timeout was reached", 5s, {}},
                504},
        }) {
     SCOPED_TRACE(row.name);
