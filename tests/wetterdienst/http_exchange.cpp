@@ -165,4 +165,16 @@ std::optional<HttpReply> Exchange(std::uint16_t port, std::string_view request,
   return connection.Read();
 }
 
+std::string Weather(const std::string& query) {
+  return ProgramRequest("127.0.0.1", query + "&mode=xml&units=metric&lang=de");
+}
+
+std::string ValueIn(const std::optional<HttpReply>& reply) {
+  if (!reply || reply->status != 200) return "no value";
+  const std::string key = "<temperature value=\"";
+  const auto at = reply->body.find(key);
+  return reply->body.substr(at + key.size(),
+                            reply->body.find('"', at + key.size()) - at - key.size());
+}
+
 }  // namespace gw::wetterdienst::testing

@@ -35,6 +35,12 @@ struct HttpReply {
 
 // The request the program sends for a query part, byte for byte.
 std::string ProgramRequest(std::string_view host, std::string_view query);
+
+// The program's request for the position `query` ("lat=..&lon=..") to a service on 127.0.0.1.
+std::string Weather(const std::string& query);
+
+// The temperature a 200 answer's XML gives, or "no value".
+std::string ValueIn(const std::optional<HttpReply>& reply);
 // GET of `target` with a Host line and nothing else.
 std::string Get(std::string_view target);
 

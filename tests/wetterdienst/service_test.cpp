@@ -28,18 +28,6 @@ using weather::testing::FakeHttpServer;
 using weather::testing::Reply;
 using namespace testing;
 
-std::string Weather(const std::string& query) {
-  return ProgramRequest("127.0.0.1", query + "&mode=xml&units=metric&lang=de");
-}
-
-std::string ValueIn(const std::optional<HttpReply>& reply) {
-  if (!reply || reply->status != 200) return "no value";
-  const std::string key = "<temperature value=\"";
-  const auto at = reply->body.find(key);
-  return reply->body.substr(at + key.size(),
-                            reply->body.find('"', at + key.size()) - at - key.size());
-}
-
 // An upstream reply whose body follows its header after `delay`.
 Reply Delayed(const std::string& temperature, std::chrono::milliseconds delay) {
   const std::string whole = ForecastReply(temperature);
