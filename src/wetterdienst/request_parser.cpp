@@ -5,12 +5,11 @@
 #include "wetterdienst/request_parser.h"
 
 #include <algorithm>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/field.hpp>
-#include <boost/beast/http/rfc7230.hpp>
 #include <string_view>
 #include <vector>
 
+#include "wetterdienst/ascii_case.h"
 #include "wetterdienst/field_value.h"
 
 namespace gw::wetterdienst {
@@ -35,9 +34,8 @@ void RequestHead::Clear() {
 }
 
 bool RequestHead::KeepAlive() const {
-  http::token_list tokens{beast::string_view(connection.data(), connection.size())};
-  if (version < 11) return hasConnection && tokens.exists("keep-alive");
-  return !hasConnection || !tokens.exists("close");
+  if (version < 11) return hasConnection && ListHasToken(connection, "keep-alive");
+  return !hasConnection || !ListHasToken(connection, "close");
 }
 
 void RequestParser::on_request_impl(http::verb method, string_view /*methodText*/,
@@ -67,7 +65,8 @@ void RequestParser::on_field_impl(http::field name, string_view nameText, string
       break;
     case http::field::unknown:
       // Beast 1.74 knows no Sec-Fetch-* fields.
-      if (!marks.secFetchSite && beast::iequals(nameText, "sec-fetch-site")) {
+      if (!marks.secFetchSite &&
+          EqualIgnoringCase({nameText.data(), nameText.size()}, "sec-fetch-site")) {
         marks.secFetchSite = true;
         marks.secFetchSiteValue.assign(value.data(), value.size());
       }
@@ -126,7 +125,7 @@ std::vector<std::string_view> TransferCodings(std::string_view list) {
 }
 
 bool IsChunked(std::string_view coding) {
-  return beast::iequals(beast::string_view(coding.data(), coding.size()), "chunked");
+  return EqualIgnoringCase(coding, "chunked");
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         Raw("Health", Get("/healthz"), 200, "OK")),
     [](const auto& info) { return info.param.name; });
 
-const std::string kPosition = "latitude=1.00&longitude=2.00";
+const std::string kAskedPosition = "latitude=1.00&longitude=2.00";
 const std::string kWebPage = "Anfragen von Webseiten sind nicht erlaubt";
 const std::string kOtherHost = "Host wird hier nicht bedient";
 const std::string kHostCount = "Host-Feld fehlt oder steht mehrfach";
@@ -221,12 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
             "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\nHost: "
             "localhost\r\n\r\n",
             400, kHostCount),
-        Asks("Http10WithoutHost", "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.0\r\n\r\n", kPosition),
+        Asks("Http10WithoutHost", "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.0\r\n\r\n",
+             kAskedPosition),
         Asks("LoopbackNameInCapitalsWithAPort",
              "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: LocalHost:8080\r\n\r\n",
-             kPosition),
+             kAskedPosition),
         Asks("Ipv6Loopback", "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: [::1]:80\r\n\r\n",
-             kPosition),
+             kAskedPosition),
         Raw("RebindingName",
             "GET /data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: rebind.evil.example\r\n\r\n", 421,
             kOtherHost),
@@ -237,11 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
         Asks(
             "AbsoluteForm",
             "GET http://localhost/data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n",
-            kPosition),
+            kAskedPosition),
         Asks("AbsoluteFormNamesTheHost",
              "GET HTTP://127.0.0.1:80/data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: "
              "elsewhere.example\r\n\r\n",
-             kPosition),
+             kAskedPosition),
         Raw("AbsoluteFormOfAnotherHost",
             "GET http://example.org/data/2.5/weather?lat=1&lon=2 HTTP/1.1\r\nHost: "
             "localhost\r\n\r\n",
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
             403, kWebPage),
         // A user typing the address into the browser.
         Asks("SecFetchSiteNone", ProgramWith("lat=1&lon=2", "Sec-Fetch-Site: none\r\n"),
-             kPosition)),
+             kAskedPosition)),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
