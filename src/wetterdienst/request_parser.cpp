@@ -38,8 +38,58 @@ bool RequestHead::KeepAlive() const {
   return !hasConnection || !ListHasToken(connection, "close");
 }
 
+std::size_t RequestParser::Put(boost::asio::const_buffer input, error_code& ec) {
+  std::string_view bytes(static_cast<const char*>(input.data()), input.size());
+  std::size_t skipped = 0;
+  if (!got_some()) {
+    while (bytes.starts_with("\r\n")) {
+      bytes.remove_prefix(2);
+      skipped += 2;
+    }
+    blank_ += skipped;
+    if (blank_ >= limit_) {
+      ec = http::error::header_limit;
+      return skipped;
+    }
+    // A CR alone may be the start of one more empty line.
+    if (bytes.empty() || bytes == "\r") {
+      ec = http::error::need_more;
+      return skipped;
+    }
+    header_limit(static_cast<std::uint32_t>(limit_ - blank_));
+  }
+  if (!ScanLineStarts(bytes)) {
+    ec = http::error::bad_field;
+    return skipped;
+  }
+  const std::size_t used = put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
+  scanned_ -= std::min(used, scanned_);
+  return skipped + used;
+}
+
+bool RequestParser::ScanLineStarts(std::string_view bytes) {
+  for (; !headerScanned_ && scanned_ < bytes.size(); ++scanned_) {
+    const char c = bytes[scanned_];
+    if (lineStart_ && !requestLine_) {
+      if (c == ' ' || c == '\t') return false;
+      // The empty line at the header's end; what follows is a body or the next request.
+      if (c == '\r') headerScanned_ = true;
+    }
+    lineStart_ = c == '\n';
+    if (lineStart_) requestLine_ = false;
+  }
+  return true;
+}
+
 void RequestParser::on_request_impl(http::verb method, string_view /*methodText*/,
-                                    string_view target, int version, error_code& /*ec*/) {
+                                    string_view target, int version, error_code& ec) {
+  // Beast takes every byte from 0x21 up but DEL, 0x80 and up among them, and "#".
+  const bool visible = std::all_of(target.begin(), target.end(),
+                                   [](char c) { return c > 0x20 && c < 0x7F && c != '#'; });
+  if (!visible) {
+    ec = http::error::bad_target;
+    return;
+  }
   request_.method = method;
   request_.target.assign(target.data(), target.size());
   request_.version = version;
@@ -102,6 +152,23 @@ std::size_t RequestParser::on_chunk_body_impl(std::uint64_t /*remain*/, string_v
 }
 
 void RequestParser::on_finish_impl(error_code& /*ec*/) {}
+
+bool IsKnownMethod(http::verb method) {
+  switch (method) {
+    case http::verb::get:
+    case http::verb::head:
+    case http::verb::post:
+    case http::verb::put:
+    case http::verb::delete_:
+    case http::verb::connect:
+    case http::verb::options:
+    case http::verb::trace:
+    case http::verb::patch:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool IsMalformed(const beast::error_code& ec) {
   return ec && ec.category() == make_error_code(http::error::bad_target).category() &&
