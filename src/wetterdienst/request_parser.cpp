@@ -5,12 +5,11 @@
 #include "wetterdienst/request_parser.h"
 
 #include <algorithm>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/field.hpp>
-#include <boost/beast/http/rfc7230.hpp>
 #include <string_view>
 #include <vector>
 
+#include "wetterdienst/ascii_case.h"
 #include "wetterdienst/field_value.h"
 
 namespace gw::wetterdienst {
@@ -35,13 +34,62 @@ void RequestHead::Clear() {
 }
 
 bool RequestHead::KeepAlive() const {
-  http::token_list tokens{beast::string_view(connection.data(), connection.size())};
-  if (version < 11) return hasConnection && tokens.exists("keep-alive");
-  return !hasConnection || !tokens.exists("close");
+  if (version < 11) return hasConnection && ListHasToken(connection, "keep-alive");
+  return !hasConnection || !ListHasToken(connection, "close");
+}
+
+std::size_t RequestParser::Put(boost::asio::const_buffer input, error_code& ec) {
+  std::string_view bytes(static_cast<const char*>(input.data()), input.size());
+  std::size_t skipped = 0;
+  if (!got_some()) {
+    while (bytes.starts_with("\r\n")) {
+      bytes.remove_prefix(2);
+      skipped += 2;
+    }
+    blank_ += skipped;
+    if (blank_ >= limit_) {
+      ec = http::error::header_limit;
+      return skipped;
+    }
+    // A CR alone may be the start of one more empty line.
+    if (bytes.empty() || bytes == "\r") {
+      ec = http::error::need_more;
+      return skipped;
+    }
+    header_limit(static_cast<std::uint32_t>(limit_ - blank_));
+  }
+  if (!ScanLineStarts(bytes)) {
+    ec = http::error::bad_field;
+    return skipped;
+  }
+  const std::size_t used = put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
+  scanned_ -= std::min(used, scanned_);
+  return skipped + used;
+}
+
+bool RequestParser::ScanLineStarts(std::string_view bytes) {
+  for (; !headerScanned_ && scanned_ < bytes.size(); ++scanned_) {
+    const char c = bytes[scanned_];
+    if (lineStart_ && !requestLine_) {
+      if (c == ' ' || c == '\t') return false;
+      // The empty line at the header's end; what follows is a body or the next request.
+      if (c == '\r') headerScanned_ = true;
+    }
+    lineStart_ = c == '\n';
+    if (lineStart_) requestLine_ = false;
+  }
+  return true;
 }
 
 void RequestParser::on_request_impl(http::verb method, string_view /*methodText*/,
-                                    string_view target, int version, error_code& /*ec*/) {
+                                    string_view target, int version, error_code& ec) {
+  // Beast takes every byte from 0x21 up but DEL, 0x80 and up among them, and "#".
+  const bool visible = std::all_of(target.begin(), target.end(),
+                                   [](char c) { return c > 0x20 && c < 0x7F && c != '#'; });
+  if (!visible) {
+    ec = http::error::bad_target;
+    return;
+  }
   request_.method = method;
   request_.target.assign(target.data(), target.size());
   request_.version = version;
@@ -67,7 +115,8 @@ void RequestParser::on_field_impl(http::field name, string_view nameText, string
       break;
     case http::field::unknown:
       // Beast 1.74 knows no Sec-Fetch-* fields.
-      if (!marks.secFetchSite && beast::iequals(nameText, "sec-fetch-site")) {
+      if (!marks.secFetchSite &&
+          EqualIgnoringCase({nameText.data(), nameText.size()}, "sec-fetch-site")) {
         marks.secFetchSite = true;
         marks.secFetchSiteValue.assign(value.data(), value.size());
       }
@@ -104,6 +153,23 @@ std::size_t RequestParser::on_chunk_body_impl(std::uint64_t /*remain*/, string_v
 
 void RequestParser::on_finish_impl(error_code& /*ec*/) {}
 
+bool IsKnownMethod(http::verb method) {
+  switch (method) {
+    case http::verb::get:
+    case http::verb::head:
+    case http::verb::post:
+    case http::verb::put:
+    case http::verb::delete_:
+    case http::verb::connect:
+    case http::verb::options:
+    case http::verb::trace:
+    case http::verb::patch:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsMalformed(const beast::error_code& ec) {
   return ec && ec.category() == make_error_code(http::error::bad_target).category() &&
          ec != http::error::end_of_stream && ec != http::error::partial_message;
@@ -126,7 +192,7 @@ std::vector<std::string_view> TransferCodings(std::string_view list) {
 }
 
 bool IsChunked(std::string_view coding) {
-  return beast::iequals(beast::string_view(coding.data(), coding.size()), "chunked");
+  return EqualIgnoringCase(coding, "chunked");
 }
 
 }  // namespace

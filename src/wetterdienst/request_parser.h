@@ -9,11 +9,13 @@
 // carry a next request.
 #pragma once
 
+#include <boost/asio/buffer.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "wetterdienst/request_screen.h"
 
@@ -42,15 +44,42 @@ struct RequestHead {
 
 // Beast's request parser, writing into a RequestHead (cleared on construction) instead of
 // storing every field of every request in memory of its own, as Beast's request_parser would.
-// One parser per request: feed it with put() until it no longer answers need_more. A body
+// One parser per request: feed it with Put() until it no longer answers need_more. A body
 // after the header is skipped over, never kept; the server stops reading at the header anyway.
+//
+// Where Beast is more lenient than the service wants to be, Put() holds the stricter reading:
+// - empty lines (CRLF) before the request line are skipped (RFC 9112, 2.2: a server SHOULD
+//   ignore at least one), also between two requests on one connection; they count against the
+//   header limit, so that a client sending nothing else gets 431;
+// - a target with a byte outside visible ASCII, or with a fragment ("#"), is malformed
+//   (bad_target; RFC 9112, 3.2: no such byte belongs in a request-target);
+// - a field line beginning with a space or a tab, obsolete line folding, is malformed
+//   (bad_field), where Beast would join it to the field before (RFC 9112, 5.2 leaves the
+//   choice; a front end that reads the lines otherwise would see other fields than the service).
 class RequestParser final : public boost::beast::http::basic_parser<true> {
  public:
-  explicit RequestParser(RequestHead& request) : request_(request) { request_.Clear(); }
+  explicit RequestParser(RequestHead& request, std::size_t headerLimit = kDefaultHeaderLimit)
+      : request_(request), limit_(headerLimit) {
+    request_.Clear();
+    header_limit(static_cast<std::uint32_t>(headerLimit));
+  }
+
+  static constexpr std::size_t kDefaultHeaderLimit = 8192;
+
+  // Parses what `input` holds of the request, as put() does: returns how much of it is used up
+  // (the rest is to be given again with what follows), with need_more while the header is not
+  // complete. Before the request line has begun (got_some() false), only empty lines have come.
+  std::size_t Put(boost::asio::const_buffer input, boost::beast::error_code& ec);
 
  private:
   using string_view = boost::beast::string_view;
   using error_code = boost::beast::error_code;
+  // Only through Put().
+  using boost::beast::http::basic_parser<true>::put;
+
+  // Reads `bytes` (what put() gets) from scanned_ on for a field line beginning with a blank,
+  // up to the header's end; false if there is one.
+  bool ScanLineStarts(std::string_view bytes);
 
   void on_request_impl(boost::beast::http::verb method, string_view methodText, string_view target,
                        int version, error_code& ec) override;
@@ -65,7 +94,17 @@ class RequestParser final : public boost::beast::http::basic_parser<true> {
   void on_finish_impl(error_code& ec) override;
 
   RequestHead& request_;
+  std::size_t limit_;
+  std::size_t blank_ = 0;       // bytes of empty lines skipped before the request line
+  std::size_t scanned_ = 0;     // bytes at the start of put()'s next input read already
+  bool lineStart_ = true;       // the byte at scanned_ begins a line
+  bool requestLine_ = true;     // scanned_ is still within the request line
+  bool headerScanned_ = false;  // the empty line that ends the header has been reached
 };
+
+// RFC 9110's methods, and PATCH (RFC 5789): a request with another one is answered 501
+// (RFC 9110, 9.1), one with these but GET and HEAD 405.
+bool IsKnownMethod(boost::beast::http::verb method);
 
 // The parser's verdicts on the bytes themselves (answered with 400), as opposed to the
 // connection ending early (end_of_stream, partial_message) or no error at all.

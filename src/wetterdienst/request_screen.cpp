@@ -6,18 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/beast/core/string.hpp>
 #include <cctype>
 
+#include "wetterdienst/ascii_case.h"
 #include "wetterdienst/field_value.h"
 
 namespace gw::wetterdienst {
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return boost::beast::iequals(boost::beast::string_view(a.data(), a.size()),
-                               boost::beast::string_view(b.data(), b.size()));
-}
 
 // The host of an authority without its port: "[::1]:80" → "[::1]", "localhost:" → "localhost";
 // nullopt for a port that is not all digits (or too long to be one).

@@ -233,15 +233,18 @@ void Session::OnRead(beast::error_code ec, std::size_t n) {
 }
 
 void Session::Parse() {
-  if (!parser_) {
-    parser_.emplace(request_);
-    parser_->header_limit(static_cast<std::uint32_t>(host_.Settings().headerLimit));
-  }
+  if (!parser_) parser_.emplace(request_, host_.Settings().headerLimit);
   beast::error_code ec;
-  buffer_.consume(parser_->put(buffer_.data(), ec));
+  buffer_.consume(parser_->Put(buffer_.data(), ec));
   if (ec == http::error::need_more) {
-    // From the header's first byte on, the rest of it has its own time limit.
-    if (phase_ != Phase::kHeader) Expect(Phase::kHeader, host_.Settings().requestTimeout);
+    if (parser_->got_some()) {
+      // From the request line's first byte on, the rest of the header has its own time limit.
+      if (phase_ != Phase::kHeader) Expect(Phase::kHeader, host_.Settings().requestTimeout);
+    } else if (phase_ == Phase::kBusy) {
+      // Only empty lines so far, which begin no request: the connection is still idle, and
+      // its idle time runs on from the last answer.
+      Expect(Phase::kIdle, host_.Settings().idleTimeout);
+    }
     Read();
     return;
   }
@@ -287,6 +290,12 @@ void Session::OnHeader(beast::error_code ec) {
     ScreenRefusal& refusal = *screened.refusal;
     Refuse(refusal.status, std::move(refusal.reason), refusal.detail,
            refusal.status == 400 ? kMalformed : kForeign);
+    return;
+  }
+  // RFC 9110, 9.1: a method the server does not know at all is 501 for every target; one it
+  // knows but does not allow there is the service's 405.
+  if (!IsKnownMethod(request_.method)) {
+    Refuse(501, "Nicht implementiert", "unbekannte Methode", kMalformed);
     return;
   }
   head_ = request_.method == http::verb::head;

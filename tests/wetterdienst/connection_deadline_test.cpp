@@ -94,6 +94,44 @@ TEST_F(Deadline, ClosesAConnectionWhoseClientDoesNotRead) {
   EXPECT_NE(lines[0].find("schreiben"), std::string::npos) << lines[0];
 }
 
+// Empty lines before a request line begin no request (RFC 9112, 2.2): a kept-alive connection
+// that gets nothing else is idle, and ends quietly at the idle limit, however often they come.
+TEST_F(Deadline, EmptyLinesKeepAConnectionNoLongerThanItsIdleLimit) {
+  Settings settings = Relaxed();
+  settings.server.idleTimeout = 300ms;
+  const RunningService service(settings, log_.Log());
+  Connection connection(service.Port());
+  connection.Send(Get("/healthz") + "\r\n");
+  ASSERT_TRUE(connection.Read());
+  bool closed = false;
+  // 10 s: far beyond the idle limit, well within the header limit and the request limit.
+  for (int i = 0; i < 200 && !closed; ++i) {
+    connection.Send("\r\n");
+    closed = connection.ClosedWithin(50ms);
+  }
+  EXPECT_TRUE(closed) << "empty lines kept the connection";
+  EXPECT_TRUE(log_.Lines().empty()) << ::testing::PrintToString(log_.Lines());
+}
+
+// Between two requests on one connection too, whether they come with the first or after it.
+TEST_F(Deadline, AnswersRequestsAfterEmptyLinesOnAKeptConnection) {
+  const RunningService service(Relaxed(), log_.Log());
+  Connection connection(service.Port());
+  connection.Send(Get("/healthz") + "\r\n" + Get("/healthz") + "\r\n\r\n");
+  for (int i = 0; i < 2; ++i) {
+    const auto reply = connection.Read();
+    ASSERT_TRUE(reply) << "reply " << i;
+    EXPECT_EQ(reply->status, 200U);
+    EXPECT_TRUE(reply->keepAlive);
+  }
+  connection.Send("\r\n");
+  connection.Send(Get("/healthz"));
+  const auto reply = connection.Read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "ok\n");
+  EXPECT_TRUE(log_.Lines().empty()) << ::testing::PrintToString(log_.Lines());
+}
+
 struct PiecesCase {
   std::string name;
   std::vector<std::string> pieces;  // sent one after the other, a moment apart
@@ -124,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"LineByLine", {"GET /healthz HTTP/1.1\r\n", "Host: localhost\r\n", "\r\n"}},
         PiecesCase{"ByteByByte",
                    {"G", "E", "T", " /healthz HTTP/1.1\r\nHost: localhost\r\n\r", "\n"}},
+        PiecesCase{"AfterEmptyLines", {"\r", "\n\r\n", "\r", "\n" + Get("/healthz")}},
         PiecesCase{"LargerThanOneRead",
                    {"GET /healthz HTTP/1.1\r\nHost: localhost\r\n" + kLongField + "\r\n"}},
         PiecesCase{"LargerThanOneReadInPieces",

@@ -208,6 +208,63 @@ INSTANTIATE_TEST_SUITE_P(
         Raw("Health", Get("/healthz"), 200, "OK")),
     [](const auto& info) { return info.param.name; });
 
+const std::string kMalformed = "Fehlerhafte HTTP-Anfrage";
+const std::string kNotImplemented = "Nicht implementiert";
+const std::string kNotAllowed = "Methode nicht erlaubt";
+
+std::string Line(const std::string& method, const std::string& target) {
+  return method + " " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+}
+
+// The request line and field lines as RFC 9112 and RFC 9110 have them, where Beast alone would
+// read them otherwise.
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, RequestTable,
+    ::testing::Values(
+        // RFC 9112, 2.2: empty lines before the request line are ignored; more than the header
+        // limit holds are a header too long.
+        Raw("EmptyLineFirst", "\r\n" + Get("/healthz"), 200, "OK"),
+        Asks("EmptyLinesFirst", "\r\n\r\n\r\n" + Get("/data/2.5/weather?lat=1&lon=2"),
+             "latitude=1.00&longitude=2.00"),
+        Raw("BareLfFirst", "\n" + Get("/healthz"), 400, kMalformed),
+        Raw("CrWithoutLfFirst", "\r" + Get("/healthz"), 400, kMalformed),
+        Raw(
+            "EmptyLinesOverTheHeaderLimit",
+            [] {
+              std::string lines;
+              while (lines.size() < 9000) lines += "\r\n";
+              return lines + Get("/healthz");
+            }(),
+            431, "Anfragekopf zu lang"),
+        // RFC 9112, 3.2: visible ASCII only, and no fragment.
+        Raw("FragmentInTheTarget", Get("/healthz#x"), 400, kMalformed),
+        Raw("Utf8InTheTarget", Get("/data/2.5/weather?lat=1&lon=2&x=\xC3\xA4"), 400, kMalformed),
+        Raw("HighByteInThePath", Get("/healthz\xFF"), 400, kMalformed),
+        Raw("HighByteInTheAbsoluteForm", Get("http://localhost\x80/healthz"), 400, kMalformed),
+        // RFC 9110, 9.1: a method the server does not know is 501, whatever the target; the
+        // methods it knows are RFC 9110's and PATCH, answered 405 where GET and HEAD are asked.
+        Raw("UnknownMethod", Line("ANNOUNCE", "/healthz"), 501, kNotImplemented),
+        Raw("UnknownMethodOfAKnownOnesLength", Line("MKCOLA", "/data/2.5/weather?lat=1&lon=2"), 501,
+            kNotImplemented),
+        Raw("UnknownMethodOfAnUnknownPath", Line("ANNOUNCE", "/nowhere"), 501, kNotImplemented),
+        Raw("WebDavMethod", Line("PROPFIND", "/healthz"), 501, kNotImplemented),
+        // Methods are case-sensitive.
+        Raw("MethodInSmallLetters", Line("get", "/healthz"), 501, kNotImplemented),
+        Raw("Put", Line("PUT", "/data/2.5/weather?lat=1&lon=2"), 405, kNotAllowed),
+        Raw("Patch", Line("PATCH", "/healthz"), 405, kNotAllowed),
+        Raw("Trace", Line("TRACE", "/healthz"), 405, kNotAllowed),
+        Raw("Options", Line("OPTIONS", "/healthz"), 405, kNotAllowed),
+        Raw("OptionsOfTheServer", Line("OPTIONS", "*"), 404, "Nicht gefunden"),
+        Raw("KnownMethodOfAnUnknownPath", Line("POST", "/nowhere"), 404, "Nicht gefunden"),
+        // RFC 9112, 5.2: obs-fold is refused, not joined; 2.2: so is a blank before the first
+        // field line.
+        Raw("FoldedField", "GET /healthz HTTP/1.1\r\nHost: localhost\r\nX-A: a\r\n b\r\n\r\n", 400,
+            kMalformed),
+        Raw("FoldedHost", "GET /healthz HTTP/1.1\r\nHost:\r\n\tlocalhost\r\n\r\n", 400, kMalformed),
+        Raw("BlankBeforeTheFirstField", "GET /healthz HTTP/1.1\r\n Host: localhost\r\n\r\n", 400,
+            kMalformed)),
+    [](const auto& info) { return info.param.name; });
+
 const std::string kAskedPosition = "latitude=1.00&longitude=2.00";
 const std::string kWebPage = "Anfragen von Webseiten sind nicht erlaubt";
 const std::string kOtherHost = "Host wird hier nicht bedient";
