@@ -48,4 +48,10 @@ std::optional<Network> ParseNetwork(std::string_view text);
 // is that IPv4 client.
 Client ClientOf(const boost::asio::ip::address& peer);
 
+// The peer on a unix socket (the backend socket beside a web server): only the machine's own
+// web server reaches it (the socket's group), which passes on the requests of this machine's
+// clients alone, as it did over loopback. So it is the machine itself, one client with a key
+// that no address gives.
+Client UnixSocketPeer();
+
 }  // namespace gw::wetterdienst
