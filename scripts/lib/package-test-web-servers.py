@@ -287,6 +287,10 @@ def check_through(name, temperature):
         if status != expected:
             fail(f"{name}: {sent} gave {status}, expected {expected} from the service:\n{body}")
     passed("a rebinding Host gets the service's 421, a page's Origin or Sec-Fetch-Site its 403")
+    # A figure, not a check: what the web server makes of a request without Host (HTTP/1.0)
+    # decides the service's answer (the Host it passes on: see the fields' check).
+    say(f"{name}: an HTTP/1.0 request without Host gets {request_without_host(WEATHER)} from "
+        "the service")
 
 
 def check_headers(name):
