@@ -22,7 +22,10 @@ Usage (inside the root, as root):
       Apache, in front of the service as its backend socket starts it, in front of a fake
       Open-Meteo answering TEMPERATURE (the program's request answered, the service's own
       refusals of web pages and rebinding names coming through); then in front of a stand-in
-      backend that echoes the request, to see what the web servers pass on.
+      backend on the same unix socket that echoes the request, to see what the web servers
+      pass on. The socket file gets the owner, group and mode that the backend unit gives it
+      (SocketUser=, SocketGroup=, SocketMode=), for the web servers' workers (www-data) to
+      connect as under systemd.
 Prints one PASS line per check, or the FAIL line of the first that fails and exits 1; the
 trigger's time is a note, not a check. Runs on the gwtest library copied beside it.
 """
@@ -33,6 +36,9 @@ import json
 import os
 import re
 import shlex
+import shutil
+import socket
+import socketserver
 import statistics
 import subprocess
 import sys
@@ -177,12 +183,33 @@ WEB_SERVERS = [
 ]
 
 
-def backend_address():
+def backend_unit():
+    """The backend unit's unix socket, and its owner, group and mode."""
     with open(os.path.join(UNITS, BACKEND), encoding="utf-8") as f:
-        streams = re.findall(r"^ListenStream=(\S+)$", f.read(), re.M)
-    if streams != ["127.0.0.1:8480"]:
-        fail(f"{BACKEND} listens on {streams}, not on 127.0.0.1:8480 alone")
-    return streams[0]
+        unit = f.read()
+    streams = re.findall(r"^ListenStream=(\S+)$", unit, re.M)
+    if len(streams) != 1 or not streams[0].startswith("/"):
+        fail(f"{BACKEND} listens on {streams}, not on one unix socket")
+    settings = dict(re.findall(r"^(Socket(?:User|Group|Mode))=(\S+)$", unit, re.M))
+    return streams[0], settings.get("SocketUser", "root"), settings.get("SocketGroup", "root"), \
+        int(settings.get("SocketMode", "0666"), 8)
+
+
+def unix_connects(path):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        try:
+            s.connect(path)
+            return True
+        except OSError:
+            return False
+
+
+def as_the_unit_makes_it(path):
+    """The socket file's owner, group and mode as systemd gives them from the unit."""
+    _, user, group, mode = backend_unit()
+    wait_for(lambda: os.path.exists(path), f"the socket {path}")
+    shutil.chown(path, user, group)
+    os.chmod(path, mode)
 
 
 def start_service(upstream_port):
@@ -194,8 +221,12 @@ def start_service(upstream_port):
         exec_start = re.search(r"^ExecStart=(.*)$", f.read(), re.M).group(1)
     options = f"--upstream http://127.0.0.1:{upstream_port}"
     command = shlex.split(exec_start.replace("$WETTERDIENST_OPTIONS", options))
-    return subprocess.Popen(["systemd-socket-activate", "-l", backend_address()] + command,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    path = backend_unit()[0]
+    os.makedirs(os.path.dirname(path), mode=0o755, exist_ok=True)
+    process = subprocess.Popen(["systemd-socket-activate", "-l", path] + command,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    as_the_unit_makes_it(path)
+    return process
 
 
 class Echo(http.server.BaseHTTPRequestHandler):
@@ -203,8 +234,11 @@ class Echo(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     seen = []
 
+    last_headers = {}
+
     def do_GET(self):
         Echo.seen.append(self.path)
+        Echo.last_headers = dict(self.headers.items())
         body = json.dumps({"path": self.path, "headers": dict(self.headers.items())}).encode()
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
@@ -214,6 +248,22 @@ class Echo(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def address_string(self):
+        return "the web server"
+
+
+def request_without_host(target):
+    """The status of an HTTP/1.0 request to port 80 without a Host field."""
+    with socket.create_connection(("127.0.0.1", 80), timeout=30) as connection:
+        connection.sendall(f"GET {target} HTTP/1.0\r\n\r\n".encode())
+        data = b""
+        while b"\r\n" not in data:
+            piece = connection.recv(4096)
+            if not piece:
+                break
+            data += piece
+    return int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/") else data
 
 
 def check_through(name, temperature):
@@ -237,30 +287,44 @@ def check_through(name, temperature):
         if status != expected:
             fail(f"{name}: {sent} gave {status}, expected {expected} from the service:\n{body}")
     passed("a rebinding Host gets the service's 421, a page's Origin or Sec-Fetch-Site its 403")
+    # A figure, not a check: what the web server makes of a request without Host (HTTP/1.0)
+    # decides the service's answer (the Host it passes on: see the fields' check).
+    say(f"{name}: an HTTP/1.0 request without Host gets {request_without_host(WEATHER)} from "
+        "the service")
 
 
 def check_headers(name):
     begin(f"{name.lower()}_passes_the_fields_on_unchanged")
-    # (fields the client sends); each must arrive unchanged.
+    # (fields the client sends, the Host that nginx passes on: $host, the name without its
+    # port); each other field must arrive unchanged, Apache's Host too.
     cases = [
-        {"Host": "localhost"},
-        {"Host": "127.0.0.1:80"},
-        {"Host": "[::1]"},
-        {"Host": "rebound.example", "Origin": "http://rebound.example",
-         "Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "cors", "Sec-Fetch-Dest": "empty"},
-        {"Host": "localhost", "Sec-Fetch-Site": "none"},
+        ({"Host": "localhost"}, "localhost"),
+        ({"Host": "127.0.0.1:80"}, "127.0.0.1"),
+        ({"Host": "[::1]"}, "[::1]"),
+        ({"Host": "rebound.example", "Origin": "http://rebound.example",
+          "Sec-Fetch-Site": "cross-site", "Sec-Fetch-Mode": "cors", "Sec-Fetch-Dest": "empty"},
+         "rebound.example"),
+        ({"Host": "localhost", "Sec-Fetch-Site": "none"}, "localhost"),
     ]
-    for sent in cases:
+    for sent, nginx_host in cases:
         status, _, body = get(WEATHER, sent)
         if status != 200:
             fail(f"{name}: {sent} gave {status} from the echo:\n{body}")
         arrived = {k.lower(): v for k, v in json.loads(body)["headers"].items()}
-        for field, value in sent.items():
+        expected = dict(sent, Host=nginx_host) if name == "nginx" else sent
+        for field, value in expected.items():
             if arrived.get(field.lower()) != value:
                 fail(f"{name}: {field}: {value!r} arrived as {arrived.get(field.lower())!r}")
         if json.loads(body)["path"] != WEATHER:
             fail(f"{name}: the target arrived as {json.loads(body)['path']}")
-    passed(f"Host, Origin and Sec-Fetch-* arrive at the backend as sent ({len(cases)} requests)")
+    # HTTP/1.0 needs no Host, but the backend's HTTP/1.1 does.
+    status = request_without_host(WEATHER)
+    if status != 200 or "host" not in {k.lower() for k in Echo.last_headers}:
+        fail(f"{name}: an HTTP/1.0 request without Host gave {status}, arriving with "
+             f"{Echo.last_headers}")
+    passed(f"Origin and Sec-Fetch-* arrive at the backend as sent, Host as sent "
+           f"{'without its port' if name == 'nginx' else 'too'} ({len(cases)} requests); "
+           f"one without Host arrives with Host: {Echo.last_headers.get('Host')}")
     begin(f"{name.lower()}_keeps_other_paths_and_the_network_out")
     # Exactly the weather path, and only for this machine's clients.
     Echo.seen.clear()
@@ -300,18 +364,22 @@ def proxies(temperature):
     begin("the_service_behind_its_backend_socket")
     run("ip", "link", "set", "lo", "up")
     network_client = NetworkClient()
+    path = backend_unit()[0]
     with FakeOpenMeteo(temperature) as upstream:
         service = start_service(upstream.port)
-        wait_for(lambda: connects(8480), "the backend socket to listen on 127.0.0.1:8480")
+        wait_for(lambda: unix_connects(path), f"the backend socket to listen on {path}")
         for name, start, stop in WEB_SERVERS:
             server = Server(name, start, stop)
             check_through(name, temperature)
             server.stop()
         service.terminate()
         service.wait()
-        wait_for(lambda: not connects(8480), "the service to free port 8480")
+        wait_for(lambda: not unix_connects(path), f"the service to leave {path}")
 
-    echo = http.server.ThreadingHTTPServer(("127.0.0.1", 8480), Echo)
+    if os.path.exists(path):
+        os.unlink(path)
+    echo = socketserver.ThreadingUnixStreamServer(path, Echo)
+    as_the_unit_makes_it(path)
     threading.Thread(target=echo.serve_forever, daemon=True).start()
     for name, start, stop in WEB_SERVERS:
         server = Server(name, start, stop)

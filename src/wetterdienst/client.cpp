@@ -97,4 +97,13 @@ Client ClientOf(const boost::asio::ip::address& peer) {
   return client;
 }
 
+Client UnixSocketPeer() {
+  // An IPv4 client's key begins with ten zero bytes, an IPv6 client's ends with eight: this one
+  // does neither.
+  Client client;
+  for (std::size_t i = 8; i < client.key.size(); ++i) client.key.at(i) = 0xff;
+  client.loopback = true;
+  return client;
+}
+
 }  // namespace gw::wetterdienst

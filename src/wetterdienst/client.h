@@ -65,4 +65,10 @@ ClientKey AddressKey(const boost::asio::ip::address& address);
 // The same address, an IPv4-mapped IPv6 one as the IPv4 address it stands for.
 boost::asio::ip::address Unmapped(const boost::asio::ip::address& address);
 
+// The peer on a unix socket (the backend socket beside a web server): only the machine's own
+// web server reaches it (the socket's group), which passes on the requests of this machine's
+// clients alone, as it did over loopback. So it is the machine itself, one client with a key
+// that no address gives.
+Client UnixSocketPeer();
+
 }  // namespace gw::wetterdienst

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "wetterdienst/error_text.h"
@@ -68,9 +69,13 @@ class ExclusiveAddressUse {
 struct HttpServer::Listener {
   explicit Listener(asio::io_context& io) : acceptor(io), retry(io) {}
   tcp::acceptor acceptor;
+#ifndef _WIN32
+  // In place of the TCP acceptor: a unix socket, the backend socket beside a web server.
+  std::optional<asio::local::stream_protocol::acceptor> local;
+#endif
   asio::steady_timer retry;
   bool paused = false;
-  std::optional<tcp::socket> held;  // accepted while every connection was busy answering
+  std::optional<Accepted> held;  // accepted while every connection was busy answering
 };
 
 HttpServer::HttpServer(asio::io_context& io, ServerSettings settings, WeatherService& service,
@@ -110,14 +115,29 @@ void HttpServer::Adopt(int fd) {
     throw boost::system::system_error(errno, boost::system::system_category(), "getsockname");
   }
   auto listener = std::make_unique<Listener>(io_);
-  listener->acceptor.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd);
+  if (address.ss_family == AF_UNIX) {
+    listener->local.emplace(io_);
+    listener->local->assign(asio::local::stream_protocol(), fd);
+  } else {
+    listener->acceptor.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd);
+  }
   listeners_.push_back(std::move(listener));
+}
+
+std::vector<std::string> HttpServer::UnixPaths() const {
+  std::vector<std::string> paths;
+  for (const auto& listener : listeners_) {
+    if (listener->local) paths.push_back(listener->local->local_endpoint().path());
+  }
+  return paths;
 }
 #endif
 
 std::vector<tcp::endpoint> HttpServer::Endpoints() const {
   std::vector<tcp::endpoint> endpoints;
-  for (const auto& listener : listeners_) endpoints.push_back(listener->acceptor.local_endpoint());
+  for (const auto& listener : listeners_) {
+    if (listener->acceptor.is_open()) endpoints.push_back(listener->acceptor.local_endpoint());
+  }
   return endpoints;
 }
 
@@ -130,6 +150,9 @@ void HttpServer::StopAccepting() {
   for (const auto& listener : listeners_) {
     error_code ignored;
     listener->acceptor.close(ignored);
+#ifndef _WIN32
+    if (listener->local) listener->local->close(ignored);
+#endif
     listener->retry.cancel();
     listener->held.reset();
   }
@@ -155,7 +178,8 @@ void HttpServer::Stop() {
 }
 
 void HttpServer::Accept(Listener& listener) {
-  listener.acceptor.async_accept([this, &listener](error_code ec, tcp::socket socket) {
+  // The same for either kind of socket.
+  auto accepted = [this, &listener](error_code ec, auto socket) {
     // A connection accepted just before the listening socket closed is still served.
     if (stopped_ || ec == asio::error::operation_aborted) return;
     if (ec) {
@@ -173,11 +197,18 @@ void HttpServer::Accept(Listener& listener) {
       return;
     }
     acceptFailing_ = false;
-    OnAccept(listener, std::move(socket));
-  });
+    OnAccept(listener, Accepted(std::move(socket)));
+  };
+#ifndef _WIN32
+  if (listener.local) {
+    listener.local->async_accept(std::move(accepted));
+    return;
+  }
+#endif
+  listener.acceptor.async_accept(std::move(accepted));
 }
 
-void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
+void HttpServer::OnAccept(Listener& listener, Accepted socket) {
   if (admission_.Full() && !fullReported_) {
     log_({Severity::kWarning, "Verbindungen",
           "alle " + std::to_string(settings_.maxConnections) +
@@ -198,7 +229,14 @@ void HttpServer::OnAccept(Listener& listener, tcp::socket socket) {
   }
 }
 
-void HttpServer::Admit(tcp::socket socket) {
+void HttpServer::Admit(Accepted accepted) {
+#ifndef _WIN32
+  if (auto* peer = std::get_if<asio::local::stream_protocol::socket>(&accepted)) {
+    Admit(std::move(*peer), UnixSocketPeer());
+    return;
+  }
+#endif
+  tcp::socket socket = std::move(std::get<tcp::socket>(accepted));
   error_code ec;
   const tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return;  // gone already
@@ -257,13 +295,13 @@ bool HttpServer::MakeRoom(const ClientKey& client) {
   return true;
 }
 
-void HttpServer::Admit(tcp::socket socket, const Client& client, std::string_view received) {
+void HttpServer::Admit(Session::Socket socket, const Client& client, std::string_view received) {
   error_code ignored;
   if (!MakeRoom(client.key)) {
     socket.close(ignored);
     return;
   }
-  socket.set_option(tcp::no_delay(true), ignored);
+  socket.set_option(tcp::no_delay(true), ignored);  // a unix socket has none: ignored
   socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
   auto session =
       std::make_shared<Session>(std::move(socket), static_cast<SessionHost&>(*this), client);
@@ -294,7 +332,7 @@ void HttpServer::ResumeAccepting() {
     if (!listener->paused) continue;
     if (listener->held) {
       if (!admission_.Room()) continue;
-      tcp::socket socket = std::move(*listener->held);
+      Accepted socket = std::move(*listener->held);
       listener->held.reset();
       Admit(std::move(socket));
     }

@@ -26,11 +26,16 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#ifndef _WIN32
+#include <boost/asio/local/stream_protocol.hpp>
+#endif
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "wetterdienst/admission.h"
@@ -59,10 +64,14 @@ class HttpServer : private SessionHost {
   // Opens a listening socket (port 0: one the system picks). Throws boost::system::system_error.
   void Listen(const boost::asio::ip::tcp::endpoint& endpoint);
 #ifndef _WIN32
-  // Takes over a listening TCP socket, such as one systemd passes on socket activation (POSIX
-  // only: on Windows nothing hands sockets over).
+  // Takes over a listening stream socket, such as one systemd passes on socket activation: TCP,
+  // or a unix socket for the local web server (POSIX only: on Windows nothing hands sockets
+  // over).
   void Adopt(int fd);
+  // The paths of the listening unix sockets.
+  [[nodiscard]] std::vector<std::string> UnixPaths() const;
 #endif
+  // The addresses of the listening TCP sockets.
   [[nodiscard]] std::vector<boost::asio::ip::tcp::endpoint> Endpoints() const;
 
   // Begins accepting on every listening socket.
@@ -84,16 +93,23 @@ class HttpServer : private SessionHost {
 
  private:
   struct Listener;
+  // An accepted connection: TCP, or (POSIX) the local web server's on a unix socket.
+#ifdef _WIN32
+  using Accepted = std::variant<boost::asio::ip::tcp::socket>;
+#else
+  using Accepted =
+      std::variant<boost::asio::ip::tcp::socket, boost::asio::local::stream_protocol::socket>;
+#endif
 
   void Accept(Listener& listener);
-  void OnAccept(Listener& listener, boost::asio::ip::tcp::socket socket);
-  // Takes an accepted connection, its client told by the peer's address.
-  void Admit(boost::asio::ip::tcp::socket socket);
+  void OnAccept(Listener& listener, Accepted socket);
+  // Takes an accepted connection, its client told by the peer's address (UnixSocketPeer on a
+  // unix socket).
+  void Admit(Accepted accepted);
   // Takes an accepted connection of `client` as the admission decides: opens its session,
   // first closing the one that makes room, or closes the new one. With no room at all (room
   // gone since the connection was accepted) the new one is closed too.
-  void Admit(boost::asio::ip::tcp::socket socket, const Client& client,
-             std::string_view received = {});
+  void Admit(Session::Socket socket, const Client& client, std::string_view received = {});
   // Whether a new connection of `client` may be taken, as the admission decides, after closing
   // the one that makes room; counted as refused when not.
   bool MakeRoom(const ClientKey& client);

@@ -112,6 +112,12 @@ int Serve(CommandLine line, ServiceControl* control) {
       }
       log(Severity::kInfo, text.str());
     }
+#ifndef _WIN32
+    for (const std::string& path : service.Server().UnixPaths()) {
+      log(Severity::kInfo,
+          "lauscht auf " + path + ", Open-Meteo unter " + line.settings.service.upstreamBase);
+    }
+#endif
     platform::NotifyReady();
     if (control != nullptr) control->Running();
     io.run();

@@ -23,7 +23,6 @@ namespace gw::wetterdienst {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
 
 namespace {
 
@@ -105,7 +104,7 @@ void AppendNumber(std::string& out, std::uint64_t number) {
 // the wait then running and sets itself to that one or ends the connection. Setting a timer
 // costs a system call whenever it becomes the earliest of all, which with few connections
 // would be twice per request.
-Session::Session(tcp::socket socket, SessionHost& host, Client client)
+Session::Session(Socket socket, SessionHost& host, Client client)
     : AdmissionSlot(client.key),
       socket_(std::move(socket)),
       timer_(socket_.get_executor()),
@@ -136,7 +135,7 @@ void Session::Start(std::string_view received) {
 
 void Session::Close() {
   beast::error_code ignored;
-  socket_.shutdown(tcp::socket::shutdown_both, ignored);
+  socket_.shutdown(Socket::shutdown_both, ignored);
   socket_.close(ignored);
   timer_.cancel();
 }
@@ -196,7 +195,7 @@ void Session::Read() {
 }
 
 void Session::AwaitRequestBytes() {
-  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+  socket_.async_wait(Socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
     if (ec || !self->socket_.is_open()) {
       self->OnRead(ec, 0);
       return;
@@ -405,7 +404,7 @@ void Session::Written() {
 
 void Session::Linger() {
   beast::error_code ignored;
-  socket_.shutdown(tcp::socket::shutdown_send, ignored);
+  socket_.shutdown(Socket::shutdown_send, ignored);
   Expect(Phase::kLingering, kLingerTime);
   buffer_.clear();
   host_.BeginWaiting(*this);  // the answer is out: nothing is lost by closing at once

@@ -24,7 +24,7 @@
 // Runs on the thread of its socket's io_context; the host outlives every session.
 #pragma once
 
-#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/generic/stream_protocol.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -72,7 +72,10 @@ class SessionHost {
 // last has finished. Its AdmissionSlot is its place in the host's admission.
 class Session final : public std::enable_shared_from_this<Session>, public AdmissionSlot {
  public:
-  Session(boost::asio::ip::tcp::socket socket, SessionHost& host, Client client);
+  // A stream socket of any family: a TCP connection, or the local web server's on a unix socket.
+  using Socket = boost::asio::generic::stream_protocol::socket;
+
+  Session(Socket socket, SessionHost& host, Client client);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -115,7 +118,7 @@ class Session final : public std::enable_shared_from_this<Session>, public Admis
   void SetTimer(Clock::time_point at);
   void OnTimer();
 
-  boost::asio::ip::tcp::socket socket_;
+  Socket socket_;
   boost::asio::steady_timer timer_;
   SessionHost& host_;
   Client client_;

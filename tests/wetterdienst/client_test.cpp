@@ -73,5 +73,19 @@ TEST(Client, IsLoopbackOnlyForTheMachineItself) {
   }
 }
 
+// The web server on the unix socket is the machine itself, and no client of an address shares
+// its allowance, the extremes of either family included.
+TEST(Client, OnTheUnixSocketIsTheMachineAsAClientOfItsOwn) {
+  const Client peer = UnixSocketPeer();
+  EXPECT_TRUE(peer.loopback);
+  EXPECT_FALSE(peer.balancer);
+  for (const char* address :
+       {"0.0.0.0", "127.0.0.1", "255.255.255.255", "::", "::1", "::ffff:255.255.255.255",
+        "0:0:0:0:ffff:ffff:ffff:ffff", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"}) {
+    SCOPED_TRACE(address);
+    EXPECT_NE(Of(address).key, peer.key);
+  }
+}
+
 }  // namespace
 }  // namespace gw::wetterdienst

@@ -215,7 +215,7 @@ def expect_backend(machine):
 
 
 def expect_note(output, machine, *words):
-    for phrase in ("leaves port 80", "weather button", "port 8480",
+    for phrase in ("leaves port 80", "weather button", "/run/gradwandler-wetterdienst/http.sock",
                    'include snippets/gradwandler-wetterdienst.conf;',
                    "a2enmod proxy_http && a2enconf gradwandler-wetterdienst") + words:
         check(phrase in output, f"the note lacks {phrase!r}", machine)
@@ -392,6 +392,39 @@ def upgrades_from_the_sockets_target_link(new):
             check(not machine.link(BACKEND_LINK), "the backend socket got enabled", machine)
 
 
+def upgrades_move_the_backend_to_its_unix_socket(new):
+    # Earlier builds had the backend socket on 127.0.0.1:8480, under the same name: its link and
+    # state carry over, and a running socket listens where its unit says only once restarted.
+    # The running web servers are reloaded, to read their snippets as dpkg has replaced them.
+    def invoked(machine, action):
+        return [u for c in machine.calls() if c[:2] == ["deb-systemd-invoke", action]
+                for u in c[2:]]
+
+    # (web server units running at the upgrade, on systemd, reloaded units expected)
+    cases = [(["nginx.service"], True, ["nginx.service"]),
+             (["apache2.service", "nginx.service"], True, ["apache2.service", "nginx.service"]),
+             (["lighttpd.service"], True, []), ([], True, []), (["nginx.service"], False, [])]
+    for running, systemd, reloaded in cases:
+        machine = new()
+        machine.set_packages([package("nginx", "httpd"), package("apache2", "httpd")])
+        machine.run("postinst", "configure", systemd=systemd)
+        check(invoked(machine, "restart") == [] and invoked(machine, "reload") == [],
+              "a first installation restarted or reloaded units", machine)
+        machine.set_running(BACKEND, *running)
+        machine.run("postinst", "configure", "0.1.0", systemd=systemd)
+        expect_backend(machine)
+        check(invoked(machine, "restart") == ([BACKEND] if systemd else []),
+              f"with {running} the backend socket was not restarted alone", machine)
+        check(sorted(invoked(machine, "reload")) == reloaded,
+              f"with {running} running, not {reloaded} reloaded", machine)
+    # Without the backend enabled, the upgrade leaves it alone.
+    machine = new()
+    machine.run("postinst", "configure")
+    machine.run("postinst", "configure", "0.1.0")
+    check(BACKEND not in invoked(machine, "restart") + started(machine),
+          "the upgrade started a disabled backend socket", machine)
+
+
 def web_server_installed_later(new):
     triggers = read_triggers(new)
     for name, provides, unit, executable in WEB_SERVERS:
@@ -412,8 +445,8 @@ def web_server_installed_later(new):
 
 
 def web_server_installed_after_moving_back(new):
-    # The service was left on port 8480 beside nginx, the administrator moved it back to port
-    # 80; then Apache comes.
+    # The service was left on its backend socket beside nginx, the administrator moved it back
+    # to port 80; then Apache comes.
     nginx, apache = WEB_SERVERS[0], WEB_SERVERS[1]
     machine = new()
     machine.set_packages([package(nginx[0], nginx[1])])
@@ -500,7 +533,8 @@ def read_triggers(new):
 CASES = [fresh_install_without_web_server, fresh_install_beside_web_server_packages,
          fresh_install_while_port_80_is_taken, fresh_install_without_systemd,
          socket_that_cannot_listen, upgrades_keep_the_administrators_choice,
-         upgrades_from_the_sockets_target_link, web_server_installed_later,
+         upgrades_from_the_sockets_target_link, upgrades_move_the_backend_to_its_unix_socket,
+         web_server_installed_later,
          web_server_installed_after_moving_back, trigger_that_changes_nothing, trigger_without_systemd, remove_and_purge]
 
 

@@ -3,7 +3,7 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""Usage: socket_unit_test.py SERVICE_EXECUTABLE SOCKET_UNIT
+"""Usage: socket_unit_test.py SERVICE_EXECUTABLE SOCKET_UNIT BACKEND_SOCKET_UNIT
 
 In a network namespace of its own, whose loopback device also carries the addresses 192.0.2.1
 and 2001:db8::1 (standing in for the machine's network addresses), starts the service on port
@@ -13,13 +13,18 @@ and checks:
   - with the network opt-in of docs/wetterdienst.md (ListenStream=80), a client from a network
     address gets its weather query answered, but 404 for /healthz and /metrics, which loopback
     clients still get; with --metrics-from-anywhere, the network client gets them too; a name
-    it was not told to serve is refused (DNS rebinding).
+    it was not told to serve is refused (DNS rebinding);
+  - on the backend socket's unix socket (its ListenStream= path, moved into a folder of the
+    test's), the web server's connections are the machine's own: /healthz and /metrics
+    answered, the weather query too, and the screen of web pages and rebinding names still
+    applies; the service names the path it listens on.
 Each client connects from the address it asks, as a host on that network would. Exits 0, 1 (a
 check failed) or 77 (skipped: no systemd-socket-activate, or the kernel refuses the namespace).
 """
 
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
@@ -57,6 +62,33 @@ def status(address, path):
                              source=address, address=address)
 
 
+# On the backend socket: (the request's header fields after the request line, status expected).
+UNIX_ROUND = [("Host: localhost", 200, "/healthz"), ("Host: localhost", 200, "/metrics"),
+              ("Host: localhost", 502, WEATHER), ("Host: rebound.example", 421, WEATHER),
+              ("Host: localhost\r\nOrigin: http://rebound.example", 403, WEATHER)]
+
+
+def unix_status(path, target, fields):
+    """The status of GET target on the unix socket at path; "refused", or what went wrong."""
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+            connection.settimeout(10)
+            connection.connect(path)
+            connection.sendall(f"GET {target} HTTP/1.1\r\n{fields}\r\n"
+                               "Connection: close\r\n\r\n".encode())
+            data = b""
+            while b"\r\n" not in data:
+                piece = connection.recv(4096)
+                if not piece:
+                    return "closed without an answer"
+                data += piece
+            return int(data.split(b" ", 2)[1])
+    except (ConnectionRefusedError, FileNotFoundError):
+        return "refused"
+    except OSError as error:
+        return str(error)
+
+
 class Activated:
     """The service behind sockets that systemd-socket-activate binds, as systemd would from the
     unit's ListenStream= lines; its output and the activator's in one log."""
@@ -91,16 +123,43 @@ class Activated:
             self.process.wait()
 
 
-def main():
-    executable, unit = blackbox.arguments(__doc__, 2)
-    activator = blackbox.program("systemd-socket-activate")
-    if activator is None:
-        blackbox.skip(NAME, "systemd-socket-activate is missing")
+def listen_streams(unit):
     with open(unit, encoding="utf-8") as f:
         streams = re.findall(r"^ListenStream=(.+)$", f.read(), re.M)
     if not streams:
         print(f"{NAME}: no ListenStream= in {unit}", file=sys.stderr)
         sys.exit(1)
+    return streams
+
+
+def backend_round(checks, activator, executable, streams, work):
+    """The service on the backend unit's unix socket, moved into `work`."""
+    if len(streams) != 1 or not streams[0].startswith("/"):
+        checks.check("the backend socket listens on one unix socket", False, streams)
+        return
+    path = os.path.join(work, os.path.basename(streams[0]))
+    service = Activated(activator, executable, [path], [], os.path.join(work, "log"))
+    failed = checks.failed
+    try:
+        for fields, expected, target in UNIX_ROUND:
+            got = unix_status(path, target, fields)
+            checks.check(f"unix socket {streams[0]}: {fields!r} {target.split('?')[0]} gives "
+                         f"{expected}", got == expected, got)
+    finally:
+        service.stop()
+    checks.check("the service names the unix socket it listens on",
+                 f"lauscht auf {path}," in service.text(), "")
+    if checks.failed > failed:
+        print("--- service log:\n" + service.text())
+
+
+def main():
+    executable, unit, backend = blackbox.arguments(__doc__, 3)
+    activator = blackbox.program("systemd-socket-activate")
+    if activator is None:
+        blackbox.skip(NAME, "systemd-socket-activate is missing")
+    streams = listen_streams(unit)
+    backend_streams = listen_streams(backend)
     blackbox.enter_namespace(NAME)
     for command in (["ip", "addr", "add", "192.0.2.1/32", "dev", "lo"],
                     ["ip", "-6", "addr", "add", "2001:db8::1/128", "dev", "lo", "nodad"]):
@@ -122,6 +181,7 @@ def main():
                 service.stop()
             if checks.failed > failed:
                 print("--- service log:\n" + service.text())
+        backend_round(checks, activator, executable, backend_streams, work)
     checks.done()
 
 
