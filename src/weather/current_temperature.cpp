@@ -5,6 +5,7 @@
 #include "weather/current_temperature.h"
 
 #include "weather/http_get.h"
+#include "weather/listener_check.h"
 #include "weather/reply_text.h"
 #include "weather/request_url.h"
 #include "weather/value_conversion.h"
@@ -25,7 +26,8 @@ std::optional<std::string> CurrentTemperatureText(std::string_view latitude,
                                    .host = options.host,
                                    .connectTimeout = options.connectTimeout,
                                    .totalTimeout = options.totalTimeout,
-                                   .maxBodyBytes = options.maxBodyBytes});
+                                   .maxBodyBytes = options.maxBodyBytes,
+                                   .peerCheck = ServicePeerCheck(options.host)});
   if (reply.status != 200) return std::nullopt;
   const std::string text = ReplyText(reply.body);
   const double value = TextToDouble(QuotedValueAfter(text, kTemperatureKey));

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ struct HttpGetRequest {
   std::chrono::milliseconds connectTimeout;
   std::chrono::milliseconds totalTimeout;  // from start to the last byte of the body
   std::size_t maxBodyBytes;                // a longer body fails the request
+  // Asked once the connection stands, before the request goes out, with the peer's numeric
+  // address and port; false ends the request unsent, as a failed connection. Empty: no check.
+  std::function<bool(std::string_view address, long port)> peerCheck = {};
 };
 
 struct HttpReply {
