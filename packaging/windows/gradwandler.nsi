@@ -6,9 +6,8 @@
 # registered and started (automatic start, LocalService with one privilege and a restricted
 # service SID, loopback port 80 only, restarted after a failure with a back-off), its event
 # source, a Start-menu shortcut, and an entry under installed apps whose uninstaller takes all of
-# it away again. Run again, it upgrades: the files
-# are replaced, the service keeps what an administrator made of it. /S installs or uninstalls
-# silently.
+# it away again. Run again, it upgrades: the files are replaced, the service keeps what an
+# administrator made of it. /S installs or uninstalls silently.
 #
 # It runs as administrator, so it starts every system tool by its full path: CreateProcess looks
 # for a bare "sc.exe" in the current folder before System32, and a setup opened by a double click
@@ -47,9 +46,9 @@
 # The same as the service control manager keeps it in the service's key (SERVICE_FAILURE_ACTIONS
 # with its pointers as placeholders): reset period, reboot message, command, 4 actions, then
 # each action's type (1 restart, 0 none) and delay in ms.
-# "SeChangeNotifyPrivilege" as a REG_MULTI_SZ (UTF-16, two closing zeros), for RestrictServiceToken.
-!define SERVICE_PRIVILEGES_VALUE 53,00,65,00,43,00,68,00,61,00,6e,00,67,00,65,00,4e,00,6f,00,74,00,69,00,66,00,79,00,50,00,72,00,69,00,76,00,69,00,6c,00,65,00,67,00,65,00,00,00,00,00
 !define FAILURE_ACTIONS_VALUE 805101000000000000000000040000001400000001000000881300000100000060ea000001000000c02709000000000000000000
+# "SeChangeNotifyPrivilege" as a REG_MULTI_SZ, UTF-16 with two closing zeros (RestrictServiceToken).
+!define SERVICE_PRIVILEGES_VALUE 53,00,65,00,43,00,68,00,61,00,6e,00,67,00,65,00,4e,00,6f,00,74,00,69,00,66,00,79,00,50,00,72,00,69,00,76,00,69,00,6c,00,65,00,67,00,65,00,00,00,00,00
 
 Unicode true
 # A 64-bit installer: its programs are 64-bit, and Wine's 64-bit prefix runs only this stub.

@@ -146,9 +146,11 @@ InstalledService QueryInstalledService(const wchar_t* name) {
 
   SERVICE_STATUS_PROCESS status{};
   DWORD needed = 0;
+  // Its process, while it has one: the socket is the process's from the moment it listens,
+  // which may come a moment before the service reports itself running.
   if (QueryServiceStatusEx(handle.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
                            sizeof status, &needed) == 0 ||
-      status.dwCurrentState != SERVICE_RUNNING) {
+      status.dwCurrentState == SERVICE_STOPPED || status.dwProcessId == 0) {
     return service;
   }
   QueryServiceConfigW(handle.get(), nullptr, 0, &needed);
