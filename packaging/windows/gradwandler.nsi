@@ -3,11 +3,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The Windows installer: Gradwandler and its weather service under Program Files, the service
-# registered and started (automatic start, LocalService, loopback port 80 only, restarted after
-# a failure with a back-off), its event source, a Start-menu shortcut, and an entry under
-# installed apps whose uninstaller takes all of it away again. Run again, it upgrades: the files
-# are replaced, the service keeps what an administrator made of it. /S installs or uninstalls
-# silently.
+# registered and started (automatic start, LocalService with one privilege and a restricted
+# service SID, loopback port 80 only, restarted after a failure with a back-off), its event
+# source, a Start-menu shortcut, and an entry under installed apps whose uninstaller takes all of
+# it away again. Run again, it upgrades: the files are replaced, the service keeps what an
+# administrator made of it. /S installs or uninstalls silently.
 #
 # /SITESERVICE=URL (for a silent installation by software distribution): on the desktops of a
 # site with its own weather service, that service's base URL, which the weather service asks
@@ -54,6 +54,8 @@
 # with its pointers as placeholders): reset period, reboot message, command, 4 actions, then
 # each action's type (1 restart, 0 none) and delay in ms.
 !define FAILURE_ACTIONS_VALUE 805101000000000000000000040000001400000001000000881300000100000060ea000001000000c02709000000000000000000
+# "SeChangeNotifyPrivilege" as a REG_MULTI_SZ, UTF-16 with two closing zeros (RestrictServiceToken).
+!define SERVICE_PRIVILEGES_VALUE 53,00,65,00,43,00,68,00,61,00,6e,00,67,00,65,00,4e,00,6f,00,74,00,69,00,66,00,79,00,50,00,72,00,69,00,76,00,69,00,6c,00,65,00,67,00,65,00,00,00,00,00
 
 Unicode true
 # A 64-bit installer: its programs are 64-bit, and Wine's 64-bit prefix runs only this stub.
@@ -85,8 +87,9 @@ ${UnStrStr}
 !define MUI_ICON "${SOURCE}\assets\gradwandler.ico"
 !define MUI_UNICON "${SOURCE}\assets\gradwandler.ico"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\gradwandler.exe"
+!define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Gradwandler starten"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgramAsTheUser
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${SOURCE}\LICENSES\GPL-3.0-or-later.txt"
@@ -143,7 +146,8 @@ FunctionEnd
 
 # An upgrade keeps the service's command line, only pointing it at this installation's
 # executable where it names another one (an earlier installation elsewhere, whose folder may be
-# anybody's): the arguments after the program stay as an administrator left them.
+# anybody's), or names it without quotes: the arguments after the program stay as an
+# administrator left them.
 Function PointServiceHere
   Push $0
   Push $1
@@ -151,35 +155,70 @@ Function PointServiceHere
   Push $3
   Push $4
   Push $5
+  Push $6
   ClearErrors
   ReadRegStr $0 HKLM "${SERVICE_KEY}" "ImagePath"
   ${IfNot} ${Errors}
-    # The program: in quotes, or up to the first space.
     StrCpy $1 $0 1
     ${If} $1 == '"'
-      StrCpy $3 '"'
-      StrCpy $2 1
+      # In quotes: the program up to the closing quote, the arguments after it.
+      StrCpy $6 1
+      StrCpy $4 1
+      ${Do}
+        StrCpy $1 $0 1 $4
+        ${If} $1 == '"'
+        ${OrIf} $1 == ""
+          ${Break}
+        ${EndIf}
+        IntOp $4 $4 + 1
+      ${Loop}
+      IntOp $5 $4 - 1
+      StrCpy $1 $0 $5 1  # the program
+      IntOp $4 $4 + 1
     ${Else}
-      StrCpy $3 " "
-      StrCpy $2 0
-    ${EndIf}
-    StrCpy $4 $2
-    ${Do}
-      StrCpy $1 $0 1 $4
-      ${If} $1 == $3
-      ${OrIf} $1 == ""
-        ${Break}
+      # Without quotes, read as Windows reads it, a path with spaces included: the program ends
+      # at the first ".exe" that a space or the end follows ("C:\Program Files\...\x.exe --port
+      # 80"), failing that at the first space.
+      StrCpy $6 0
+      StrCpy $5 ""
+      StrCpy $4 0
+      ${Do}
+        StrCpy $1 $0 4 $4
+        ${If} $1 == ""
+          ${Break}
+        ${EndIf}
+        ${If} $1 == ".exe"  # without case, as StrCmp compares
+          IntOp $2 $4 + 4
+          StrCpy $1 $0 1 $2
+          ${If} $1 == " "
+          ${OrIf} $1 == ""
+            StrCpy $5 $2
+            ${Break}
+          ${EndIf}
+        ${EndIf}
+        IntOp $4 $4 + 1
+      ${Loop}
+      ${If} $5 == ""
+        StrCpy $4 0
+        ${Do}
+          StrCpy $1 $0 1 $4
+          ${If} $1 == " "
+          ${OrIf} $1 == ""
+            ${Break}
+          ${EndIf}
+          IntOp $4 $4 + 1
+        ${Loop}
+        StrCpy $5 $4
       ${EndIf}
-      IntOp $4 $4 + 1
-    ${Loop}
-    IntOp $5 $4 - $2
-    StrCpy $1 $0 $5 $2  # the program
-    ${If} $3 == '"'
-      IntOp $4 $4 + 1
+      StrCpy $1 $0 $5  # the program
+      StrCpy $4 $5
     ${EndIf}
     StrCpy $5 $0 "" $4  # the arguments, with the space before them
     ExpandEnvStrings $1 $1
+    # An unquoted path with spaces also lets Windows try "C:\Program.exe" first: written anew in
+    # quotes even where it names this installation's executable.
     ${If} $1 != "$INSTDIR\gradwandler-wetterdienst.exe"
+    ${OrIf} $6 == 0
       StrCpy $5 '"$INSTDIR\gradwandler-wetterdienst.exe"$5'
       DetailPrint "Der Dienst ${SERVICE} startet nun $INSTDIR\gradwandler-wetterdienst.exe (statt $1)."
       # sc config would need the arguments' quotes escaped; the manager's own call takes them as
@@ -195,6 +234,7 @@ Function PointServiceHere
       ${EndIf}
     ${EndIf}
   ${EndIf}
+  Pop $6
   Pop $5
   Pop $4
   Pop $3
@@ -260,6 +300,41 @@ Function ReadSiteServiceOption
   Pop $0
 FunctionEnd
 
+# The service's token holds only the privilege it needs, SeChangeNotifyPrivilege (passing
+# through folders it may not list, which every token has), instead of all of LocalService's,
+# SeImpersonatePrivilege among them; and it carries a restricted service SID, which makes it
+# write-restricted: it may write only where its own SID or everyone may. It writes nothing: it
+# reads its executable's folder and its service key, listens on loopback (no privilege on
+# Windows), reaches Open-Meteo and hands its events to the event log service. Set anew at every
+# installation, as the recovery options are.
+Function RestrictServiceToken
+  Push $0
+  nsExec::ExecToLog '${SC} privs ${SERVICE} SeChangeNotifyPrivilege'
+  Pop $0
+  ${If} $0 != 0
+    # A service manager without them (Wine's sc knows neither privs nor sidtype, and Wine's
+    # manager keeps neither): the values go into the service's key as the manager writes them,
+    # RequiredPrivileges a REG_MULTI_SZ, ServiceSidType 3 for SERVICE_SID_TYPE_RESTRICTED.
+    WriteRegMultiStr /REGEDIT5 HKLM "${SERVICE_KEY}" "RequiredPrivileges" ${SERVICE_PRIVILEGES_VALUE}
+  ${EndIf}
+  nsExec::ExecToLog '${SC} sidtype ${SERVICE} restricted'
+  Pop $0
+  ${If} $0 != 0
+    WriteRegDWORD HKLM "${SERVICE_KEY}" "ServiceSidType" 3
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+# The finish page's "Gradwandler starten": the installer runs as administrator, and a program it
+# started itself would run with that token, elevated, a user's settings and files then an
+# administrator's. explorer.exe, given a program, hands it to the shell that is already running
+# and returns; the shell starts it as the user who is logged on, without elevation (an
+# administrator who entered other credentials for the setup gets the program as the logged-on
+# user, whose desktop it is). The same start as a double click on the shortcut.
+Function StartProgramAsTheUser
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\gradwandler.exe"'
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext all
   SetRegView 64
@@ -316,6 +391,7 @@ Section "Gradwandler" SecMain
   ${Else}
     Call PointServiceHere
   ${EndIf}
+  Call RestrictServiceToken
   nsExec::ExecToLog '${SC} description ${SERVICE} "Beantwortet die Wetterabfrage von Gradwandler mit der aktuellen Lufttemperatur von Open-Meteo (nur auf diesem Rechner, Port 80)."'
   Pop $0
   nsExec::ExecToLog '${SC} failure ${SERVICE} reset= ${FAILURE_RESET} actions= ${FAILURE_ACTIONS}'

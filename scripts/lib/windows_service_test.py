@@ -22,8 +22,11 @@ own), with Wine on its X screen. Checks, one line each:
   - a port another program holds, an address the machine does not have, or a refused flag
     gives one error event, with the system's German text and its umlauts intact, and the service
     ends with its status;
-  - an upgrade keeps the administrator's start type and command line and starts the service
-    again only where it ran;
+  - the service's required privileges (SeChangeNotifyPrivilege alone) and its restricted
+    service SID, as the installer wrote them into the service's key;
+  - an upgrade keeps the administrator's start type and arguments, puts this installation's
+    program in quotes in front of them (quoted or not, a path with spaces or not, before) and
+    starts the service again only where it ran;
   - /SITESERVICE=URL puts the site's service under HKLM, the service started then asks that
     site (a stand-in on loopback) with the program's query and answers its value, an upgrade
     without the option keeps the value, and /SITESERVICE= alone clears it;
@@ -457,6 +460,16 @@ class Run:
                    "%s, start %s" % (self.wine.registry_value(SERVICE_KEY, "ObjectName"),
                                      self.wine.registry_value(SERVICE_KEY, "Start")),
                    r"NT AUTHORITY\LocalService, start 0x2")
+        # Wine's sc knows neither privs nor sidtype and its service manager keeps neither: the
+        # installer wrote them into the service's key, as the manager keeps them, which is
+        # where these checks read them. That Windows then starts the service with that token
+        # (one privilege, write-restricted) Wine cannot show: it runs every service as the
+        # same user, with one token.
+        self.check("the service's required privileges and service SID type",
+                   "%s, SID type %s" % (
+                       self.wine.registry_value(SERVICE_KEY, "RequiredPrivileges"),
+                       self.wine.registry_value(SERVICE_KEY, "ServiceSidType")),
+                   "SeChangeNotifyPrivilege, SID type 0x3")
         self.check("the service's failure actions", failure_actions(self.wine),
                    "reset after 86400 s: restart after 5000 ms, restart after 60000 ms, "
                    "restart after 600000 ms, then none")
@@ -550,36 +563,54 @@ class Run:
 
     def upgrades(self):
         """The setup run again over a service an administrator changed: its start type and its
-        arguments stay, its program becomes this installation's, and it runs afterwards only if
-        it ran before."""
+        arguments stay, its program becomes this installation's, in quotes, and it runs
+        afterwards only if it ran before."""
         elsewhere = r"C:\Gradwandler-0.0\gradwandler-wetterdienst.exe"
+        elsewhere_with_spaces = r"C:\Program Files (x86)\Gradwandler\gradwandler-wetterdienst.exe"
         arguments = ARGUMENTS + " --cache-time 300"
+        quoted = lambda program: '"%s" %s' % (program, arguments)
+        unquoted = lambda program: "%s %s" % (program, arguments)
         cases = [
-            # (what, start type, program, running before)
-            ("set to start on demand, stopped", "demand", SERVICE_EXE, False),
-            ("disabled", "disabled", SERVICE_EXE, False),
-            ("automatic start, stopped by hand", "auto", SERVICE_EXE, False),
-            ("automatic start, running", "auto", SERVICE_EXE, True),
-            ("its program in an earlier installation's folder", "demand", elsewhere, False),
+            # (what, start type, command line, running before)
+            ("set to start on demand, stopped", "demand", quoted(SERVICE_EXE), False),
+            ("disabled", "disabled", quoted(SERVICE_EXE), False),
+            ("automatic start, stopped by hand", "auto", quoted(SERVICE_EXE), False),
+            ("automatic start, running", "auto", quoted(SERVICE_EXE), True),
+            ("its program in an earlier installation's folder", "demand", quoted(elsewhere), False),
+            # Read up to the first space, "C:\Program" would have been taken for the program.
+            ("its program named without quotes, a path with spaces", "demand",
+             unquoted(SERVICE_EXE), False),
+            ("its program without quotes, in another folder with spaces", "demand",
+             unquoted(elsewhere_with_spaces), False),
+            ("its program without quotes, in another folder", "demand", unquoted(elsewhere),
+             False),
+            ("its program without quotes and no arguments", "demand", SERVICE_EXE, False),
         ]
-        for what, start, program, running in cases:
+        for what, start, command_line, running in cases:
             self.stop_service()
-            self.configure(start, '"%s" %s' % (program, arguments))
+            self.configure(start, command_line)
             if running:
                 self.wine.run("sc.exe", "start", SERVICE)
                 self.wine.wait_for_state("RUNNING", 60)
             self.install()
             if running:
                 self.wine.wait_for_state("RUNNING", 60)
+            kept = arguments if command_line != SERVICE_EXE else ""
             # The setup has ended: a service it was to leave stopped is stopped now.
             self.check("upgrade of a service %s: start type, command line, state" % what,
                        "start %s, %s, %s" % (self.wine.registry_value(SERVICE_KEY, "Start"),
                                              self.wine.registry_value(SERVICE_KEY, "ImagePath"),
                                              self.wine.state()),
-                       'start %#x, "%s" %s, %s' % (STARTS[start], SERVICE_EXE, arguments,
-                                                   "RUNNING" if running else "STOPPED"))
+                       'start %#x, %s, %s' % (STARTS[start],
+                                              ('"%s" %s' % (SERVICE_EXE, kept)).rstrip(),
+                                              "RUNNING" if running else "STOPPED"))
         self.check("planted system tools that the upgrades started", self.planted_tools_that_ran(),
                    "none")
+        self.check("after the upgrades: the required privileges and service SID type",
+                   "%s, SID type %s" % (
+                       self.wine.registry_value(SERVICE_KEY, "RequiredPrivileges"),
+                       self.wine.registry_value(SERVICE_KEY, "ServiceSidType")),
+                   "SeChangeNotifyPrivilege, SID type 0x3")
 
     def site_service(self):
         """/SITESERVICE=URL on a silent install, as software distribution gives it: the site's

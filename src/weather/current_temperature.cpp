@@ -5,6 +5,7 @@
 #include "weather/current_temperature.h"
 
 #include "weather/http_get.h"
+#include "weather/listener_check.h"
 #include "weather/reply_text.h"
 #include "weather/request_url.h"
 #include "weather/value_conversion.h"
@@ -26,7 +27,8 @@ std::optional<std::string> CurrentTemperatureText(std::string_view latitude,
                                    .connectTimeout = options.connectTimeout,
                                    .totalTimeout = options.totalTimeout,
                                    .maxBodyBytes = options.maxBodyBytes,
-                                   .builtInService = options.host == kWeatherHost});
+                                   .builtInService = options.host == kWeatherHost,
+                                   .peerCheck = ServicePeerCheck(options.host)});
   if (reply.status != 200) return std::nullopt;
   const std::string text = ReplyText(reply.body);
   const double value = TextToDouble(QuotedValueAfter(text, kTemperatureKey));

@@ -46,7 +46,9 @@ void Append(HeaderList& list, const char* line) {
 struct Transfer {
   std::size_t maxBodyBytes = 0;
   std::string body;
+  const HttpGetRequest* request = nullptr;
   bool connected = false;
+  bool peerRefused = false;      // the peer check said no: nothing was sent
   bool expectStatusLine = true;  // the next header line starts a reply
   bool interimReply = false;     // the reply being read is a 100, another one follows
   int finalStatus = -1;
@@ -61,9 +63,25 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
-int OnConnected(void* user, char* /*connPrimaryIp*/, char* /*connLocalIp*/, int /*connPrimaryPort*/,
+// libcurl calls it once the connection stands and before it sends the request. Its type is
+// libcurl's curl_prereq_callback, whose strings are not const.
+// NOLINTNEXTLINE(readability-non-const-parameter)
+int OnConnected(void* user, char* connPrimaryIp, char* /*connLocalIp*/, int connPrimaryPort,
                 int /*connLocalPort*/) noexcept {
-  static_cast<Transfer*>(user)->connected = true;
+  auto& transfer = *static_cast<Transfer*>(user);
+  transfer.connected = true;
+  if (const auto& check = transfer.request->peerCheck) {
+    bool trusted = false;
+    try {
+      trusted = check(connPrimaryIp != nullptr ? connPrimaryIp : "", connPrimaryPort);
+    } catch (...) {
+      trusted = false;  // a check that cannot answer is a no
+    }
+    if (!trusted) {
+      transfer.peerRefused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+  }
   return CURL_PREREQFUNC_OK;
 }
 
@@ -177,6 +195,12 @@ std::string FailureText(CURL* handle, CURLcode code, const Transfer& transfer,
   // The status line as received: its bytes are the Windows-1252 characters they stand for.
   if (transfer.refusedStatusLine) return Windows1252ToUtf8(*transfer.refusedStatusLine);
   const std::string host(request.host);
+  // To the user a listener the program does not trust is no connection at all.
+  // Another program holds the service's port: for the user, the service is not there.
+  if (transfer.peerRefused) {
+    if (request.builtInService) return ServiceMissingText(host);
+    return "Keine Verbindung zu " + host + ": Verbindungsaufbau fehlgeschlagen";
+  }
   if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     return "Die Antwort von " + host + " ist zu groß (mehr als " +
            std::to_string(request.maxBodyBytes) + " Bytes)";
@@ -276,6 +300,7 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   CURL* const h = handle.get();
 
   Transfer transfer;
+  transfer.request = &request;
   transfer.maxBodyBytes = request.maxBodyBytes;
 
   Set(curl.easy_setopt(h, CURLOPT_URL, url.c_str()));
@@ -309,7 +334,7 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   Set(curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
 
   const CURLcode result = curl.easy_perform(h);
-  if (result != CURLE_OK || transfer.refusedStatusLine) {
+  if (result != CURLE_OK || transfer.refusedStatusLine || transfer.peerRefused) {
     throw QueryError(FailureText(h, result, transfer, request));
   }
   // libcurl takes a connection closed inside the header for the header's end.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ struct HttpGetRequest {
   // The host is the program's own weather service on this machine: a connection refused there
   // means the service is not running, and the message says so and how to get it.
   bool builtInService = false;
+  // Asked once the connection stands, before the request goes out, with the peer's numeric
+  // address and port; false ends the request unsent, as a failed connection. Empty: no check.
+  std::function<bool(std::string_view address, long port)> peerCheck = {};
 };
 
 struct HttpReply {

@@ -57,6 +57,9 @@ class FakeHttpServer {
   // How many requests have arrived so far, whole headers read; safe while the server runs.
   [[nodiscard]] std::size_t RequestsReceived() const { return received_; }
 
+  // Whether its lifetime is over: it accepts nothing more.
+  [[nodiscard]] bool Expired() const { return std::chrono::steady_clock::now() >= deadline_; }
+
  private:
   void Serve();
   [[nodiscard]] bool Stopping() const;

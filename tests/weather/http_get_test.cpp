@@ -10,6 +10,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fake_http_server.h"
@@ -283,6 +285,47 @@ INSTANTIATE_TEST_SUITE_P(
                     {.maxBodyBytes = kSmallCap},
                     "Die Antwort von {host} ist zu groß (mehr als 16 Bytes)"}),
     [](const auto& info) { return info.param.name; });
+
+// The peer check runs once the connection stands: it is told the peer's address and port, and a
+// no ends the request as a failed connection with not one byte sent to that peer.
+TEST(PeerCheckTest, ANoSendsNothingAndAYesGoesOn) {
+  for (const bool trusted : {false, true}) {
+    FakeHttpServer server({Reply::Whole("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")});
+    const std::string host = server.HostAndPort();
+    const std::string url = "http://" + host + std::string(kPath);
+    std::vector<std::string> asked;
+    const auto get = [&] {
+      return HttpGet({.url = url,
+                      .host = host,
+                      .connectTimeout = 2s,
+                      .totalTimeout = 4s,
+                      .maxBodyBytes = 1 << 20,
+                      .peerCheck = [&](std::string_view address, long port) {
+                        asked.push_back(std::string(address) + ":" + std::to_string(port));
+                        return trusted;
+                      }});
+    };
+    if (trusted) {
+      EXPECT_EQ(get().body, "ok");
+    } else {
+      try {
+        (void)get();
+        ADD_FAILURE() << "the request went through";
+      } catch (const QueryError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Keine Verbindung zu " + host + ": Verbindungsaufbau fehlgeschlagen");
+      }
+      // The server takes the closed connection from its queue (within its lifetime).
+      while (server.RequestsReceived() == 0 && !server.Expired()) {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{host});
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].empty(), !trusted) << requests[0];
+  }
+}
 
 TEST(BodyCapTest, ABodyOfExactlyTheCapIsRead) {
   FakeHttpServer server({Reply::Whole("HTTP/1.1 200 OK\r\n\r\n" + std::string(kSmallCap, 'x'))});
