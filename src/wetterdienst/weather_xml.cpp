@@ -54,8 +54,15 @@ std::string XmlEscaped(std::string_view text) {
 }
 
 std::string WeatherXml(PositionKey position, const Observation& observation) {
+  // Appended piece by piece: GCC 12 at -O3 (the Windows build) takes " " + std::string for an
+  // overlapping copy and warns (-Wrestrict) where there is none.
   const auto attribute = [](std::string_view name, std::string_view value) {
-    return " " + std::string(name) + "=\"" + XmlEscaped(value) + "\"";
+    std::string text(1, ' ');
+    text.append(name);
+    text.append("=\"");
+    text.append(XmlEscaped(value));
+    text.push_back('"');
+    return text;
   };
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<current>\n";
   xml += "  <position" + attribute("lat", FormatHundredths(position.latitudeHundredths)) +
