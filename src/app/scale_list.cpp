@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+#include "alt_keys.h"
 #include "key_events.h"
 
 namespace gw::app {
@@ -16,6 +17,7 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
   // combo box's own: Qt selects an entry whose text was typed exactly when the edit ends
   // (Enter, focus leaving), and that is no pick by the user.
   auto* edit = new QLineEdit(this);
+  KeepAltFromTyping(*edit);
   connect(edit, &QLineEdit::editingFinished, this, [this] { finishingEdit_ = true; });
   setLineEdit(edit);
   connect(edit, &QLineEdit::editingFinished, this, [this] { finishingEdit_ = false; });
@@ -49,6 +51,11 @@ void ScaleList::focusInEvent(QFocusEvent* event) {
 }
 
 void ScaleList::keyPressEvent(QKeyEvent* event) {
+  // The list hands keys on to its text by calling the text's handler itself, past any filter.
+  if (AltWouldType(*event)) {
+    event->ignore();
+    return;
+  }
   // Up and Down (and the page keys, which Qt treats alike) without Alt or Ctrl, which open the
   // list or complete the text.
   const bool plain = Unmodified(*event);

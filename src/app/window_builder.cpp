@@ -19,6 +19,7 @@
 #include "key_events.h"
 #include "model/scales.h"
 #include "model/spin_settings.h"
+#include "alt_keys.h"
 #include "paint_box.h"
 #include "qt_text.h"
 #include "scale_list.h"
@@ -135,6 +136,7 @@ class Builder {
         return controls_.checkBox;
       case ControlKind::Field: {
         auto* field = new QLineEdit(text, parent);
+        KeepAltFromTyping(*field);
         controls_.fields.at(ToIndex(*row.field)) = field;
         if (row.maxLength > 0) {
           field->setMaxLength(row.maxLength);

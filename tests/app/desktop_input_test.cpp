@@ -220,6 +220,22 @@ TEST_F(OnTheDesktop, TheSymbolFieldTakesTwoCharactersOfItsCodePage) {
       << Text(Field::CustomSymbol);
 }
 
+// Alt with a letter, on a real keyboard, types nothing into the field that has the focus:
+// Qt's line edits on X11 would take the letter, as Windows' edit controls do not.
+TEST_F(OnTheDesktop, AltWithALetterTypesNothing) {
+  ASSERT_TRUE(Xdotool(ClickOn(form::Control::CelsiusField)
+                      << QStringLiteral("key") << QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QApplication::focusWidget() == Control(form::Control::CelsiusField); }));
+  ASSERT_TRUE(Xdotool({QStringLiteral("key"), QStringLiteral("alt+e"), QStringLiteral("alt+k"),
+                       QStringLiteral("7")}));
+  // The "7" after them shows that the keys have been read.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Text(Field::Celsius) != "30"; }, 5000));
+  EXPECT_EQ(Text(Field::Celsius), "7");
+  EXPECT_EQ(Text(Field::Scale), "45");
+  EXPECT_EQ(Text(Field::Kelvin), "280");
+}
+
 // A click on a spin arrow moves the focus into its field first, as the up-down control does,
 // and selects the field's text once the button is up: the next Up key steps that field, and
 // typing replaces its value.

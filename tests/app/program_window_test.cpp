@@ -84,6 +84,38 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"kelvinHex", Field::Kelvin, "$1F", "-30", "-22", "$1F", -30, -22}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Alt with a printable key types nothing, in any field and in the list's text, as in Windows'
+// edit controls: Alt+E over a selected "30" must not make it "e" (0 °C). The same keys without
+// Alt still type.
+TEST_F(ProgramWindow, AltWithAPrintableKeyTypesNothing) {
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Key withAlt[] = {{Qt::Key_E, Qt::AltModifier},
+                         {Qt::Key_E, Qt::AltModifier | Qt::ShiftModifier},
+                         {Qt::Key_5, Qt::AltModifier},
+                         {Qt::Key_Minus, Qt::AltModifier}};
+  for (int f = 0; f < kFieldCount; ++f) {
+    QLineEdit* field = window_.FieldWidget(static_cast<Field>(f));
+    const QString before = field->text();
+    field->setFocus();
+    field->selectAll();
+    for (const Key& k : withAlt) QTest::keyClick(field, k.key, k.modifiers);
+    EXPECT_EQ(field->text(), before) << "field " << f;
+  }
+  QLineEdit* list = window_.ScaleList()->lineEdit();
+  list->selectAll();
+  for (const Key& k : withAlt) QTest::keyClick(list, k.key, k.modifiers);
+  EXPECT_EQ(window_.ListText(), "°Fahrenheit");
+  ExpectValueFields("30", "86", "303");
+
+  QLineEdit* celsius = window_.FieldWidget(Field::Celsius);
+  celsius->selectAll();
+  QTest::keyClick(celsius, Qt::Key_5);
+  ExpectValueFields("5", "41", "278");
+}
+
 TEST_F(ProgramWindow, KelvinSpinStepMovesTheOtherFields) {
   window_.UserSpinClick(Spin::Kelvin, StepDirection::Up);
   ExpectValueFields("31", "88", "304");
