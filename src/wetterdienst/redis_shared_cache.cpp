@@ -10,6 +10,8 @@
 #include <random>
 #include <utility>
 
+#include "wetterdienst/upstream_refusal.h"
+
 namespace gw::wetterdienst {
 namespace {
 
@@ -24,6 +26,9 @@ constexpr int kBeatsAlive = 3;
 // More instances than a site runs: a set that a stranger filled, which would shrink each
 // instance's share of the budget to nothing while Redis is away.
 constexpr long long kMostInstances = 100;
+// How far beyond its window's length an end of Open-Meteo's refusals may lie (the script's 5 s).
+constexpr milliseconds kRefusalSlack{5'000};
+static_assert(kRefusalSlack > kWindowMargin + kSharedClockSkew);
 
 // KEYS: value, stale copy, right. ARGV: token, the right's time in ms (0: no right, nothing is
 // shared but the budget), the budget's key prefix, then each limit's calls and period in ms.
@@ -31,12 +36,29 @@ constexpr long long kMostInstances = 100;
 // ms until every limit allows a call again}; a missing stale copy is "" with pttl -2. A counter
 // that no instance can have written (more calls than its limit, or no number) is {"forged",
 // stale, pttl}: a Redis fault, not a spent budget.
+// Before the budget, Open-Meteo's own refusals (CloseUpstream): for each window it counts (a
+// minute, an hour, a day, in ms) the wall clock's ms when it ends, under the budget's prefix as
+// "closed:PERIOD". While one is ahead, {"spent", stale, pttl, ms to its end, "refused"}; an end
+// further ahead than its window's length and 5 s (kWindowMargin and kSharedClockSkew, and a
+// second) is no instance's, and "forged".
 constexpr char kClaim[] = R"lua(
 local fresh = redis.call('GET', KEYS[1])
 if fresh then return {'fresh', fresh, redis.call('PTTL', KEYS[1])} end
 local stale = redis.call('GET', KEYS[2])
 local staleTtl = -2
 if stale then staleTtl = redis.call('PTTL', KEYS[2]) else stale = '' end
+local clock = redis.call('TIME')
+local at = tonumber(clock[1]) * 1000 + math.floor(tonumber(clock[2]) / 1000)
+local closed = 0
+for _, period in ipairs({60000, 3600000, 86400000}) do
+  local ends = redis.call('GET', ARGV[3] .. 'closed:' .. period)
+  if ends then
+    ends = tonumber(ends)
+    if not ends or ends - at > period + 5000 then return {'forged', stale, staleTtl} end
+    closed = math.max(closed, ends - at)
+  end
+end
+if closed > 0 then return {'spent', stale, staleTtl, closed, 'refused'} end
 if ARGV[2] ~= '0' and not redis.call('SET', KEYS[3], ARGV[1], 'NX', 'PX', ARGV[2]) then
   return {'busy', stale, staleTtl}
 end
@@ -69,6 +91,16 @@ constexpr char kPublish[] = R"lua(
 if ARGV[2] ~= '0' then redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) end
 if ARGV[3] ~= '0' then redis.call('SET', KEYS[2], ARGV[1], 'PX', ARGV[3]) end
 if redis.call('GET', KEYS[3]) == ARGV[4] then redis.call('DEL', KEYS[3]) end
+return 1
+)lua";
+
+// KEYS: a window's key of Open-Meteo's refusals. ARGV: its end in ms of the wall clock, how long
+// to keep it in ms. A later end known already stays; one that is no number is replaced.
+constexpr char kClose[] = R"lua(
+local known = tonumber(redis.call('GET', KEYS[1]) or '0')
+if not known or known < tonumber(ARGV[1]) then
+  redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2])
+end
 return 1
 )lua";
 
@@ -328,11 +360,16 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
     waiting->done(std::move(claim));
     return;
   }
-  // The wait is the rest of a limit's window: none longer, or it is no answer of the script's.
-  if (verdict == "spent" && parts.size() == 4 && IsNumber(parts[3]) && parts[3].integer >= 0 &&
-      parts[3].integer <= LongestPeriod().count()) {
+  // The wait is the rest of a limit's window, or of one of Open-Meteo's refusals (checked by the
+  // script against its window): none longer, or it is no answer of the script's.
+  const bool refused = parts.size() == 5 && IsText(parts[4]) && parts[4].text == "refused";
+  const milliseconds longest =
+      refused ? milliseconds(std::chrono::hours(24)) + kRefusalSlack : LongestPeriod();
+  if (verdict == "spent" && (parts.size() == 4 || refused) && IsNumber(parts[3]) &&
+      parts[3].integer >= 0 && parts[3].integer <= longest.count()) {
     claim.kind = Claim::Kind::kSpent;
     claim.retryAfter = milliseconds(std::max<long long>(1, parts[3].integer));
+    claim.refused = refused;
     waiting->done(std::move(claim));
     return;
   }
@@ -354,6 +391,19 @@ void RedisSharedCache::Release(PositionKey position, const std::string& token) {
   Script(kRelease, {Key('l', position)}, {token}, [this](const std::optional<RedisReply>& reply) {
     if (reply && !IsNumber(*reply)) Untrusted("Freigeben");
   });
+}
+
+void RedisSharedCache::CloseUpstream(std::chrono::seconds period,
+                                     std::chrono::system_clock::time_point end) {
+  const auto keep = std::chrono::ceil<milliseconds>(end - settings_.wallClock());
+  if (keep <= milliseconds::zero()) return;
+  Script(kClose,
+         {std::string(kPrefix) +
+          "b:closed:" + Millis(std::chrono::duration_cast<milliseconds>(period))},
+         {Millis(std::chrono::duration_cast<milliseconds>(end.time_since_epoch())), Millis(keep)},
+         [this](const std::optional<RedisReply>& reply) {
+           if (reply && !IsNumber(*reply)) Untrusted("Sperre");
+         });
 }
 
 void RedisSharedCache::Beat() {

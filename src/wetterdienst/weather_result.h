@@ -26,9 +26,10 @@ struct Fault {
     kBadGateway,   // the upstream failed, refused or sent nothing usable: 502
     kOverloaded,   // too many different positions are being fetched at once: 503
     kBudgetSpent,  // the calls Open-Meteo allows are spent for now: 503 until retryAfter
+    kPaused,       // Open-Meteo said it is overloaded: no call, 503 until retryAfter
   } kind;
   std::string detail;                       // for the service's log, not for clients
-  std::chrono::milliseconds retryAfter{0};  // kBudgetSpent
+  std::chrono::milliseconds retryAfter{0};  // kBudgetSpent, kPaused
 };
 
 using WeatherResult = std::variant<Observation, Fault>;

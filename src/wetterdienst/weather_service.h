@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 #include "wetterdienst/temperature_cache.h"
 #include "wetterdienst/upstream_budget.h"
 #include "wetterdienst/upstream_client.h"
+#include "wetterdienst/upstream_refusal.h"
 
 namespace gw::wetterdienst {
 
@@ -96,6 +98,12 @@ class WeatherService {
   // The upstream call itself, its budget taken.
   void Call(PositionKey position, std::function<void(WeatherResult)> done);
   [[nodiscard]] Fault Spent(std::chrono::milliseconds retryAfter);
+  // While Open-Meteo's refusals hold calls back (UpstreamGate), the answer instead of a call.
+  [[nodiscard]] std::optional<Fault> Gated();
+  // A lookup that found calls held back by Open-Meteo's 429, told by another instance.
+  [[nodiscard]] Fault RefusedElsewhere(std::chrono::milliseconds retryAfter);
+  // A reply other than 200: its reason read, counted, and what it means for later calls.
+  [[nodiscard]] Fault Refused(const UpstreamResponse& response);
   [[nodiscard]] std::string Redacted(std::string text) const;
   [[nodiscard]] Metrics::Gauges Gauges() const;
   [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response);
@@ -111,6 +119,7 @@ class WeatherService {
   std::function<UpstreamBudget::Clock::time_point()> wallClock_;
   SharedCache* shared_ = nullptr;
   UpstreamBudget budget_;
+  UpstreamGate gate_;
   Metrics metrics_;
   RateLimiter limiter_;
   TemperatureCache cache_;
@@ -120,7 +129,8 @@ class WeatherService {
   };
   std::unordered_map<PositionKey, Made, PositionKeyHash> made_;  // at most as many as cached
   bool overloadReported_ = false;                                // reported once until a fetch ends
-  bool spentReported_ = false;  // reported once until a call is allowed again
+  bool spentReported_ = false;    // reported once until a call is allowed again
+  bool refusedReported_ = false;  // another instance's 429, reported once until a call is made
 };
 
 }  // namespace gw::wetterdienst
