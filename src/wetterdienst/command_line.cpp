@@ -63,6 +63,7 @@ struct Flags {
   std::vector<std::string> upstreamLimits;
   std::vector<std::string> proxyFrom;
   std::string apiKeyFile;
+  std::int64_t upstreamConcurrency = 0;
 };
 
 // Bounds of the rate flags. Below the least rate a refused client would wait days for its
@@ -94,6 +95,10 @@ po::options_description Options(Flags& f) {
      "Basis-URL von Open-Meteo (auch ein eigener Server)")
     ("upstream-timeout", po::value(&f.upstreamTimeout)->default_value(seconds(s.upstream.timeout))->value_name("SEKUNDEN"),
      "Höchstdauer eines Abrufs bei Open-Meteo; danach 504")
+    ("upstream-concurrency", po::value(&f.upstreamConcurrency)->value_name("ANZAHL"),
+     "so viele Abrufe laufen zugleich je Upstream-Host; weitere warten der Reihe nach, jeder "
+     "höchstens --upstream-timeout lang (danach 504). Vorgabe: 1, so viele, wie Open-Meteo bei "
+     "freier Nutzung je Adresse zugleich ausführt; mit --api-key-file 2")
     ("upstream-max-bytes", po::value(&f.upstreamMaxBytes)->default_value(whole(s.upstream.maxBodyBytes))->value_name("BYTES"),
      "größte angenommene Antwort von Open-Meteo")
     ("cache-time", po::value(&f.cacheTime)->default_value(seconds(s.service.cache.lifetime))->value_name("SEKUNDEN"),
@@ -144,7 +149,8 @@ po::options_description Options(Flags& f) {
      "--shared-cache zählen alle Instanzen gemeinsam")
     ("api-key-file", po::value(&f.apiKeyFile)->value_name("DATEI"),
      "Datei mit dem API-Schlüssel von Open-Meteo für die kommerzielle Nutzung; die Abrufe gehen "
-     "dann an customer-api.open-meteo.com (sofern --upstream nichts anderes nennt)")
+     "dann an https://customer-api.open-meteo.com, und nur dieses --upstream ist erlaubt. Ohne "
+     "--upstream-limit gilt dann kein Budget")
     ("shared-cache", po::value(&f.sharedCache)->value_name("URL"),
      "Redis, den sich mehrere Instanzen hinter einem Load-Balancer teilen: redis://HOST[:PORT][/DB] "
      "oder unix:///PFAD; Cache, Abrufe und Budget gemeinsam. Ist Redis fort, arbeitet jede "
@@ -175,6 +181,26 @@ bool IsHostName(const std::string& host) {
   return !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
   });
+}
+
+// The API key goes only to Open-Meteo's commercial host, over https: over http anyone on the
+// way reads it, another server would be handed it, and the free host answers a key with a
+// redirection that the service does not follow.
+void RequireCommercialUpstream(const std::string& base) {
+  if (IsCommercialBase(base)) return;
+  const std::string fix = "; mit Schlüssel nur --upstream " + std::string(kOpenMeteoCustomerBase) +
+                          " (oder --upstream weglassen)";
+  Require(!base.starts_with("http://"),
+          "--api-key-file verlangt einen https-Upstream: über http ginge der API-Schlüssel im "
+          "Klartext hinaus (" +
+              base + ")" + fix);
+  Require(base != kOpenMeteoBase,
+          "--api-key-file gilt nicht für die freie Nutzung unter " + base +
+              ": Open-Meteo nimmt den Schlüssel nur unter seinem kommerziellen Host an" + fix);
+  Require(false,
+          "--api-key-file: der API-Schlüssel geht nur an Open-Meteos kommerziellen Host, "
+          "nicht an " +
+              base + fix);
 }
 
 // A count of at least `least` (and at most `most`), or the refusal naming the flag.
@@ -344,6 +370,16 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   line.upstreamGiven = !values["upstream"].defaulted();
   line.apiKeyFile = f.apiKeyFile;
   if (values.count("api-key-file") > 0) Require(!f.apiKeyFile.empty(), "--api-key-file ist leer");
+  const bool commercial = !f.apiKeyFile.empty();
+  if (commercial) {
+    if (line.upstreamGiven) RequireCommercialUpstream(s.service.upstreamBase);
+    // The free use's limits are not the key's: its plan's are counted by Open-Meteo.
+    if (f.upstreamLimits.empty()) s.service.upstreamLimits.clear();
+  }
+  s.upstream.perHost = values.count("upstream-concurrency") > 0
+                           ? Count(f.upstreamConcurrency, 1, "upstream-concurrency", 1024)
+                           : (commercial ? UpstreamClient::kCommercialConcurrency
+                                         : UpstreamClient::kFreeConcurrency);
   if (!f.sharedCache.empty()) {
 #ifndef GRADWANDLER_SHARED_CACHE
     Require(false, "--shared-cache gibt es in diesem Build nicht (nur unter Linux, mit hiredis)");

@@ -51,7 +51,8 @@ std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActi
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
 
 // Reads the API key and the shared cache's password into the settings (a commercial key sends
-// every call to Open-Meteo's customer host unless --upstream names another). Throws
+// every call to Open-Meteo's customer host, the only --upstream ParseCommandLine admits with a
+// key). Throws
 // std::invalid_argument with a German message for a file that cannot be read, is empty or holds
 // no key. `environment` looks a variable up (getenv; tests pass their own).
 void ReadSecrets(CommandLine& line,

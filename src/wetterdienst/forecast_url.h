@@ -26,6 +26,10 @@ std::string UpstreamBase(std::string_view url);
 // "&apikey=KEY" with a key for commercial use.
 std::string ForecastUrl(std::string_view base, PositionKey position, std::string_view apiKey = {});
 
+// Whether `base` (as UpstreamBase gives it) is Open-Meteo's commercial host over https, the one
+// place the API key may go: https://customer-api.open-meteo.com (port 443, no path, no user).
+bool IsCommercialBase(std::string_view base);
+
 // Whether a key is one to put into a URL as it is: letters, digits, "-", "_" and "." (as
 // Open-Meteo's keys are), at most 256 of them.
 bool IsApiKey(std::string_view key);
