@@ -16,7 +16,9 @@ any loopback address. In turn:
   - Redis stopped (slow) and then killed costs no answer, /healthz stays quick, and the
     instances share again once Redis is back, without a restart;
   - the upstream budget (--upstream-limit) holds across the instances: past it, 503 with
-    Retry-After.
+    Retry-After;
+  - Open-Meteo's three 429 kinds hold every instance back until their windows end
+    (cluster_upstream_answers).
 Waits for conditions (ports, haproxy's health state read from its stats socket, /metrics), never
 for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: redis-server or haproxy missing, or
 the kernel refuses the namespace).
@@ -35,6 +37,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
+import cluster_upstream_answers  # noqa: E402
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances
@@ -211,6 +214,7 @@ def main():
     haproxy = Haproxy(folder, free_port(), [s.port for s in instances])
     try:
         run(checks, upstream, redis, instances, haproxy)
+        cluster_upstream_answers.check(checks, executable, fake, redis.port, folder)
     finally:
         haproxy.stop()
         for service in instances:
