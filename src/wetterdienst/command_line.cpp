@@ -106,7 +106,8 @@ po::options_description Options(Flags& f) {
     ("cache-entries", po::value(&f.cacheEntries)->default_value(whole(s.service.cache.maxEntries))->value_name("ANZAHL"),
      "höchstens so viele Positionen im Cache")
     ("max-fetches", po::value(&f.maxFetches)->default_value(whole(s.service.cache.maxFetches))->value_name("ANZAHL"),
-     "höchstens so viele Abrufe bei Open-Meteo zugleich; darüber 503")
+     "höchstens so viele Positionen zugleich im Abruf bei Open-Meteo, laufend oder wartend "
+     "(siehe --upstream-concurrency); darüber 503")
     ("header-limit", po::value(&f.headerLimit)->default_value(whole(s.server.headerLimit))->value_name("BYTES"),
      "größter Anfragekopf in Bytes; darüber 431")
     ("max-connections", po::value(&f.maxConnections)->default_value(whole(s.server.maxConnections))->value_name("ANZAHL"),

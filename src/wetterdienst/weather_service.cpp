@@ -154,7 +154,7 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
     case Fault::Kind::kBudgetSpent:
     case Fault::Kind::kPaused: {
       // Whole seconds, rounded up: asked again at Retry-After, a call is allowed.
-      const Fault& fault = std::get<Fault>(result);
+      const auto& fault = std::get<Fault>(result);
       Answer answer = Refusal(503, fault.kind == Fault::Kind::kBudgetSpent
                                        ? "Open-Meteo-Kontingent aufgebraucht"
                                        : "Open-Meteo ist überlastet");
