@@ -120,7 +120,8 @@ std::string Metrics::PrometheusText(const Gauges& gauges) const {
            std::to_string(left));
   }
   Family(out, "wetterdienst_upstream_budget_spent_total", "counter",
-         "Lookups that found the upstream budget spent (answered stale, or 503).");
+         "Lookups that found the upstream budget spent, by --upstream-limit or by the upstream's "
+         "429 for a window (answered stale, or 503).");
   Sample(out, "wetterdienst_upstream_budget_spent_total", std::to_string(spent_));
   Family(out, "wetterdienst_upstream_refusals_total", "counter",
          "Upstream replies other than 200, by Open-Meteo's status and kind: 429 for the "

@@ -252,7 +252,7 @@ std::optional<Fault> WeatherService::Gated() {
 Fault WeatherService::RefusedElsewhere(std::chrono::milliseconds retryAfter) {
   if (!refusedReported_) {
     log_({Severity::kWarning, "Open-Meteo",
-          "Open-Meteo hat einer anderen Instanz mit 429 abgelehnt: keine Abrufe für " +
+          "Open-Meteo hat eine andere Instanz mit 429 abgewiesen: keine Abrufe für " +
               std::to_string((retryAfter.count() + 999) / 1000) +
               " s; Positionen mit altem Wert bekommen ihn, andere 503"});
     refusedReported_ = true;

@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the service answers, apart from the network: the routes (/data/2.5/weather, /healthz,
-// /metrics), the per-client rate, the cache and the reading of the upstream's replies. The HTTP
-// server hands it each request's method, target and client and writes back the Answer.
+// /metrics), the per-client rate, the cache and the reading of the upstream's replies and
+// refusals (upstream_refusal.h: what a 429 or a 503 holds back). The HTTP server hands it each
+// request's method, target and client and writes back the Answer.
 // /healthz and /metrics are for the machine's own monitoring: never rate-limited (a health
 // probe must not be told 429), and, unless allowed from anywhere, shown to loopback clients
 // only; others get the 404 of any unknown path. Not thread-safe: the server's one network
