@@ -383,8 +383,9 @@ int Main(int argc, char* argv[]) {
   }
 
   const FakeOpenMeteo upstream{std::chrono::milliseconds(delayMs)};
-  // The upstream budget lifted: Open-Meteo's, the default, would answer all but the first 600
-  // of the uncached run's requests with 503.
+  // The upstream budget and its calls at once lifted: Open-Meteo's, the defaults, would answer
+  // all but the first 600 of the uncached run's requests with 503, and run one call at a time;
+  // the fake runs any number, and the run measures the service.
   const std::vector<std::string> flags = {"--port",
                                           "0",
                                           "--upstream",
@@ -400,7 +401,9 @@ int Main(int argc, char* argv[]) {
                                           "--cache-entries",
                                           "100000",
                                           "--upstream-limit",
-                                          "1000000000/s"};
+                                          "1000000000/s",
+                                          "--upstream-concurrency",
+                                          "1024"};
   const auto duration =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 

@@ -67,6 +67,7 @@ struct Flags {
   std::vector<std::string> proxyFrom;
   std::string apiKeyFile;
   std::string siteService;
+  std::int64_t upstreamConcurrency = 0;
 };
 
 // Bounds of the rate flags. Below the least rate a refused client would wait days for its
@@ -98,6 +99,10 @@ po::options_description Options(Flags& f) {
      "Basis-URL von Open-Meteo (auch ein eigener Server)")
     ("upstream-timeout", po::value(&f.upstreamTimeout)->default_value(seconds(s.upstream.timeout))->value_name("SEKUNDEN"),
      "Höchstdauer eines Abrufs bei Open-Meteo; danach 504")
+    ("upstream-concurrency", po::value(&f.upstreamConcurrency)->value_name("ANZAHL"),
+     "so viele Abrufe laufen zugleich je Upstream-Host; weitere warten der Reihe nach, jeder "
+     "höchstens --upstream-timeout lang (danach 504). Vorgabe: 1, so viele, wie Open-Meteo bei "
+     "freier Nutzung je Adresse zugleich ausführt; mit --api-key-file 2")
     ("upstream-max-bytes", po::value(&f.upstreamMaxBytes)->default_value(whole(s.upstream.maxBodyBytes))->value_name("BYTES"),
      "größte angenommene Antwort von Open-Meteo")
     ("cache-time", po::value(&f.cacheTime)->default_value(seconds(s.service.cache.lifetime))->value_name("SEKUNDEN"),
@@ -105,7 +110,8 @@ po::options_description Options(Flags& f) {
     ("cache-entries", po::value(&f.cacheEntries)->default_value(whole(s.service.cache.maxEntries))->value_name("ANZAHL"),
      "höchstens so viele Positionen im Cache")
     ("max-fetches", po::value(&f.maxFetches)->default_value(whole(s.service.cache.maxFetches))->value_name("ANZAHL"),
-     "höchstens so viele Abrufe bei Open-Meteo zugleich; darüber 503")
+     "höchstens so viele Positionen zugleich im Abruf bei Open-Meteo, laufend oder wartend "
+     "(siehe --upstream-concurrency); darüber 503")
     ("header-limit", po::value(&f.headerLimit)->default_value(whole(s.server.headerLimit))->value_name("BYTES"),
      "größter Anfragekopf in Bytes; darüber 431")
     ("max-connections", po::value(&f.maxConnections)->default_value(whole(s.server.maxConnections))->value_name("ANZAHL"),
@@ -153,7 +159,8 @@ po::options_description Options(Flags& f) {
      "Instanzen gemeinsam, ebenso --rate und --burst")
     ("api-key-file", po::value(&f.apiKeyFile)->value_name("DATEI"),
      "Datei mit dem API-Schlüssel von Open-Meteo für die kommerzielle Nutzung; die Abrufe gehen "
-     "dann an customer-api.open-meteo.com (sofern --upstream nichts anderes nennt)")
+     "dann an https://customer-api.open-meteo.com, und nur dieses --upstream ist erlaubt. Ohne "
+     "--upstream-limit gilt dann kein Budget")
     ("shared-cache", po::value(&f.sharedCache)->value_name("URL"),
      "Redis, den sich mehrere Instanzen hinter einem Load-Balancer teilen: unix:///PFAD, "
      "rediss://[BENUTZER@]HOST[:PORT][/DB] (TLS) oder redis://…; Cache, Abrufe und Budget "
@@ -202,6 +209,7 @@ void UseSiteService(CommandLine& line, const std::string& url, const std::string
               "Standorts, ein Desktop hat seinen eigenen Cache");
   s.service.siteService = base;
   if (!line.upstreamLimitGiven) s.service.upstreamLimits.clear();
+  if (!line.upstreamConcurrencyGiven) s.upstream.perHost = UpstreamClient::kSiteConcurrency;
 }
 
 // A name as a Host field gives it, without a port: letters, digits, "-" and "." (an IPv4
@@ -215,6 +223,26 @@ bool IsHostName(const std::string& host) {
   return !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
   });
+}
+
+// The API key goes only to Open-Meteo's commercial host, over https: over http anyone on the
+// way reads it, another server would be handed it, and the free host answers a key with a
+// redirection that the service does not follow.
+void RequireCommercialUpstream(const std::string& base) {
+  if (IsCommercialBase(base)) return;
+  const std::string fix = "; mit Schlüssel nur --upstream " + std::string(kOpenMeteoCustomerBase) +
+                          " (oder --upstream weglassen)";
+  Require(!base.starts_with("http://"),
+          "--api-key-file verlangt einen https-Upstream: über http ginge der API-Schlüssel im "
+          "Klartext hinaus (" +
+              base + ")" + fix);
+  Require(base != kOpenMeteoBase,
+          "--api-key-file gilt nicht für die freie Nutzung unter " + base +
+              ": Open-Meteo nimmt den Schlüssel nur unter seinem kommerziellen Host an" + fix);
+  Require(false,
+          "--api-key-file: der API-Schlüssel geht nur an Open-Meteos kommerziellen Host, "
+          "nicht an " +
+              base + fix);
 }
 
 // A count of at least `least` (and at most `most`), or the refusal naming the flag.
@@ -387,6 +415,21 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
   line.upstreamGiven = !values["upstream"].defaulted();
   line.apiKeyFile = f.apiKeyFile;
   if (values.count("api-key-file") > 0) Require(!f.apiKeyFile.empty(), "--api-key-file ist leer");
+  const bool commercial = !f.apiKeyFile.empty();
+  if (commercial) {
+    if (line.upstreamGiven) RequireCommercialUpstream(s.service.upstreamBase);
+    // The free use's limits are not the key's: its plan's are counted by Open-Meteo.
+    if (f.upstreamLimits.empty()) s.service.upstreamLimits.clear();
+  }
+  line.upstreamConcurrencyGiven = values.count("upstream-concurrency") > 0;
+  if (line.upstreamConcurrencyGiven) {
+    s.upstream.perHost = Count(f.upstreamConcurrency, 1, "upstream-concurrency", 1024);
+  } else if (!s.service.siteService.empty()) {
+    s.upstream.perHost = UpstreamClient::kSiteConcurrency;
+  } else {
+    s.upstream.perHost =
+        commercial ? UpstreamClient::kCommercialConcurrency : UpstreamClient::kFreeConcurrency;
+  }
   if (!f.sharedCache.empty()) {
 #ifndef GRADWANDLER_SHARED_CACHE
     Require(false, "--shared-cache gibt es in diesem Build nicht (nur unter Linux, mit hiredis)");

@@ -35,6 +35,7 @@ struct CommandLine {
   bool sharedCacheUnauthenticated = false;
   bool upstreamGiven = false;       // --upstream, rather than its default
   bool upstreamLimitGiven = false;  // --upstream-limit, rather than the free tier's
+  bool upstreamConcurrencyGiven = false;  // --upstream-concurrency, rather than the host's
   bool siteServiceGiven = false;    // --site-service (even empty), which wins over the configured
 };
 
@@ -60,7 +61,8 @@ std::chrono::milliseconds IdleExitAfter(const CommandLine& line, bool socketActi
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
 
 // Reads the API key and the shared cache's password into the settings (a commercial key sends
-// every call to Open-Meteo's customer host unless --upstream names another). Throws
+// every call to Open-Meteo's customer host, the only --upstream ParseCommandLine admits with a
+// key). Throws
 // std::invalid_argument with a German message for a file that cannot be read, is empty or holds
 // no key, and for a password that would go where a stranger could read or take it: a Redis over
 // TCP needs a password (unless --shared-cache-unauthenticated says it has none on purpose), and

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <stdexcept>
 
@@ -112,6 +113,28 @@ std::string ForecastUrl(std::string_view base, PositionKey position, std::string
     url += apiKey;
   }
   return url;
+}
+
+bool IsCommercialBase(std::string_view base) {
+  const std::string given(base);
+  const Url parsed(curl_url());
+  if (!parsed) throw std::bad_alloc();
+  if (curl_url_set(parsed.get(), CURLUPART_URL, given.c_str(), 0) != CURLUE_OK) return false;
+  const Text scheme = Part(parsed, CURLUPART_SCHEME);
+  const Text host = Part(parsed, CURLUPART_HOST);
+  char* port = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+    return false;
+  }
+  const Text portText(port);
+  const Text path = Part(parsed, CURLUPART_PATH);
+  std::string name = host ? host.get() : "";
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return scheme && std::string_view(scheme.get()) == "https" &&
+         "https://" + name == kOpenMeteoCustomerBase && std::string_view(portText.get()) == "443" &&
+         !Part(parsed, CURLUPART_USER) && !Part(parsed, CURLUPART_PASSWORD) &&
+         (!path || std::string_view(path.get()) == "/" || std::string_view(path.get()).empty());
 }
 
 bool IsApiKey(std::string_view key) {

@@ -39,6 +39,10 @@ std::string SiteServiceBase(std::string_view url, std::string_view origin);
 // query, so that the site answers a desktop's service as it answers the program.
 std::string SiteWeatherUrl(std::string_view base, PositionKey position);
 
+// Whether `base` (as UpstreamBase gives it) is Open-Meteo's commercial host over https, the one
+// place the API key may go: https://customer-api.open-meteo.com (port 443, no path, no user).
+bool IsCommercialBase(std::string_view base);
+
 // Whether a key is one to put into a URL as it is: letters, digits, "-", "_" and "." (as
 // Open-Meteo's keys are), at most 256 of them.
 bool IsApiKey(std::string_view key);

@@ -120,8 +120,26 @@ std::string Metrics::PrometheusText(const Gauges& gauges) const {
            std::to_string(left));
   }
   Family(out, "wetterdienst_upstream_budget_spent_total", "counter",
-         "Lookups that found the upstream budget spent (answered stale, or 503).");
+         "Lookups that found the upstream budget spent, by --upstream-limit or by the upstream's "
+         "429 for a window (answered stale, or 503).");
   Sample(out, "wetterdienst_upstream_budget_spent_total", std::to_string(spent_));
+  Family(out, "wetterdienst_upstream_refusals_total", "counter",
+         "Upstream replies other than 200, by Open-Meteo's status and kind: 429 for the "
+         "minute's, hour's or day's calls spent (minutely, hourly, daily) or too many at once "
+         "(concurrent), 503 overloaded, 400 bad_request, 401 unauthorized, 403 forbidden, and "
+         "any other status.");
+  for (std::size_t i = 0; i < kRefusalKinds; ++i) {
+    const auto kind = static_cast<RefusalKind>(i);
+    Sample(out,
+           std::string("wetterdienst_upstream_refusals_total{status=\"") + RefusalKindStatus(kind) +
+               "\",kind=\"" + RefusalKindName(kind) + "\"}",
+           std::to_string(refusals_.at(i)));
+  }
+  Family(out, "wetterdienst_upstream_closed_seconds", "gauge",
+         "Seconds until this instance asks the upstream again after its refusals (the rest of a "
+         "429's window, or of the pause after a 503); 0 while it asks.");
+  Sample(out, "wetterdienst_upstream_closed_seconds",
+         Number(std::chrono::duration<double>(gauges.upstreamClosed).count()));
   if (gauges.shared != Shared::kNone) {
     Family(out, "wetterdienst_shared_cache_up", "gauge",
            "1 while the shared cache (Redis) answers; 0 while this instance works alone.");

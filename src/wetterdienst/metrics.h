@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "wetterdienst/temperature_cache.h"
+#include "wetterdienst/upstream_refusal.h"
 
 namespace gw::wetterdienst {
 
@@ -36,6 +37,7 @@ class Metrics {
   void CountRefusedConnection() { ++refusedConnections_; }
   void CountEvictedConnection() { ++evictedConnections_; }
   void CountSpent() { ++spent_; }
+  void CountRefusal(RefusalKind kind) { ++refusals_.at(static_cast<std::size_t>(kind)); }
 
   enum class Shared { kNone, kReachable, kUnreachable };
   struct Gauges {
@@ -45,6 +47,8 @@ class Metrics {
     std::uint64_t instances = 1;    // seen sharing it lately
     // Upstream calls left in each limit's window (the shared budget while Redis answers).
     std::vector<std::pair<std::chrono::seconds, std::uint64_t>> budget{};
+    // Until Open-Meteo is asked again after its refusals (a 429's window, a 503's pause).
+    std::chrono::milliseconds upstreamClosed{0};
   };
   [[nodiscard]] std::string PrometheusText(const Gauges& gauges) const;
 
@@ -59,6 +63,7 @@ class Metrics {
   std::uint64_t refusedConnections_ = 0;
   std::uint64_t evictedConnections_ = 0;
   std::uint64_t spent_ = 0;
+  std::array<std::uint64_t, kRefusalKinds> refusals_{};  // by RefusalKind
 };
 
 }  // namespace gw::wetterdienst

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "wetterdienst/upstream_refusal.h"
+
 namespace gw::wetterdienst {
 namespace {
 
@@ -29,6 +31,9 @@ constexpr int kBeatsAlive = 3;
 constexpr long long kMostInstances = 100;
 // The least rate that the wait of a refused request is read by: the command line's least.
 constexpr double kLeastCountedRate = 0.001;
+// How far beyond its window's length an end of Open-Meteo's refusals may lie (the script's 5 s).
+constexpr milliseconds kRefusalSlack{5'000};
+static_assert(kRefusalSlack > kWindowMargin + kSharedClockSkew);
 
 // KEYS: value, stale copy, right. ARGV: token, the right's time in ms (0: no right, nothing is
 // shared but the budget), the budget's key prefix, the client's key prefix, its rate per second
@@ -40,6 +45,11 @@ constexpr double kLeastCountedRate = 0.001;
 // missing stale copy is "" with pttl -2. A counter or bucket that no instance can have
 // written (more calls than its limit, more tokens than the burst, no number) is {"forged",
 // stale, pttl}: a Redis fault, not a spent budget.
+// Before the budget, Open-Meteo's own refusals (CloseUpstream): for each window it counts (a
+// minute, an hour, a day, in ms) the wall clock's ms when it ends, under the budget's prefix as
+// "closed:PERIOD". While one is ahead, {"spent", stale, pttl, ms to its end, "refused"}; an end
+// further ahead than its window's length and 5 s (kWindowMargin and kSharedClockSkew, and a
+// second) is no instance's, and "forged".
 constexpr char kClaim[] = R"lua(
 local time = redis.call('TIME')
 local now = tonumber(time[1]) * 1000 + math.floor(tonumber(time[2]) / 1000)
@@ -64,6 +74,16 @@ if fresh then return {'fresh', fresh, redis.call('PTTL', KEYS[1])} end
 local stale = redis.call('GET', KEYS[2])
 local staleTtl = -2
 if stale then staleTtl = redis.call('PTTL', KEYS[2]) else stale = '' end
+local closed = 0
+for _, period in ipairs({60000, 3600000, 86400000}) do
+  local ends = redis.call('GET', ARGV[3] .. 'closed:' .. period)
+  if ends then
+    ends = tonumber(ends)
+    if not ends or ends - now > period + 5000 then return {'forged', stale, staleTtl} end
+    closed = math.max(closed, ends - now)
+  end
+end
+if closed > 0 then return {'spent', stale, staleTtl, closed, 'refused'} end
 if ARGV[2] ~= '0' and not redis.call('SET', KEYS[3], ARGV[1], 'NX', 'PX', ARGV[2]) then
   return {'busy', stale, staleTtl}
 end
@@ -101,6 +121,16 @@ constexpr char kPublish[] = R"lua(
 if ARGV[2] ~= '0' then redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) end
 if ARGV[3] ~= '0' then redis.call('SET', KEYS[2], ARGV[1], 'PX', ARGV[3]) end
 if redis.call('GET', KEYS[3]) == ARGV[4] then redis.call('DEL', KEYS[3]) end
+return 1
+)lua";
+
+// KEYS: a window's key of Open-Meteo's refusals. ARGV: its end in ms of the wall clock, how long
+// to keep it in ms. A later end known already stays; one that is no number is replaced.
+constexpr char kClose[] = R"lua(
+local known = tonumber(redis.call('GET', KEYS[1]) or '0')
+if not known or known < tonumber(ARGV[1]) then
+  redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2])
+end
 return 1
 )lua";
 
@@ -435,11 +465,17 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
     waiting->done(std::move(claim));
     return;
   }
-  // The wait is the rest of a limit's window: none longer, or it is no answer of the script's.
-  if ((verdict == "spent" || verdict == "share") && parts.size() == 4 &&
-      IsWait(parts[3], LongestPeriod())) {
+  // The wait is the rest of a limit's window, or of one of Open-Meteo's refusals (checked by the
+  // script against its window): none longer, or it is no answer of the script's.
+  const bool refused = verdict == "spent" && parts.size() == 5 && IsText(parts[4]) &&
+                       parts[4].text == "refused";
+  const milliseconds longest =
+      refused ? milliseconds(std::chrono::hours(24)) + kRefusalSlack : LongestPeriod();
+  if ((verdict == "spent" || verdict == "share") && (parts.size() == 4 || refused) &&
+      IsWait(parts[3], longest)) {
     claim.kind = verdict == "spent" ? Claim::Kind::kSpent : Claim::Kind::kShareSpent;
     claim.retryAfter = milliseconds(std::max<long long>(1, parts[3].integer));
+    claim.refused = refused;
     waiting->done(std::move(claim));
     return;
   }
@@ -461,6 +497,19 @@ void RedisSharedCache::Release(PositionKey position, const std::string& token) {
   Script(kRelease, {Key('l', position)}, {token}, [this](const std::optional<RedisReply>& reply) {
     if (reply && !IsNumber(*reply)) Untrusted("Freigeben");
   });
+}
+
+void RedisSharedCache::CloseUpstream(std::chrono::seconds period,
+                                     std::chrono::system_clock::time_point end) {
+  const auto keep = std::chrono::ceil<milliseconds>(end - settings_.wallClock());
+  if (keep <= milliseconds::zero()) return;
+  Script(kClose,
+         {std::string(kPrefix) +
+          "b:closed:" + Millis(std::chrono::duration_cast<milliseconds>(period))},
+         {Millis(std::chrono::duration_cast<milliseconds>(end.time_since_epoch())), Millis(keep)},
+         [this](const std::optional<RedisReply>& reply) {
+           if (reply && !IsNumber(*reply)) Untrusted("Sperre");
+         });
 }
 
 void RedisSharedCache::Beat() {

@@ -6,11 +6,12 @@
 // position (keys under "gradwandler-wetterdienst:"):
 //   t:LAT:LON  the temperature, with the cache time as its TTL
 //   s:LAT:LON  its stale copy, with --stale-if-error as its TTL
-//   l:LAT:LON  the right to fetch it: SET l token NX PX (the upstream time-out and a second),
+//   l:LAT:LON  the right to fetch it: SET l token NX PX (fetchRight: a call's longest time),
 //              given back by compare-and-delete, so that a right that ran out and went to
 //              another instance is never taken from it
 // and for all of them the calls made to Open-Meteo, one counter per limit and window of Redis'
-// own clock (b:PERIOD_MS:WINDOW), and the instances alive (a sorted set by expiry). Each step
+// own clock (b:PERIOD_MS:WINDOW), the ends of windows in which Open-Meteo refuses calls after a
+// 429 (b:closed:PERIOD_MS), and the instances alive (a sorted set by expiry). Each step
 // is one Lua script, so that one round trip does it and no other instance sees half of it: a
 // lookup reads the value, or else takes the right and the call from the budget together. An
 // instance that finds the right taken waits for the value, asking again after 10, 20, 40 ms and
@@ -75,9 +76,10 @@ class RedisSharedCache final : public SharedCache {
  public:
   struct Settings {
     SharedCacheSettings shared;
-    std::chrono::milliseconds lifetime{0};        // --cache-time
-    std::chrono::milliseconds staleIfError{0};    // --stale-if-error
-    std::chrono::milliseconds fetchRight{6'000};  // the upstream time-out and a second
+    std::chrono::milliseconds lifetime{0};      // --cache-time
+    std::chrono::milliseconds staleIfError{0};  // --stale-if-error
+    // Twice the upstream time-out (a call may wait one for its place) and a second.
+    std::chrono::milliseconds fetchRight{11'000};
     std::vector<UpstreamLimit> limits;
     std::chrono::milliseconds beat{1'000};  // how often the instance says it is alive
     // Each client's rate (0 or less: not counted here) and share of the budget in percent
@@ -105,6 +107,8 @@ class RedisSharedCache final : public SharedCache {
   void Publish(PositionKey position, const Observation& observation,
                const std::string& token) override;
   void Release(PositionKey position, const std::string& token) override;
+  void CloseUpstream(std::chrono::seconds period,
+                     std::chrono::system_clock::time_point end) override;
   // Clients counted here need the key of their names first.
   [[nodiscard]] bool Reachable() const override {
     return link_->Reachable() && (!CountsClients() || digestKnown_);

@@ -89,6 +89,9 @@ class SharedCache {
     // age set).
     std::optional<Observation> value;
     std::chrono::milliseconds retryAfter{0};
+    // kSpent: Open-Meteo itself refused calls until then (a 429's window, CloseUpstream), rather
+    // than the budget being spent.
+    bool refused = false;
     std::string token;  // kFetch: whose right to fetch it is, for Publish or Release
   };
 
@@ -105,6 +108,11 @@ class SharedCache {
                        const std::string& token) = 0;
   // Gives the right back without a value (the fetch failed).
   virtual void Release(PositionKey position, const std::string& token) = 0;
+  // Open-Meteo refused a call for the rest of its window of `period` (a 429), until `end`: no
+  // instance calls it before then (their lookups find kSpent). Best effort: while the store
+  // cannot be reached, each instance keeps to what it was told itself.
+  virtual void CloseUpstream(std::chrono::seconds period,
+                             std::chrono::system_clock::time_point end) = 0;
 
   // Whether the store answered last time.
   [[nodiscard]] virtual bool Reachable() const = 0;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -42,6 +44,7 @@ struct Transfer {
   bool overCap = false;
   curl_slist* headers = nullptr;
   std::string retryAfter;
+  std::string host;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::array<char, CURL_ERROR_SIZE> error{};
 };
@@ -79,6 +82,29 @@ CURLM* Multi(void* multi) {
   return static_cast<CURLM*>(multi);
 }
 
+// "https://api.open-meteo.com:443": what the places of calls at once are counted by. A URL curl
+// cannot read counts as a host of its own (its call fails at once anyway).
+std::string HostOf(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return url;
+  std::string host = url;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* name = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &name, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      host = std::string(scheme) + "://" + name + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(name);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return host;
+}
+
 }  // namespace
 
 UpstreamClient::UpstreamClient(Settings settings) : settings_(settings) {
@@ -100,10 +126,12 @@ UpstreamClient::~UpstreamClient() {
 }
 
 void UpstreamClient::Fetch(std::string url, Done done) {
+  std::string host = HostOf(url);
   {
     const std::lock_guard lock(mutex_);
     if (stopping_) return;
-    queued_.push_back({std::move(url), std::move(done)});
+    queued_.push_back(
+        {std::move(url), std::move(done), std::move(host), std::chrono::steady_clock::now()});
   }
   curl_multi_wakeup(Multi(multi_));
 }
@@ -118,19 +146,28 @@ void UpstreamClient::Stop() {
 }
 
 void UpstreamClient::Run() {
+  using Steady = std::chrono::steady_clock;
   CURLM* multi = Multi(multi_);
   std::vector<std::unique_ptr<Transfer>> running;
+  // Per host, its calls running and those waiting for a place, oldest first.
+  struct Host {
+    std::size_t running = 0;
+    std::deque<Job> waiting;
+  };
+  std::map<std::string, Host> hosts;
+  const std::size_t perHost = std::max<std::size_t>(1, settings_.perHost);
 
   const auto start = [&](Job job) {
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
       job.done({UpstreamResponse::Outcome::kFailed, 0, {}, "curl_easy_init", {}, {}});
-      return;
+      return false;
     }
     curl_multi_add_handle(multi, easy);
     auto transfer = std::make_unique<Transfer>(multi, easy);
     transfer->url = std::move(job.url);
     transfer->done = std::move(job.done);
+    transfer->host = std::move(job.host);
     transfer->maxBodyBytes = settings_.maxBodyBytes;
     transfer->headers = curl_slist_append(nullptr, "Accept: application/json");
     curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
@@ -153,6 +190,37 @@ void UpstreamClient::Run() {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error.data());
     running.push_back(std::move(transfer));
+    return true;
+  };
+
+  // Ends the calls that have waited their time-out for a place, then starts as many as each
+  // host has places for; gives the time until the next waiting call's time runs out.
+  const auto dispatch = [&]() {
+    const Steady::time_point now = Steady::now();
+    Steady::duration next = std::chrono::seconds(1);
+    for (auto host = hosts.begin(); host != hosts.end();) {
+      auto& waiting = host->second.waiting;
+      while (!waiting.empty() && now - waiting.front().queued >= settings_.timeout) {
+        Job job = std::move(waiting.front());
+        waiting.pop_front();
+        UpstreamResponse response;
+        response.outcome = UpstreamResponse::Outcome::kTimeout;
+        response.error = "wartete " + std::to_string(settings_.timeout.count()) +
+                         " ms auf einen freien Abruf und wurde nicht gesendet";
+        response.elapsed = now - job.queued;
+        job.done(std::move(response));
+      }
+      while (!waiting.empty() && host->second.running < perHost) {
+        Job job = std::move(waiting.front());
+        waiting.pop_front();
+        if (start(std::move(job))) ++host->second.running;
+      }
+      if (!waiting.empty()) {
+        next = std::min(next, waiting.front().queued + settings_.timeout - now);
+      }
+      host = host->second.running == 0 && waiting.empty() ? hosts.erase(host) : std::next(host);
+    }
+    return next;
   };
 
   const auto finish = [&](CURL* easy, CURLcode code) {
@@ -161,6 +229,7 @@ void UpstreamClient::Run() {
     if (found == running.end()) return;
     const std::unique_ptr<Transfer> transfer = std::move(*found);
     running.erase(found);
+    if (const auto host = hosts.find(transfer->host); host != hosts.end()) --host->second.running;
     UpstreamResponse response;
     response.elapsed = std::chrono::steady_clock::now() - transfer->started;
     if (code == CURLE_OK) {
@@ -189,7 +258,11 @@ void UpstreamClient::Run() {
       if (stopping_) break;
       jobs.swap(queued_);
     }
-    for (Job& job : jobs) start(std::move(job));
+    for (Job& job : jobs) {
+      std::string host = job.host;
+      hosts[host].waiting.push_back(std::move(job));
+    }
+    dispatch();
 
     int active = 0;
     curl_multi_perform(multi, &active);
@@ -197,10 +270,15 @@ void UpstreamClient::Run() {
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
     }
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    // The places that ended calls left are taken before the wait.
+    const auto next = dispatch();
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next).count();
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<long long>(wait, 1, 1000)),
+                    nullptr);
   }
 
-  // Stopping: the calls still running end here, unanswered, when `running` goes.
+  // Stopping: the calls still running end here, unanswered, when `running` goes; those waiting
+  // for a place with `hosts`.
 }
 
 }  // namespace gw::wetterdienst

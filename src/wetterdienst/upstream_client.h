@@ -6,6 +6,12 @@
 // interface), so that a slow upstream never holds up the service's network thread. Each call
 // is bounded in time and in the size of its body, follows no redirection and speaks only http
 // and https. Results are handed to a callback on the client's thread.
+//
+// Only so many calls run at once per host (scheme, host and port): Open-Meteo's free API runs
+// one call per address at a time, holds up to four more waiting, and refuses any beyond with
+// 429. The others wait here, in the order they came, and their time-out starts only when they
+// are sent. A call waits for its place at most one time-out; one that has waited that long
+// ends as a time-out, unsent, so that its answer comes within twice the time-out.
 #pragma once
 
 #include <chrono>
@@ -37,7 +43,15 @@ class UpstreamClient {
   struct Settings {
     std::chrono::milliseconds timeout{5'000};  // per call, from start to the last byte
     std::size_t maxBodyBytes = std::size_t{64} * 1024;
+    std::size_t perHost = kFreeConcurrency;  // calls running at once per host
   };
+  // What Open-Meteo runs at once for one address of its free API, and for a key of its
+  // commercial API (at least two; more for larger plans).
+  static constexpr std::size_t kFreeConcurrency = 1;
+  static constexpr std::size_t kCommercialConcurrency = 2;
+  // A site's service (--site-service) is ours: it shares one fetch per position among its
+  // desktops and keeps to Open-Meteo's limits itself, so a desktop's few positions at once go on.
+  static constexpr std::size_t kSiteConcurrency = 8;
   using Done = std::function<void(UpstreamResponse)>;
 
   explicit UpstreamClient(Settings settings);
@@ -56,6 +70,8 @@ class UpstreamClient {
   struct Job {
     std::string url;
     Done done;
+    std::string host;  // where its place is counted
+    std::chrono::steady_clock::time_point queued;
   };
   void Run();
 

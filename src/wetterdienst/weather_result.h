@@ -30,9 +30,11 @@ struct Fault {
     kShareSpent,  // its share of the budget is spent (client_share.h)
     kTooMany,     // its rate, counted with the other instances', is spent (rate_limiter.h)
     kSiteBusy,    // the site's service (--site-service) asks to wait: 503 until retryAfter
+    kPaused,      // Open-Meteo said it is overloaded: no call, 503 until retryAfter
   } kind;
-  std::string detail;                       // for the service's log, not for clients
-  std::chrono::milliseconds retryAfter{0};  // kBudgetSpent, kShareSpent, kTooMany, kSiteBusy
+  std::string detail;  // for the service's log, not for clients
+  // kBudgetSpent, kShareSpent, kTooMany, kSiteBusy, kPaused
+  std::chrono::milliseconds retryAfter{0};
 };
 
 using WeatherResult = std::variant<Observation, Fault>;

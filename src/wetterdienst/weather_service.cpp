@@ -34,6 +34,7 @@ unsigned StatusOf(Fault::Kind kind) {
     case Fault::Kind::kOverloaded:
     case Fault::Kind::kBudgetSpent:
     case Fault::Kind::kSiteBusy:
+    case Fault::Kind::kPaused:
       return 503;
     case Fault::Kind::kShareSpent:
     case Fault::Kind::kTooMany:
@@ -188,6 +189,11 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
       answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
       return answer;
     }
+    case Fault::Kind::kPaused: {
+      Answer answer = Refusal(503, "Open-Meteo ist überlastet");
+      answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
+      return answer;
+    }
     case Fault::Kind::kShareSpent: {
       Answer answer = Refusal(429, "Zu viele neue Positionen");
       answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
@@ -226,7 +232,7 @@ void WeatherService::Fetch(PositionKey position, const ClientKey& payer,
         done(std::move(*claim.value));
         return;
       case Kind::kSpent:
-        done(Spent(claim.retryAfter));
+        done(claim.refused ? RefusedElsewhere(claim.retryAfter) : Spent(claim.retryAfter));
         return;
       case Kind::kAlone:
         FetchAlone(position, payer, done);
@@ -238,6 +244,13 @@ void WeatherService::Fetch(PositionKey position, const ClientKey& payer,
         done(Fault{Fault::Kind::kTooMany, "Rate des Clients aufgebraucht", claim.retryAfter});
         return;
       case Kind::kFetch:
+        // Open-Meteo refused this instance (a 503's pause, or a 429 the store has lost): the
+        // right goes back unused, for an instance that may call.
+        if (auto gated = Gated()) {
+          shared_->Release(position, claim.token);
+          done(std::move(*gated));
+          return;
+        }
         Call(position,
              [this, position, token = std::move(claim.token), done](const WeatherResult& result) {
                if (const auto* observation = std::get_if<Observation>(&result)) {
@@ -255,6 +268,10 @@ void WeatherService::Fetch(PositionKey position, const ClientKey& payer,
 
 void WeatherService::FetchAlone(PositionKey position, const ClientKey& payer,
                                 std::function<void(WeatherResult)> done) {
+  if (auto gated = Gated()) {
+    done(std::move(*gated));
+    return;
+  }
   const std::uint64_t share = shared_ != nullptr ? shared_->Instances() : 1;
   const auto now = wallClock_();
   // A client past its share takes nothing from the budget; but a budget spent for everyone is
@@ -290,8 +307,59 @@ Fault WeatherService::Spent(std::chrono::milliseconds retryAfter) {
   return Fault{Fault::Kind::kBudgetSpent, "Budget aufgebraucht", retryAfter};
 }
 
+std::optional<Fault> WeatherService::Gated() {
+  const auto wall = wallClock_();
+  const auto wait = gate_.Closed(wall, now_());
+  if (!wait) return std::nullopt;
+  // A 429's window spends the calls as the budget does, and is answered as it is.
+  if (gate_.ClosedUntil(wall)) {
+    metrics_.CountSpent();
+    return Fault{Fault::Kind::kBudgetSpent, "Open-Meteo hat abgelehnt (429)", *wait};
+  }
+  return Fault{Fault::Kind::kPaused, "Open-Meteo überlastet (503)", *wait};
+}
+
+Fault WeatherService::RefusedElsewhere(std::chrono::milliseconds retryAfter) {
+  if (!refusedReported_) {
+    log_({Severity::kWarning, "Open-Meteo",
+          "Open-Meteo hat eine andere Instanz mit 429 abgewiesen: keine Abrufe für " +
+              std::to_string((retryAfter.count() + 999) / 1000) +
+              " s; Positionen mit altem Wert bekommen ihn, andere 503"});
+    refusedReported_ = true;
+  }
+  metrics_.CountSpent();
+  return Fault{Fault::Kind::kBudgetSpent, "Open-Meteo hat abgelehnt (429)", retryAfter};
+}
+
+Fault WeatherService::Refused(const UpstreamResponse& response) {
+  const std::string reason = RefusalReason(response.body, settings_.apiKey);
+  const RefusalKind kind = KindOfRefusal(response.status, reason);
+  metrics_.CountRefusal(kind);
+  std::string detail = "Status " + std::to_string(response.status);
+  if (!reason.empty()) detail += " „" + reason + "“";
+  const auto seconds = [](std::chrono::milliseconds wait) {
+    return std::to_string((wait.count() + 999) / 1000) + " s";
+  };
+  if (const auto window = WindowOf(kind)) {
+    // The rest of the window is spent for the address, whoever asks from it: every instance
+    // stops until it ends.
+    const auto wall = wallClock_();
+    const auto end = WindowEnd(*window, wall);
+    gate_.CloseUntil(end);
+    if (shared_ != nullptr) shared_->CloseUpstream(*window, end);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(end - wall);
+    return Fault{Fault::Kind::kBudgetSpent, detail + ", kein Abruf für " + seconds(wait), wait};
+  }
+  if (kind == RefusalKind::kOverloaded || kind == RefusalKind::kConcurrent) {
+    const auto pause = gate_.Pause(now_());
+    return Fault{Fault::Kind::kPaused, detail + ", Pause von " + seconds(pause), pause};
+  }
+  return Fault{Fault::Kind::kBadGateway, detail};
+}
+
 void WeatherService::Call(PositionKey position, std::function<void(WeatherResult)> done) {
   spentReported_ = false;
+  refusedReported_ = false;
   const bool site = !settings_.siteService.empty();
   get_(site ? SiteWeatherUrl(settings_.siteService, position)
             : ForecastUrl(settings_.upstreamBase, position, settings_.apiKey),
@@ -332,6 +400,8 @@ std::string WeatherService::Redacted(std::string text) const {
 
 Metrics::Gauges WeatherService::Gauges() const {
   Metrics::Gauges gauges{cache_.Entries(), cache_.Fetching()};
+  gauges.upstreamClosed =
+      gate_.Closed(wallClock_(), now_()).value_or(std::chrono::milliseconds::zero());
   const bool sharing = shared_ != nullptr && shared_->Reachable();
   if (shared_ != nullptr) {
     gauges.shared = sharing ? Metrics::Shared::kReachable : Metrics::Shared::kUnreachable;
@@ -375,8 +445,9 @@ WeatherResult WeatherService::Interpret(const UpstreamResponse& response, Positi
   }
   if (response.status != 200) {
     metrics_.CountUpstream(Metrics::Upstream::kFailed, seconds);
-    return Fault{Fault::Kind::kBadGateway, "Status " + std::to_string(response.status)};
+    return Refused(response);
   }
+  gate_.Succeeded();
   WeatherResult result = ReadForecast(response.body);
   metrics_.CountUpstream(std::holds_alternative<Observation>(result) ? Metrics::Upstream::kOk
                                                                      : Metrics::Upstream::kUnusable,

@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the service answers, apart from the network: the routes (/data/2.5/weather, /healthz,
-// /metrics), the per-client rate, the cache and the reading of the upstream's replies. The HTTP
-// server hands it each request's method, target and client and writes back the Answer.
+// /metrics), the per-client rate, the cache and the reading of the upstream's replies and
+// refusals (upstream_refusal.h: what a 429 or a 503 holds back). The HTTP server hands it each
+// request's method, target and client and writes back the Answer.
 // /healthz and /metrics are for the machine's own monitoring: never rate-limited (a health
 // probe must not be told 429), and, unless allowed from anywhere, shown to loopback clients
 // only; others get the 404 of any unknown path. Not thread-safe: the server's one network
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +30,7 @@
 #include "wetterdienst/temperature_cache.h"
 #include "wetterdienst/upstream_budget.h"
 #include "wetterdienst/upstream_client.h"
+#include "wetterdienst/upstream_refusal.h"
 
 namespace gw::wetterdienst {
 
@@ -110,6 +113,12 @@ class WeatherService {
   // The upstream call itself, its budget taken.
   void Call(PositionKey position, std::function<void(WeatherResult)> done);
   [[nodiscard]] Fault Spent(std::chrono::milliseconds retryAfter);
+  // While Open-Meteo's refusals hold calls back (UpstreamGate), the answer instead of a call.
+  [[nodiscard]] std::optional<Fault> Gated();
+  // A lookup that found calls held back by Open-Meteo's 429, told by another instance.
+  [[nodiscard]] Fault RefusedElsewhere(std::chrono::milliseconds retryAfter);
+  // A reply other than 200: its reason read, counted, and what it means for later calls.
+  [[nodiscard]] Fault Refused(const UpstreamResponse& response);
   [[nodiscard]] std::string Redacted(std::string text) const;
   [[nodiscard]] Metrics::Gauges Gauges() const;
   [[nodiscard]] WeatherResult Interpret(const UpstreamResponse& response, PositionKey position);
@@ -125,6 +134,7 @@ class WeatherService {
   std::function<UpstreamBudget::Clock::time_point()> wallClock_;
   SharedCache* shared_ = nullptr;
   UpstreamBudget budget_;
+  UpstreamGate gate_;
   Metrics metrics_;
   RateLimiter limiter_;
   ClientShare shares_;
@@ -136,7 +146,8 @@ class WeatherService {
   };
   std::unordered_map<PositionKey, Made, PositionKeyHash> made_;  // at most as many as cached
   bool overloadReported_ = false;                                // reported once until a fetch ends
-  bool spentReported_ = false;  // reported once until a call is allowed again
+  bool spentReported_ = false;    // reported once until a call is allowed again
+  bool refusedReported_ = false;  // another instance's 429, reported once until a call is made
 };
 
 }  // namespace gw::wetterdienst

@@ -41,7 +41,9 @@ Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSi
                                 settings.service.cache.lifetime),
                             .staleIfError = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 settings.service.cache.staleIfError),
-                            .fetchRight = settings.upstream.timeout + std::chrono::seconds(1),
+                            // A call may wait its time-out for a place before it runs
+                            // its time-out (upstream_client.h).
+                            .fetchRight = 2 * settings.upstream.timeout + std::chrono::seconds(1),
                             .limits = settings.service.upstreamLimits,
                             .rate = settings.service.rate,
                             .clientShare = settings.service.clientBudgetShare},

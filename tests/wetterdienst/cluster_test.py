@@ -19,7 +19,9 @@ any loopback address. In turn:
     Retry-After;
   - the PROXY intake (cluster_proxy_intake.py): a headerless flood from the balancer's address;
   - a hostile Redis (cluster_hostile_redis.py): values a stranger wrote into it, and a stand-in
-    on its port, cost no answer its value and no instance its memory.
+    on its port, cost no answer its value and no instance its memory;
+  - Open-Meteo's three 429 kinds hold every instance back until their windows end
+    (cluster_upstream_answers).
 Waits for conditions (ports, haproxy's health state read from its stats socket, /metrics), never
 for fixed times. Exits 0, 1 (a check failed) or 77 (skipped: redis-server or haproxy missing, or
 the kernel refuses the namespace).
@@ -43,6 +45,7 @@ import cluster_hostile_redis  # noqa: E402
 import cluster_proxy_intake  # noqa: E402
 import cluster_redis_auth  # noqa: E402
 import cluster_site_service  # noqa: E402
+import cluster_upstream_answers  # noqa: E402
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances
@@ -224,6 +227,7 @@ def main():
         cluster_hostile_redis.run(checks, executable, upstream, redis, alive, haproxy, [3600])
         cluster_redis_auth.run(checks, executable, upstream, folder)
         cluster_fair_shares.run(checks, executable, upstream, redis, folder)
+        cluster_upstream_answers.check(checks, executable, fake, redis.port, folder)
     finally:
         haproxy.stop()
         for service in instances:

@@ -219,9 +219,62 @@ TEST_F(Secrets, AnApiKeySendsEveryCallToTheCustomerHost) {
   ReadSecrets(line, NoEnvironment);
   EXPECT_EQ(line.settings.service.apiKey, "AbC-123_x.y");
   EXPECT_EQ(line.settings.service.upstreamBase, "https://customer-api.open-meteo.com");
-  CommandLine own = Parse({"--api-key-file", path.c_str(), "--upstream", "http://127.0.0.1:9"});
-  ReadSecrets(own, NoEnvironment);
-  EXPECT_EQ(own.settings.service.upstreamBase, "http://127.0.0.1:9");
+}
+
+// The key goes to Open-Meteo's commercial host over https and nowhere else: over http anyone on
+// the way reads it, another host is handed it, the free host redirects every call. Refused at
+// the start, before the file is read, and the message says what to give instead.
+TEST(CommandLine, AnApiKeyIsAcceptedOnlyWithTheCommercialHostOverHttps) {
+  struct Row {
+    const char* upstream;  // nullptr: none given
+    const char* refusal;   // nullptr: accepted
+  };
+  for (const Row& row : {
+           Row{nullptr, nullptr},
+           Row{"https://customer-api.open-meteo.com", nullptr},
+           Row{"https://Customer-API.open-meteo.com:443/", nullptr},
+           Row{"http://customer-api.open-meteo.com", "Klartext"},
+           Row{"http://127.0.0.1:9", "Klartext"},
+           Row{"https://api.open-meteo.com", "freie Nutzung"},
+           Row{"https://customer-api.open-meteo.com.example.org", "nicht an"},
+           Row{"https://customer-api.open-meteo.com:8443", "nicht an"},
+           Row{"https://user@customer-api.open-meteo.com", "nicht an"},
+           Row{"https://customer-api.open-meteo.com/proxy", "nicht an"},
+           Row{"https://127.0.0.1:9", "nicht an"},
+       }) {
+    SCOPED_TRACE(row.upstream != nullptr ? row.upstream : "no --upstream");
+    std::vector<const char*> args{"--api-key-file", "/nonexistent/key"};
+    if (row.upstream != nullptr) args.insert(args.end(), {"--upstream", row.upstream});
+    if (row.refusal == nullptr) {
+      EXPECT_NO_THROW(Parse(args));
+      continue;
+    }
+    try {
+      Parse(args);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(row.refusal), std::string::npos) << message;
+      EXPECT_NE(message.find("--upstream https://customer-api.open-meteo.com"), std::string::npos)
+          << message;
+    }
+  }
+}
+
+// With a key, Open-Meteo counts the plan's calls itself: the free use's budget is not the key's,
+// and its commercial API runs two calls at once (more for larger plans). Either can be given.
+TEST(CommandLine, AnApiKeyLiftsTheFreeUsesBudgetAndConcurrencyUnlessGiven) {
+  const CommandLine free = Parse({});
+  EXPECT_EQ(free.settings.upstream.perHost, 1U);
+  EXPECT_EQ(free.settings.service.upstreamLimits.size(), 3U);
+  const CommandLine commercial = Parse({"--api-key-file", "/nonexistent/key"});
+  EXPECT_EQ(commercial.settings.upstream.perHost, 2U);
+  EXPECT_TRUE(commercial.settings.service.upstreamLimits.empty());
+  const CommandLine told = Parse({"--api-key-file", "/nonexistent/key", "--upstream-limit",
+                                  "1000/min", "--upstream-concurrency", "8"});
+  EXPECT_EQ(told.settings.upstream.perHost, 8U);
+  EXPECT_THAT(told.settings.service.upstreamLimits, ElementsAre(UpstreamLimit{1000, 60s}));
+  EXPECT_EQ(Parse({"--upstream-concurrency", "3"}).settings.upstream.perHost, 3U);
 }
 
 TEST_F(Secrets, AFileWithoutAKeyIsRefusedWithoutShowingIt) {
@@ -352,6 +405,7 @@ TEST(CommandLine, HelpNamesEveryFlag) {
                            "--metrics-from-anywhere",
                            "--upstream-limit",
                            "--client-budget-share",
+                           "--upstream-concurrency",
                            "--api-key-file",
                            "--shared-cache",
                            "--shared-cache-password-file",
@@ -438,6 +492,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"LimitWithoutPeriod", {"--upstream-limit", "600"}, "--upstream-limit"},
         BadFlag{"LimitOfNothing", {"--upstream-limit", "0/min"}, "--upstream-limit"},
         BadFlag{"LimitPerWeek", {"--upstream-limit", "600/w"}, "--upstream-limit"},
+        BadFlag{"NoUpstreamCalls", {"--upstream-concurrency", "0"}, "--upstream-concurrency"},
+        BadFlag{
+            "AbsurdUpstreamCalls", {"--upstream-concurrency", "1025"}, "--upstream-concurrency"},
         BadFlag{"ProxyFromAName", {"--proxy-protocol-from", "haproxy"}, "--proxy-protocol-from"},
         BadFlag{"ProxyFromPrefixTooLong",
                 {"--proxy-protocol-from", "10.0.0.0/33"},

@@ -39,6 +39,12 @@ def main():
         # A rate so small that its Retry-After would overflow.
         (["--rate", "1e-30"], 2, "",
          refused.format("--rate muss 0 (keine Grenze) sein oder zwischen 0.001 und 1000000 liegen")),
+        # The API key never goes out in clear: refused before its file is read.
+        (["--api-key-file", "/nonexistent/api-key", "--upstream", "http://127.0.0.1:9"], 2, "",
+         refused.format("--api-key-file verlangt einen https-Upstream: über http ginge der "
+                        "API-Schlüssel im Klartext hinaus (http://127.0.0.1:9); mit Schlüssel nur "
+                        "--upstream https://customer-api.open-meteo.com (oder --upstream "
+                        "weglassen)")),
     ]
     # Sanitiser settings pass, nothing else of the caller's environment does.
     environment = {k: v for k, v in os.environ.items()

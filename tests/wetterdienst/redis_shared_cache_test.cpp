@@ -289,6 +289,55 @@ TEST_F(PoisonedRedis, AnImpossibleBudgetCounterIsAFaultNotASpentBudget) {
   }
 }
 
+// Open-Meteo's 429 through one instance: the other finds the window's end in Redis and calls no
+// more until then. An end that no instance can have written (further ahead than its window and
+// the margins, or no number) is a Redis fault, not a refusal; one that has passed holds nothing.
+TEST_F(PoisonedRedis, OpenMeteosRefusalHoldsEveryInstanceBackUntilTheWindowEnds) {
+  const std::string minuteKey = std::string(kPrefix) + "b:closed:60000";
+  Instance refused(redis_.Address());
+  Instance other(redis_.Address());
+  ASSERT_TRUE(refused.StartReachable());
+  ASSERT_TRUE(other.StartReachable());
+  refused.cache.CloseUpstream(60s, std::chrono::system_clock::now() + 30s);
+  ASSERT_TRUE(refused.RunUntil([&] {
+    const auto value = stranger_.Say({"GET", minuteKey});
+    return value && value->type == RedisReply::Type::kString;
+  }));
+  const auto claim = other.Lookup();
+  ASSERT_TRUE(claim.has_value());
+  EXPECT_EQ(claim->kind, Kind::kSpent);
+  EXPECT_TRUE(claim->refused);
+  EXPECT_GT(claim->retryAfter, 25s);
+  EXPECT_LE(claim->retryAfter, 30s);
+  refused.cache.Stop();
+  other.cache.Stop();
+
+  struct Row {
+    const char* period;
+    std::string end;
+    Kind kind;
+  };
+  for (const Row& row : {
+           Row{"60000", std::to_string(WallMillis(-30s)), Kind::kSpent},
+           Row{"60000", std::to_string(WallMillis(-10min)), Kind::kAlone},
+           Row{"60000", "bald", Kind::kAlone},
+           Row{"86400000", std::to_string(WallMillis(-23h)), Kind::kSpent},
+           Row{"86400000", std::to_string(WallMillis(-25h)), Kind::kAlone},
+           Row{"3600000", std::to_string(WallMillis(5s)), Kind::kFetch},
+       }) {
+    SCOPED_TRACE(std::string(row.period) + " " + row.end);
+    ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
+    ASSERT_TRUE(stranger_.Say({"SET", std::string(kPrefix) + "b:closed:" + row.period, row.end}));
+    Instance instance(redis_.Address());
+    ASSERT_TRUE(instance.StartReachable());
+    const auto found = instance.Lookup();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->kind, row.kind);
+    EXPECT_EQ(found->refused, row.kind == Kind::kSpent);
+    instance.cache.Stop();
+  }
+}
+
 // A thousand instances in the set, each living for ever: believed, they would shrink every
 // instance's share of the budget to one call while Redis is away.
 TEST_F(PoisonedRedis, AFilledSetOfInstancesIsNotBelieved) {
@@ -458,17 +507,22 @@ TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
   struct Row {
     long long wait;
     Kind kind;
+    bool refused = false;  // Open-Meteo's 429, whose windows go up to a day
   };
   for (const Row& row :
        {Row{5'000, Kind::kSpent}, Row{3'600'000, Kind::kSpent}, Row{3'600'001, Kind::kAlone},
-        Row{67'968'000'000, Kind::kAlone}, Row{-1, Kind::kAlone}}) {
+        Row{67'968'000'000, Kind::kAlone}, Row{-1, Kind::kAlone},
+        Row{3'600'001, Kind::kSpent, true}, Row{86'405'000, Kind::kSpent, true},
+        Row{86'405'001, Kind::kAlone, true}}) {
     SCOPED_TRACE(row.wait);
     HostileRedis redis([&row](const std::vector<std::string>& command) {
       if (command.size() > 1 && command[1].find("ZADD") != std::string::npos) {
         return HostileRedis::AtOnce("*2\r\n:1\r\n:0\r\n");  // the beat: one instance, no call
       }
       const std::string wait = std::to_string(row.wait);
-      return HostileRedis::AtOnce("*4\r\n$5\r\nspent\r\n$0\r\n\r\n:-2\r\n:" + wait + "\r\n");
+      return HostileRedis::AtOnce(std::string(row.refused ? "*5" : "*4") +
+                                  "\r\n$5\r\nspent\r\n$0\r\n\r\n:-2\r\n:" + wait + "\r\n" +
+                                  (row.refused ? "$7\r\nrefused\r\n" : ""));
     });
     Instance instance(redis.Address());
     ASSERT_TRUE(instance.StartReachable());

@@ -62,7 +62,7 @@ TEST(Cache, FetchesAgainOnceTheEntryHasExpired) {
 }
 
 TEST(Cache, KeepsNoFailure) {
-  FakeHttpServer upstream({Reply::Whole(JsonReply("{}", "503 Service Unavailable")),
+  FakeHttpServer upstream({Reply::Whole(JsonReply("{}", "500 Internal Server Error")),
                            Reply::Whole(ForecastReply("4.5"))},
                           3s);
   const RunningService service(FastSettings(upstream.HostAndPort()));

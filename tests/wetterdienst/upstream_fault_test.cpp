@@ -49,6 +49,8 @@ struct FaultCase {
 
 const Status kTimedOut{504, "Open-Meteo antwortet nicht rechtzeitig"};
 const Status kBadGateway{502, "Keine Temperatur von Open-Meteo erhalten"};
+const Status kSpent{503, "Open-Meteo-Kontingent aufgebraucht"};
+const Status kBusy{503, "Open-Meteo ist überlastet"};
 
 class UpstreamFaults : public ::testing::TestWithParam<FaultCase> {
  protected:
@@ -114,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TooManyRequests",
                   Reply::Whole("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 60\r\n"
                                "Content-Length: 0\r\n\r\n"),
-                  kBadGateway},
+                  kSpent},
+        FaultCase{"Overloaded",
+                  Reply::Whole(JsonReply(R"({"error":true,"reason":"The service is overloaded"})",
+                                         "503 Service Unavailable")),
+                  kBusy},
         FaultCase{"OpenMeteoRefusesThePosition",
                   Reply::Whole(JsonReply(R"({"error":true,"reason":"Latitude must be in range"})",
                                          "400 Bad Request")),

@@ -7,6 +7,7 @@
 // a refusal, the last value standing in for a failed upstream call, and what goes to the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -59,7 +60,8 @@ class ServiceTest : public ::testing::Test {
           urls_.push_back(std::move(url));
           calls_.push_back(std::move(done));
         },
-        [this](const LogEntry& entry) { log_.push_back(entry.text); }, [this] { return now_; });
+        [this](const LogEntry& entry) { log_.push_back(entry.text); }, [this] { return now_; },
+        [this] { return wall_; });
     return *service_;
   }
 
@@ -84,6 +86,8 @@ class ServiceTest : public ::testing::Test {
 
   std::optional<WeatherService> service_;
   WeatherService::Clock::time_point now_{};
+  // 2026-01-01T10:09:30Z unless a test sets it.
+  UpstreamBudget::Clock::time_point wall_{std::chrono::seconds(1'767'225'600 + 36'570)};
   std::optional<UpstreamResponse> upstream_;  // what the next upstream call ends in
   std::vector<std::string> urls_;
   std::vector<std::function<void(UpstreamResponse)>> calls_;
@@ -137,7 +141,7 @@ TEST_F(ServiceTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungEnough) 
   EXPECT_NE(Ask(kChemnitzTarget).body.find("value=\"12.5\""), std::string::npos);
 
   now_ += 59min;
-  upstream_ = Status(503);
+  upstream_ = Status(500);
   const Answer stale = Ask(kChemnitzTarget);
   EXPECT_EQ(stale.status, 200U);
   EXPECT_NE(stale.body.find("value=\"12.5\""), std::string::npos) << stale.body;
@@ -186,13 +190,13 @@ TEST_F(ServiceTest, LogsAFailedUpstreamCallOnceWithoutThePosition) {
   Ask(kChemnitzTarget);
   EXPECT_TRUE(log_.empty());
   now_ += 11min;
-  upstream_ = Status(503);
+  upstream_ = Status(500);
   Ask(kChemnitzTarget);  // answered with the last value
   Ask("/data/2.5/weather?lat=-33.87&lon=151.21");
   ASSERT_EQ(log_.size(), 2U);
-  EXPECT_NE(log_[0].find("Status 503"), std::string::npos) << log_[0];
+  EXPECT_NE(log_[0].find("Status 500"), std::string::npos) << log_[0];
   EXPECT_NE(log_[0].find("Wert von vor 660 s"), std::string::npos) << log_[0];
-  EXPECT_NE(log_[1].find("Status 503"), std::string::npos) << log_[1];
+  EXPECT_NE(log_[1].find("Status 500"), std::string::npos) << log_[1];
   EXPECT_NE(log_[1].find("beantwortet mit 502"), std::string::npos) << log_[1];
   for (const std::string& line : log_) {
     for (const char* part : {"50.8", "12.8", "33.8", "151.2", "latitude"}) {
@@ -243,6 +247,167 @@ TEST_F(ServiceTest, ASpentBudgetAnswersStaleOr503WithRetryAfter) {
   EXPECT_NE(Ask("/metrics").body.find("wetterdienst_upstream_budget_left{period=\"3600\"} 0"),
             std::string::npos);
   for (const std::string& line : log_) EXPECT_EQ(line.find("geheim"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace gw::wetterdienst
+
+namespace gw::wetterdienst {
+namespace {
+
+UpstreamResponse Refusal(long status, const std::string& body) {
+  return {UpstreamResponse::Outcome::kReply, status, body, {}, 10ms};
+}
+
+std::string Reason(const std::string& reason) {
+  return R"({"error":true,"reason":")" + reason + R"("})";
+}
+
+bool Counted(const std::string& metrics, const std::string& sample) {
+  return metrics.find(sample + "\n") != std::string::npos;
+}
+
+// Open-Meteo's 429 says which of the address's windows is spent (by the UTC clock, as it counts
+// them): no call until that window ends, a position with a value answers with it, one without
+// gets 503 with Retry-After to the window's end (and Open-Meteo's reset a moment later). A 429
+// for too many calls at once only pauses; one of unknown reason spends the minute.
+TEST_F(ServiceTest, OpenMeteosRefusalHoldsEveryCallBackUntilItsWindowEnds) {
+  struct Row {
+    const char* name;
+    std::string body;
+    std::chrono::seconds retryAfter;  // from 10:20:30Z
+    const char* reason;
+    const char* kind;
+  };
+  const auto start = wall_;
+  for (const Row& row : {
+           Row{"minutely",
+               Reason("Minutely API request limit exceeded. Please try again in one minute."), 32s,
+               "Open-Meteo-Kontingent aufgebraucht", "minutely"},
+           Row{"hourly",
+               Reason("Hourly API request limit exceeded. Please try again in the next hour."),
+               2372s, "Open-Meteo-Kontingent aufgebraucht", "hourly"},
+           Row{"daily", Reason("Daily API request limit exceeded. Please try again tomorrow."),
+               49172s, "Open-Meteo-Kontingent aufgebraucht", "daily"},
+           Row{"no reason", "", 32s, "Open-Meteo-Kontingent aufgebraucht", "minutely"},
+           Row{"a proxy's page", "<html>Too Many Requests</html>", 32s,
+               "Open-Meteo-Kontingent aufgebraucht", "minutely"},
+           Row{"too many at once", Reason("Too many concurrent requests"), 1s,
+               "Open-Meteo ist überlastet", "concurrent"},
+       }) {
+    SCOPED_TRACE(row.name);
+    urls_.clear();
+    now_ = {};
+    wall_ = start;
+    Service(WithCache(10min, 1h));
+    upstream_ = Forecast("4.5");
+    ASSERT_EQ(Ask(kChemnitzTarget).status, 200U);
+    now_ += 11min;
+    wall_ += 11min;  // 10:20:30Z
+    upstream_ = Refusal(429, row.body);
+    const Answer stale = Ask(kChemnitzTarget);
+    EXPECT_EQ(stale.status, 200U);
+    EXPECT_NE(stale.body.find("4.5"), std::string::npos);
+    EXPECT_EQ(urls_.size(), 2U);
+    for (const auto wait : {std::chrono::seconds(0), row.retryAfter - 1s}) {
+      now_ += wait;
+      wall_ += wait;
+      const Answer refused = Ask("/data/2.5/weather?lat=10&lon=10");
+      EXPECT_EQ(refused.status, 503U);
+      EXPECT_EQ(refused.reason, row.reason);
+      EXPECT_EQ(Header(refused, "Retry-After"), std::to_string((row.retryAfter - wait).count()));
+      EXPECT_EQ(urls_.size(), 2U) << "no call before the window ends";
+    }
+    now_ += 1s;
+    wall_ += 1s;
+    upstream_ = Forecast("6");
+    EXPECT_EQ(Ask("/data/2.5/weather?lat=10&lon=10").status, 200U);
+    EXPECT_EQ(urls_.size(), 3U);
+    EXPECT_TRUE(Counted(Ask("/metrics").body,
+                        std::string("wetterdienst_upstream_refusals_total{status=\"429\",kind=\"") +
+                            row.kind + "\"} 1"));
+  }
+}
+
+// Open-Meteo overloaded (503): no call for a pause of a second, doubling with each 503 up to a
+// minute; meanwhile 503 with Retry-After to the pause's end. The first call that works again
+// makes the next pause a second.
+TEST_F(ServiceTest, AnOverloadedUpstreamIsLeftAloneForAGrowingPause) {
+  Service(WithCache(10min, 0s));
+  upstream_ = Refusal(503, Reason("The service is overloaded"));
+  int position = 0;
+  const auto next = [&position] {
+    ++position;
+    return "/data/2.5/weather?lat=" + std::to_string(position) + "&lon=10";
+  };
+  for (const int pause : {1, 2, 4, 8, 16, 32, 60, 60}) {
+    SCOPED_TRACE(pause);
+    const std::size_t calls = urls_.size();
+    const Answer refused = Ask(next());
+    EXPECT_EQ(urls_.size(), calls + 1);
+    EXPECT_EQ(refused.status, 503U);
+    EXPECT_EQ(refused.reason, "Open-Meteo ist überlastet");
+    EXPECT_EQ(Header(refused, "Retry-After"), std::to_string(pause));
+    now_ += std::chrono::seconds(pause) - 1ms;
+    const Answer waiting = Ask(next());
+    EXPECT_EQ(waiting.status, 503U);
+    EXPECT_EQ(Header(waiting, "Retry-After"), "1");
+    EXPECT_EQ(urls_.size(), calls + 1) << "no call during the pause";
+    now_ += 1ms;
+  }
+  upstream_ = Forecast("3");
+  EXPECT_EQ(Ask(next()).status, 200U);
+  upstream_ = Refusal(503, Reason("The service is overloaded"));
+  EXPECT_EQ(Header(Ask(next()), "Retry-After"), "1");
+  EXPECT_TRUE(Counted(Ask("/metrics").body,
+                      R"(wetterdienst_upstream_refusals_total{status="503",kind="overloaded"} 9)"));
+}
+
+// A call Open-Meteo refuses as such (a bad parameter, a missing or invalid key): its reason goes
+// to the log, fit for one line and without the key, and /metrics counts it by status.
+TEST_F(ServiceTest, RefusedCallsAreLoggedWithTheirReasonButNotTheKey) {
+  WeatherService::Settings settings = WithCache(10min, 0s);
+  settings.apiKey = "geheim-123";
+  Service(settings);
+  struct Row {
+    long status;
+    std::string body;
+    std::string logged;
+  };
+  const std::string longReason = "Ü" + std::string(300, 'x');
+  for (const Row& row : {
+           Row{400, Reason("Latitude must be in range of -90 to 90°. Given: 91.0."),
+               "Status 400 „Latitude must be in range of -90 to 90°. Given: 91.0.“"},
+           Row{401, Reason("API key required. Please add &apikey= to the URL."),
+               "Status 401 „API key required. Please add &apikey= to the URL.“"},
+           Row{400, Reason("The supplied API key geheim-123 is invalid."),
+               "Status 400 „The supplied API key *** is invalid.“"},
+           Row{400, Reason(R"(rot\u001b[31m\nneue Zeile\r\u0085)"),
+               "Status 400 „rot[31mneue Zeile“"},
+           Row{400, Reason(longReason), "Status 400 „Ü" + std::string(198, 'x') + "…“"},
+           Row{401, "Unauthorized", "Status 401),"},
+           Row{403, Reason("This API endpoint requires the API Professional or Enterprise plan"),
+               "Status 403 „This API endpoint requires"},
+       }) {
+    SCOPED_TRACE(row.logged);
+    log_.clear();
+    upstream_ = Refusal(row.status, row.body);
+    EXPECT_EQ(Ask("/data/2.5/weather?lat=" + std::to_string(urls_.size()) + "&lon=1").status, 502U);
+    ASSERT_EQ(log_.size(), 1U);
+    EXPECT_NE(log_[0].find(row.logged), std::string::npos) << log_[0];
+    EXPECT_EQ(log_[0].find("geheim"), std::string::npos) << log_[0];
+    EXPECT_EQ(std::count_if(log_[0].begin(), log_[0].end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+              0);
+  }
+  const std::string metrics = Ask("/metrics").body;
+  EXPECT_TRUE(Counted(metrics,
+                      R"(wetterdienst_upstream_refusals_total{status="400",kind="bad_request"} 4)"))
+      << metrics;
+  EXPECT_TRUE(Counted(
+      metrics, R"(wetterdienst_upstream_refusals_total{status="401",kind="unauthorized"} 2)"));
+  EXPECT_TRUE(
+      Counted(metrics, R"(wetterdienst_upstream_refusals_total{status="403",kind="forbidden"} 1)"));
 }
 
 }  // namespace
