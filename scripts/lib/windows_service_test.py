@@ -423,8 +423,10 @@ class Run:
         # miss a service started just then; the checks begin with Windows started once more.
         self.wine.boot()
         try:
+            # The site's service before the upgrades: their last leaves the service without
+            # its arguments, as an administrator may have had it.
             for part in (self.fresh_install, self.running_service, self.start_failures,
-                         self.message_table, self.upgrades, self.site_service, self.uninstall):
+                         self.message_table, self.site_service, self.upgrades, self.uninstall):
                 # A part that cannot go on (no service to configure, say) is one failure; the
                 # next part still runs.
                 try:

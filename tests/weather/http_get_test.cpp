@@ -220,9 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     {.builtInService = true},
                     "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu "
+#ifdef _WIN32
+                    "{host}). Der Gradwandler-Installer richtet ihn ein; ist er installiert, den "
+                    "Dienst „Gradwandler-Wetterdienst“ in der Diensteverwaltung starten"},
+#else
                     "{host}). Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
                     "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
                     "gradwandler-wetterdienst.socket"},
+#endif
         FailureCase{"NeverAnswers",
                     Reply::Silent(),
                     {.totalTimeout = 300ms},

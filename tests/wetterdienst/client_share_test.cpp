@@ -149,6 +149,7 @@ class HeldShared final : public SharedCache {
   }
   void Publish(PositionKey, const Observation&, const std::string&) override {}
   void Release(PositionKey, const std::string&) override {}
+  void CloseUpstream(std::chrono::seconds, std::chrono::system_clock::time_point) override {}
   [[nodiscard]] bool Reachable() const override { return true; }
   [[nodiscard]] std::uint64_t Instances() const override { return 3; }
   [[nodiscard]] std::vector<std::uint64_t> BudgetLeft() const override { return {}; }

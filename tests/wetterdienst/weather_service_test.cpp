@@ -256,7 +256,7 @@ namespace gw::wetterdienst {
 namespace {
 
 UpstreamResponse Refusal(long status, const std::string& body) {
-  return {UpstreamResponse::Outcome::kReply, status, body, {}, 10ms};
+  return {UpstreamResponse::Outcome::kReply, status, body, {}, 10ms, {}};
 }
 
 std::string Reason(const std::string& reason) {
