@@ -177,15 +177,17 @@ std::string WithReason(std::string text, const std::string& reason) {
 // A user who never installed the weather service, or whose service stopped, learns which it is
 // and what to do, instead of a socket error.
 std::string ServiceMissingText(const std::string& host) {
-  std::string text = "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu " +
-                     host + "). ";
+  std::string text =
+      "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu " + host + "). ";
 #ifdef _WIN32
-  text += "Der Gradwandler-Installer richtet ihn ein; ist er installiert, den Dienst "
-          "„Gradwandler-Wetterdienst“ in der Diensteverwaltung starten";
+  text +=
+      "Der Gradwandler-Installer richtet ihn ein; ist er installiert, den Dienst "
+      "„Gradwandler-Wetterdienst“ in der Diensteverwaltung starten";
 #else
-  text += "Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
-          "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
-          "gradwandler-wetterdienst.socket";
+  text +=
+      "Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
+      "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
+      "gradwandler-wetterdienst.socket";
 #endif
   return text;
 }

@@ -33,10 +33,10 @@ struct CommandLine {
   std::string sharedCachePasswordFile;
   // --shared-cache-unauthenticated: a Redis over TCP without a password, knowingly.
   bool sharedCacheUnauthenticated = false;
-  bool upstreamGiven = false;       // --upstream, rather than its default
-  bool upstreamLimitGiven = false;  // --upstream-limit, rather than the free tier's
+  bool upstreamGiven = false;             // --upstream, rather than its default
+  bool upstreamLimitGiven = false;        // --upstream-limit, rather than the free tier's
   bool upstreamConcurrencyGiven = false;  // --upstream-concurrency, rather than the host's
-  bool siteServiceGiven = false;    // --site-service (even empty), which wins over the configured
+  bool siteServiceGiven = false;  // --site-service (even empty), which wins over the configured
 };
 
 // The environment variable that may hold the shared cache's password instead of a file.

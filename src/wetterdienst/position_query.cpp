@@ -94,8 +94,7 @@ struct Coordinate {
 };
 
 constexpr Coordinate kLatitude{"lat", "Breite", 9000, "Breite liegt nicht zwischen -90 und 90"};
-constexpr Coordinate kLongitude{"lon", "Länge", 18000,
-                                "Länge liegt nicht zwischen -180 und 180"};
+constexpr Coordinate kLongitude{"lon", "Länge", 18000, "Länge liegt nicht zwischen -180 und 180"};
 
 struct FixedItem {
   std::string_view name;

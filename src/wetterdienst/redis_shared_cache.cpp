@@ -467,8 +467,8 @@ void RedisSharedCache::OnClaim(const std::shared_ptr<Waiting>& waiting,
   }
   // The wait is the rest of a limit's window, or of one of Open-Meteo's refusals (checked by the
   // script against its window): none longer, or it is no answer of the script's.
-  const bool refused = verdict == "spent" && parts.size() == 5 && IsText(parts[4]) &&
-                       parts[4].text == "refused";
+  const bool refused =
+      verdict == "spent" && parts.size() == 5 && IsText(parts[4]) && parts[4].text == "refused";
   const milliseconds longest =
       refused ? milliseconds(std::chrono::hours(24)) + kRefusalSlack : LongestPeriod();
   if ((verdict == "spent" || verdict == "share") && (parts.size() == 4 || refused) &&

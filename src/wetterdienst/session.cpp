@@ -37,7 +37,8 @@ void AppendReason(std::string& out, std::string_view utf8) {
     if (byte < 0x80) {
       out += (byte < 0x20 || byte == 0x7F) ? '?' : static_cast<char>(byte);
       ++i;
-    } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size() && (at(i + 1) & 0xC0) == 0x80) {
+    } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size() &&
+               (at(i + 1) & 0xC0) == 0x80) {
       const unsigned code = ((byte & 0x1FU) << 6U) | (at(i + 1) & 0x3FU);
       out += code >= 0xA0 ? static_cast<char>(code) : '?';
       i += 2;

@@ -47,7 +47,12 @@ class ShareTest : public ::testing::Test {
         std::move(settings),
         [this](const std::string&, const std::function<void(UpstreamResponse)>& done) {
           ++calls_;
-          done({UpstreamResponse::Outcome::kReply, 200, testing::ForecastBody(celsius_), {}, 1ms, {}});
+          done({UpstreamResponse::Outcome::kReply,
+                200,
+                testing::ForecastBody(celsius_),
+                {},
+                1ms,
+                {}});
         },
         [](const LogEntry&) {}, [this] { return now_; }, [this] { return wall_; });
   }

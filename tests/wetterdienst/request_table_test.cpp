@@ -130,13 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, RequestTable,
-    ::testing::Values(
-        Refused("LatitudeAbove", "lat=90.01&lon=0", "Breite liegt nicht zwischen -90 und 90"),
-        Refused("LatitudeAboveByLessThanAHundredth", "lat=90.0001&lon=0",
-                "Breite liegt nicht zwischen -90 und 90"),
-        Refused("LongitudeBelow", "lat=0&lon=-180.5", kLongitude + " liegt nicht zwischen -180 und 180"),
-        Refused("TwentyDigits", "lat=10&lon=99999999999999999999",
-                kLongitude + " liegt nicht zwischen -180 und 180")),
+    ::testing::Values(Refused("LatitudeAbove", "lat=90.01&lon=0",
+                              "Breite liegt nicht zwischen -90 und 90"),
+                      Refused("LatitudeAboveByLessThanAHundredth", "lat=90.0001&lon=0",
+                              "Breite liegt nicht zwischen -90 und 90"),
+                      Refused("LongitudeBelow", "lat=0&lon=-180.5",
+                              kLongitude + " liegt nicht zwischen -180 und 180"),
+                      Refused("TwentyDigits", "lat=10&lon=99999999999999999999",
+                              kLongitude + " liegt nicht zwischen -180 und 180")),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -287,7 +287,17 @@ TEST(SiteServiceFlag, TheConfiguredOneIsTheDefaultAndTheCommandLineWins) {
     ApplyConfiguredSiteService(line, row.configured, kSiteServiceVariable);
     EXPECT_EQ(line.settings.service.siteService, row.site);
     EXPECT_EQ(line.settings.service.upstreamLimits.empty(), *row.site != '\0');
+    // Open-Meteo's free API takes one call at a time from an address; the site's service takes
+    // as many as a desktop asks.
+    EXPECT_EQ(line.settings.upstream.perHost, *row.site != '\0' ? UpstreamClient::kSiteConcurrency
+                                                                : UpstreamClient::kFreeConcurrency);
   }
+  // Given, the flag's number stands either way.
+  CommandLine told = Parsed({"--upstream-concurrency", "3"});
+  ApplyConfiguredSiteService(told, "http://s", kSiteServiceVariable);
+  EXPECT_EQ(told.settings.upstream.perHost, 3U);
+  EXPECT_EQ(Parsed({"--site-service", "http://s"}).settings.upstream.perHost,
+            UpstreamClient::kSiteConcurrency);
 }
 
 Settings DesktopOf(const std::string& siteHostAndPort) {

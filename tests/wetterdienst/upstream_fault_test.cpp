@@ -51,7 +51,9 @@ const Status kTimedOut{504, "Open-Meteo antwortet nicht rechtzeitig"};
 const Status kBadGateway{502, "Keine Temperatur von Open-Meteo erhalten"};
 const Status kSpent{503, "Open-Meteo-Kontingent aufgebraucht"};
 // As the status line carries it: in Windows-1252, as the program reads it.
-const Status kBusy{503, "Open-Meteo ist \xFC" "berlastet"};
+const Status kBusy{503,
+                   "Open-Meteo ist \xFC"
+                   "berlastet"};
 
 class UpstreamFaults : public ::testing::TestWithParam<FaultCase> {
  protected:
