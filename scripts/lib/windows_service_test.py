@@ -423,10 +423,8 @@ class Run:
         # miss a service started just then; the checks begin with Windows started once more.
         self.wine.boot()
         try:
-            # The site's service before the upgrades: their last leaves the service without
-            # its arguments, as an administrator may have had it.
             for part in (self.fresh_install, self.running_service, self.start_failures,
-                         self.message_table, self.site_service, self.upgrades, self.uninstall):
+                         self.message_table, self.upgrades, self.site_service, self.uninstall):
                 # A part that cannot go on (no service to configure, say) is one failure; the
                 # next part still runs.
                 try:
@@ -620,6 +618,9 @@ class Run:
         option keeps it."""
         with FakeSite("4.25") as site:
             self.stop_service()
+            # The upgrade keeps the service's arguments: the installed ones, not the refused flag
+            # that the start failures left.
+            self.configure("auto", '"%s" %s' % (SERVICE_EXE, ARGUMENTS))
             self.install("/SITESERVICE=" + site.url)
             self.check("/SITESERVICE=URL in the registry",
                        self.wine.registry_value(SETTINGS_KEY, "SiteService"), site.url)
