@@ -101,21 +101,20 @@ int Serve(CommandLine line, ServiceControl* control) {
     if (control != nullptr) control->OnStop([&service] { service.Stop(); });
 
     service.Start();
+    // One line per place it listens on, each naming whom it asks.
+    const auto& asks = line.settings.service;
+    const std::string whom =
+        asks.siteService.empty()
+            ? ", Open-Meteo unter " + asks.upstreamBase
+            : ", fragt den Wetterdienst des Standorts unter " + asks.siteService;
     for (const auto& endpoint : service.Server().Endpoints()) {
       std::ostringstream text;
-      const auto& asks = line.settings.service;
-      text << "lauscht auf " << endpoint;
-      if (asks.siteService.empty()) {
-        text << ", Open-Meteo unter " << asks.upstreamBase;
-      } else {
-        text << ", fragt den Wetterdienst des Standorts unter " << asks.siteService;
-      }
+      text << "lauscht auf " << endpoint << whom;
       log(Severity::kInfo, text.str());
     }
 #ifndef _WIN32
     for (const std::string& path : service.Server().UnixPaths()) {
-      log(Severity::kInfo,
-          "lauscht auf " + path + ", Open-Meteo unter " + line.settings.service.upstreamBase);
+      log(Severity::kInfo, "lauscht auf " + path + whom);
     }
 #endif
     platform::NotifyReady();
