@@ -140,6 +140,17 @@ def program_request(query="lat=50.833&lon=12.85", host="localhost", fields=""):
             f"Host: {host}\r\n{fields}\r\n").encode()
 
 
+def status_line(connection):
+    """The status (an int) of the answer arriving on a connected socket, or what came instead."""
+    data = b""
+    while b"\r\n" not in data:
+        piece = connection.recv(4096)
+        if not piece:
+            return "closed without an answer"
+        data += piece
+    return int(data.split(b" ", 2)[1])
+
+
 def exchange(port, request, timeout=30, source="127.0.0.1", address="127.0.0.1"):
     """One request on a fresh connection to address (IPv4 or IPv6) from source; the reply's
     status (an int), "refused", or an exception's text."""
@@ -147,13 +158,7 @@ def exchange(port, request, timeout=30, source="127.0.0.1", address="127.0.0.1")
         with socket.create_connection((address, port), timeout=timeout,
                                       source_address=(source, 0)) as connection:
             connection.sendall(request)
-            data = b""
-            while b"\r\n" not in data:
-                piece = connection.recv(4096)
-                if not piece:
-                    return "closed without an answer"
-                data += piece
-            return int(data.split(b" ", 2)[1])
+            return status_line(connection)
     except ConnectionRefusedError:
         return "refused"
     except OSError as error:

@@ -76,13 +76,7 @@ def unix_status(path, target, fields):
             connection.connect(path)
             connection.sendall(f"GET {target} HTTP/1.1\r\n{fields}\r\n"
                                "Connection: close\r\n\r\n".encode())
-            data = b""
-            while b"\r\n" not in data:
-                piece = connection.recv(4096)
-                if not piece:
-                    return "closed without an answer"
-                data += piece
-            return int(data.split(b" ", 2)[1])
+            return blackbox.status_line(connection)
     except (ConnectionRefusedError, FileNotFoundError):
         return "refused"
     except OSError as error:
