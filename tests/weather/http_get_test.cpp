@@ -206,6 +206,18 @@ TEST_P(RequestFailureTest, ThrowsAClearMessage) {
   EXPECT_EQ(FailureOf(server.HostAndPort(), c.limits), WithHost(c.message, server.HostAndPort()));
 }
 
+// What a refused connection to the program's own service says, on each system.
+const std::string kServiceMissing =
+    "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu "
+#ifdef _WIN32
+    "{host}). Der Gradwandler-Installer richtet ihn ein; ist er installiert, den "
+    "Dienst „Gradwandler-Wetterdienst“ in der Diensteverwaltung starten";
+#else
+    "{host}). Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
+    "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
+    "gradwandler-wetterdienst.socket";
+#endif
+
 constexpr std::size_t kSmallCap = 16;
 const std::string kSeventeen(17, 'x');
 
@@ -219,15 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ConnectionRefusedByTheProgramsOwnService",
                     std::nullopt,
                     {.builtInService = true},
-                    "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu "
-#ifdef _WIN32
-                    "{host}). Der Gradwandler-Installer richtet ihn ein; ist er installiert, den "
-                    "Dienst „Gradwandler-Wetterdienst“ in der Diensteverwaltung starten"},
-#else
-                    "{host}). Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
-                    "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
-                    "gradwandler-wetterdienst.socket"},
-#endif
+                    kServiceMissing},
         FailureCase{"NeverAnswers",
                     Reply::Silent(),
                     {.totalTimeout = 300ms},
