@@ -114,7 +114,10 @@ int Serve(CommandLine line, ServiceControl* control) {
     }
 #ifndef _WIN32
     for (const std::string& path : service.Server().UnixPaths()) {
-      log(Severity::kInfo, "lauscht auf " + path + whom);
+      std::string text = "lauscht auf ";
+      text += path;
+      text += whom;
+      log(Severity::kInfo, text);
     }
 #endif
     platform::NotifyReady();
