@@ -332,6 +332,46 @@ TEST(PeerCheckTest, ANoSendsNothingAndAYesGoesOn) {
   }
 }
 
+// The caller's whileWaiting runs on its own thread while the reply is awaited, also once the
+// server holds the request; what it throws ends the request and comes out of HttpGet.
+TEST(WhileWaitingTest, RunsOnTheCallersThreadWhileTheReplyIsAwaited) {
+  FakeHttpServer server(
+      {Reply::Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"}, 100ms),
+       Reply::Silent()});
+  const std::string host = server.HostAndPort();
+  const std::string url = "http://" + host + std::string(kPath);
+  const auto caller = std::this_thread::get_id();
+  int calls = 0;
+  int callsWithTheRequestRead = 0;
+  bool elsewhere = false;
+  const HttpReply reply = HttpGet({.url = url,
+                                   .host = host,
+                                   .connectTimeout = 2s,
+                                   .totalTimeout = 4s,
+                                   .maxBodyBytes = 1 << 20,
+                                   .whileWaiting = [&] {
+                                     ++calls;
+                                     if (server.RequestsReceived() == 1) ++callsWithTheRequestRead;
+                                     elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                                   }});
+  EXPECT_EQ(reply.body, "ok");
+  EXPECT_GT(callsWithTheRequestRead, 0) << calls << " calls";
+  EXPECT_FALSE(elsewhere);
+
+  struct Stop {};
+  EXPECT_THROW((void)HttpGet({.url = url,
+                              .host = host,
+                              .connectTimeout = 2s,
+                              .totalTimeout = 4s,
+                              .maxBodyBytes = 1 << 20,
+                              .whileWaiting =
+                                  [&] {
+                                    if (server.RequestsReceived() == 2) throw Stop{};
+                                  }}),
+               Stop);
+  EXPECT_EQ(server.Requests().size(), 2U);
+}
+
 TEST(BodyCapTest, ABodyOfExactlyTheCapIsRead) {
   FakeHttpServer server({Reply::Whole("HTTP/1.1 200 OK\r\n\r\n" + std::string(kSmallCap, 'x'))});
   EXPECT_EQ(Get(server.HostAndPort(), {.maxBodyBytes = kSmallCap}).body.size(), kSmallCap);
