@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "alt_keys.h"
 #include "form/window_table.h"
 #include "key_events.h"
 #include "model/scales.h"
 #include "model/spin_settings.h"
-#include "alt_keys.h"
 #include "paint_box.h"
 #include "qt_text.h"
 #include "scale_list.h"
