@@ -26,7 +26,7 @@ BusyScope::~BusyScope() {
   }
 }
 
-void BusyScope::KeepAnswering() const {
+void BusyScope::KeepAnswering() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

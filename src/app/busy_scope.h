@@ -23,7 +23,7 @@ class BusyScope {
   BusyScope& operator=(const BusyScope&) = delete;
 
   // Handles what is queued except user input, and returns at once.
-  void KeepAnswering() const;
+  static void KeepAnswering();
 };
 
 }  // namespace gw::app

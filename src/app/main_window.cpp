@@ -189,7 +189,7 @@ std::optional<std::string> MainWindow::QueryWeather(std::string_view latitude,
   const BusyScope busy;
   const EventGate::Hold hold(events_);
   weather::QueryOptions options = weatherOptions_;
-  options.whileWaiting = [&busy] { busy.KeepAnswering(); };
+  options.whileWaiting = [] { BusyScope::KeepAnswering(); };
   return weather::CurrentTemperatureText(latitude, longitude, options);
 }
 

@@ -16,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -442,6 +443,67 @@ INSTANTIATE_TEST_SUITE_P(
                           "30",
                           {"HTTP/1.1 503 Service Unavailable."}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Waits, off the window's thread, until `flag` is set; false when that has not happened in 20 s.
+bool Set(const std::atomic<bool>& flag) {
+  const auto deadline = Clock::now() + 20s;
+  while (!flag) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A close request that reaches the window only while the failed query's error box shows (the
+// window manager sent it late, or the window read it only then): Qt drops a close request for a
+// window that a modal box blocks, and the program would go on running. It closes once the box
+// is gone.
+TEST_F(OnTheDesktop, ACloseRequestUnderTheQuerysBoxClosesTheWindowAfterTheBox) {
+  FakeHttpServer server({Reply::UntilReleased("", "HTTP/1.1 503 Service Unavailable\r\n\r\n")},
+                        60s);
+  UseServer(server);
+  const QStringList click = ClickAfreshOn(form::Control::QueryButton);
+  const xcb_window_t window = XWindow();
+  harness_.HoldBoxes(true);
+  std::atomic<bool> boxShown{false};
+  std::atomic<bool> letTheBoxGo{false};
+  // Runs in the box's event loop as well.
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, &watcher, [&] {
+    if (QApplication::activeModalWidget() != nullptr) boxShown = true;
+    if (letTheBoxGo) harness_.HoldBoxes(false);
+  });
+  watcher.start();
+  std::vector<std::string> boxesWhenHidden;
+  QObject::connect(window_.windowHandle(), &QWindow::visibleChanged, &window_, [&](bool visible) {
+    if (!visible) boxesWhenHidden = Boxes();
+  });
+  std::atomic<bool> underTheBox{false};
+  std::atomic<bool> answered{false};
+  std::thread desktop([&] {
+    XClient x;
+    if (x.Connected() && Xdotool(click) && ServerHasRead(server, 1)) {
+      server.Release();
+      if (Set(boxShown)) {
+        underTheBox = true;
+        x.RequestClose(window);
+        // The window has read the request once it answers a ping sent after it.
+        answered = x.Ping(window, kPatience);
+      }
+    }
+    server.Release();
+    letTheBoxGo = true;
+  });
+  const bool closed = QTest::qWaitFor([&] { return !window_.isVisible(); }, 30000);
+  desktop.join();
+  ASSERT_TRUE(underTheBox) << "the box did not show";
+  EXPECT_TRUE(answered) << "no answer to the ping under the box";
+  ASSERT_TRUE(closed) << "the window is still open";
+  EXPECT_EQ(boxesWhenHidden, std::vector<std::string>{"HTTP/1.1 503 Service Unavailable."})
+      << "closed before the box was over";
+  EXPECT_TRUE(probe_.nested.empty()) << probe_.nested.front();
+}
 
 }  // namespace
 }  // namespace gw::testing

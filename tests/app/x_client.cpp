@@ -69,6 +69,19 @@ bool XClient::Ping(xcb_window_t window, std::chrono::milliseconds patience) {
   return WaitForAnswer(window, stamp, patience);
 }
 
+void XClient::RequestClose(xcb_window_t window) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = Atom("WM_PROTOCOLS");
+  message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection_);
+}
+
 bool XClient::AnswerSeen(xcb_window_t window, std::chrono::milliseconds patience) {
   return WaitForAnswer(window, std::nullopt, patience);
 }

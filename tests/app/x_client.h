@@ -28,6 +28,8 @@ class XClient {
   // Sends _NET_WM_PING to `window` and waits for its answer on the root window; true when it
   // came within `patience`.
   bool Ping(xcb_window_t window, std::chrono::milliseconds patience);
+  // Asks `window` to close, as a window manager does (WM_DELETE_WINDOW).
+  void RequestClose(xcb_window_t window);
   // Waits for `window`'s answer to anyone's ping (the window manager's); true when one came
   // within `patience`.
   bool AnswerSeen(xcb_window_t window, std::chrono::milliseconds patience);

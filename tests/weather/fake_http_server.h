@@ -72,7 +72,7 @@ class FakeHttpServer {
   void Serve();
   [[nodiscard]] bool Stopping() const;
   void PauseFor(std::chrono::milliseconds duration) const;
-  std::string ReadRequest(NativeSocket connection) const;
+  [[nodiscard]] std::string ReadRequest(NativeSocket connection) const;
   void Answer(NativeSocket connection, const Reply& reply) const;
   void Stop();
 
