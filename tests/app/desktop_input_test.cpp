@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Waits, off the window's thread, until `flag` is set; false when that has not happened in 20 s.
-bool Set(const std::atomic<bool>& flag) {
+bool WaitUntilSet(const std::atomic<bool>& flag) {
   const auto deadline = Clock::now() + 20s;
   while (!flag) {
     if (Clock::now() >= deadline) return false;
@@ -485,7 +485,7 @@ TEST_F(OnTheDesktop, ACloseRequestUnderTheQuerysBoxClosesTheWindowAfterTheBox) {
     XClient x;
     if (x.Connected() && Xdotool(click) && ServerHasRead(server, 1)) {
       server.Release();
-      if (Set(boxShown)) {
+      if (WaitUntilSet(boxShown)) {
         underTheBox = true;
         x.RequestClose(window);
         // The window has read the request once it answers a ping sent after it.
