@@ -4,20 +4,30 @@
 
 #include "busy_scope.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
 namespace gw::app {
 
 // The platforms put an override cursor on the screen at once (X11 flushes the request, Windows
-// sets it directly), so the event loop need not run for it; running it here would let a due
-// repaint or a queued call run inside the handler that is about to block.
+// sets it directly), so the event loop need not run for it.
 BusyScope::BusyScope() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 BusyScope::~BusyScope() {
   QGuiApplication::restoreOverrideCursor();
+  // The X11 platform keeps the input it was told to leave out in a queue of its own, which it
+  // goes back to only when the event loop is woken.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    dispatcher->wakeUp();
+  }
+}
+
+void BusyScope::KeepAnswering() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace gw::app

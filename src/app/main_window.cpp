@@ -5,6 +5,7 @@
 #include "main_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 
 #include "application.h"
 #include "busy_scope.h"
+#include "close_request.h"
 #include "form/window_table.h"
 #include "message_boxes.h"
 #include "paint_box.h"
@@ -146,6 +148,35 @@ void MainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) RunStartOnce();
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A platform that hands the request over while a handler runs (or the program itself).
+  if (events_.HandlerRunning()) {
+    event->ignore();
+    CloseAfterHandlers();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+  // Taken here, before Qt would drop it for a window that a message box blocks.
+  if (events_.HandlerRunning() && IsCloseRequest(eventType, message)) {
+    CloseAfterHandlers();
+    *result = 0;
+    return true;
+  }
+  return QWidget::nativeEvent(eventType, message, result);
+}
+
+void MainWindow::CloseAfterHandlers() {
+  if (closeWaiting_) return;
+  closeWaiting_ = true;
+  events_.AfterHandlers([this] {
+    closeWaiting_ = false;
+    close();
+  });
+}
+
 void MainWindow::UserStep(Spin s, StepDirection direction) {
   const Field f = BoundField(s);
   if (const auto write = controls_.Spin(s)->Step(Text(f), direction)) {
@@ -156,7 +187,10 @@ void MainWindow::UserStep(Spin s, StepDirection direction) {
 std::optional<std::string> MainWindow::QueryWeather(std::string_view latitude,
                                                     std::string_view longitude) {
   const BusyScope busy;
-  return weather::CurrentTemperatureText(latitude, longitude, weatherOptions_);
+  const EventGate::Hold hold(events_);
+  weather::QueryOptions options = weatherOptions_;
+  options.whileWaiting = [] { BusyScope::KeepAnswering(); };
+  return weather::CurrentTemperatureText(latitude, longitude, options);
 }
 
 // --- Window services ---------------------------------------------------------------------

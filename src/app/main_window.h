@@ -19,7 +19,10 @@
 //    and once per program write that really changes the text, before the write returns;
 //  - SetStartState runs once, at the first of show, activation or paint once the controls
 //    exist, so also without a window manager; shown minimised, at the first restore;
-//  - maximised, the client panel, the gauge area and the input panel follow the window's size.
+//  - maximised, the client panel, the gauge area and the input panel follow the window's size;
+//  - a close request (the window manager's, Alt+F4, the close box) that comes while a handler
+//    runs is honoured once the handler has returned: a window closed during a query closes when
+//    the query is over, also after the query's error box.
 //
 // The program shows the frame before it makes what the frame holds (Contents::AfterShowing):
 // the frame needs nothing but its size, and mapping it first lets the desktop show it while the
@@ -91,6 +94,8 @@ class MainWindow final : public QWidget, public WindowServices {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   void WireControls();
@@ -98,8 +103,12 @@ class MainWindow final : public QWidget, public WindowServices {
   void NameTheMiddleFieldsScale();
   void RunStartOnce();
   void UserStep(Spin s, StepDirection direction);
-  // The query button's weather query, with the wait cursor while it blocks.
+  // The query button's weather query, with the wait cursor while it runs; meanwhile the window
+  // repaints and answers the desktop, and nothing reaches the handlers (busy_scope.h).
   std::optional<std::string> QueryWeather(std::string_view latitude, std::string_view longitude);
+  // A request to close the window that came while a handler ran (a query, a message box): the
+  // window closes once the handler has returned, with whatever it did in place.
+  void CloseAfterHandlers();
 
   TemperatureModel model_;
   HandlerRouting routing_;
@@ -108,6 +117,7 @@ class MainWindow final : public QWidget, public WindowServices {
   weather::QueryOptions weatherOptions_;
   bool writingField_ = false;  // a program write is replacing a field's text
   bool activated_ = false;
+  bool closeWaiting_ = false;
 };
 
 }  // namespace gw::app

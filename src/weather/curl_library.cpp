@@ -36,21 +36,31 @@ std::string Load(CurlLibrary& c) {
                      Bind(library, "curl_global_cleanup", c.global_cleanup) &&
                      Bind(library, "curl_easy_init", c.easy_init) &&
                      Bind(library, "curl_easy_setopt", c.easy_setopt) &&
-                     Bind(library, "curl_easy_perform", c.easy_perform) &&
                      Bind(library, "curl_easy_getinfo", c.easy_getinfo) &&
                      Bind(library, "curl_easy_cleanup", c.easy_cleanup) &&
                      Bind(library, "curl_easy_strerror", c.easy_strerror) &&
                      Bind(library, "curl_slist_append", c.slist_append) &&
-                     Bind(library, "curl_slist_free_all", c.slist_free_all);
+                     Bind(library, "curl_slist_free_all", c.slist_free_all) &&
+                     Bind(library, "curl_multi_init", c.multi_init) &&
+                     Bind(library, "curl_multi_add_handle", c.multi_add_handle) &&
+                     Bind(library, "curl_multi_remove_handle", c.multi_remove_handle) &&
+                     Bind(library, "curl_multi_perform", c.multi_perform) &&
+                     Bind(library, "curl_multi_poll", c.multi_poll) &&
+                     Bind(library, "curl_multi_info_read", c.multi_info_read) &&
+                     Bind(library, "curl_multi_cleanup", c.multi_cleanup) &&
+                     Bind(library, "curl_multi_strerror", c.multi_strerror);
   if (!bound) return std::string("Die Netzwerkbibliothek ") + kLibraryName + " ist unvollständig";
   return {};
 }
 #else
 // Linked into the program (Windows: one executable that stands alone, no DLL beside it).
 std::string Load(CurlLibrary& c) {
-  c = {&::curl_global_init,  &::curl_global_cleanup, &::curl_easy_init,    &::curl_easy_setopt,
-       &::curl_easy_perform, &::curl_easy_getinfo,   &::curl_easy_cleanup, &::curl_easy_strerror,
-       &::curl_slist_append, &::curl_slist_free_all};
+  c = {&::curl_global_init,   &::curl_global_cleanup,   &::curl_easy_init,
+       &::curl_easy_setopt,   &::curl_easy_getinfo,     &::curl_easy_cleanup,
+       &::curl_easy_strerror, &::curl_slist_append,     &::curl_slist_free_all,
+       &::curl_multi_init,    &::curl_multi_add_handle, &::curl_multi_remove_handle,
+       &::curl_multi_perform, &::curl_multi_poll,       &::curl_multi_info_read,
+       &::curl_multi_cleanup, &::curl_multi_strerror};
   return {};
 }
 #endif

@@ -28,7 +28,8 @@ std::optional<std::string> CurrentTemperatureText(std::string_view latitude,
                                    .totalTimeout = options.totalTimeout,
                                    .maxBodyBytes = options.maxBodyBytes,
                                    .builtInService = options.host == kWeatherHost,
-                                   .peerCheck = ServicePeerCheck(options.host)});
+                                   .peerCheck = ServicePeerCheck(options.host),
+                                   .whileWaiting = options.whileWaiting});
   if (reply.status != 200) return std::nullopt;
   const std::string text = ReplyText(reply.body);
   const double value = TextToDouble(QuotedValueAfter(text, kTemperatureKey));

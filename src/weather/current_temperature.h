@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ struct QueryOptions {
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds totalTimeout{30'000};
   std::size_t maxBodyBytes = 1 << 20;
+  // Runs about every kWaitSlice while the query waits for the network (HttpGetRequest).
+  std::function<void()> whileWaiting = {};
 };
 
 // Status 200: the decimal text of the reply's temperature, rounded half to even. Status 201

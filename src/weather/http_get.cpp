@@ -29,6 +29,24 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
+struct MultiDeleter {
+  void operator()(CURLM* handle) const noexcept { Curl().multi_cleanup(handle); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+// The easy handle in a multi handle, taken out again on every path (before either is cleaned up).
+class Attached {
+ public:
+  Attached(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {}
+  ~Attached() { Curl().multi_remove_handle(multi_, easy_); }
+  Attached(const Attached&) = delete;
+  Attached& operator=(const Attached&) = delete;
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+};
+
 struct HeaderListDeleter {
   void operator()(curl_slist* list) const noexcept { Curl().slist_free_all(list); }
 };
@@ -263,6 +281,39 @@ long Milliseconds(std::chrono::milliseconds duration) {
       duration.count(), 1, std::numeric_limits<long>::max()));
 }
 
+void Check(CURLMcode result) {
+  if (result != CURLM_OK) {
+    throw QueryError(std::string("Fehler in der Netzwerkbibliothek: ") +
+                     Curl().multi_strerror(result));
+  }
+}
+
+// Runs the transfer to its end and gives its result. libcurl's multi interface does the waiting
+// in slices, and between them the caller's whileWaiting runs on this thread; without one, each
+// wait lasts until libcurl has something to do.
+CURLcode Perform(CURL* easy, const std::function<void()>& whileWaiting) {
+  const CurlLibrary& curl = Curl();
+  const MultiHandle multi(curl.multi_init());
+  if (!multi) throw QueryError("Die Netzwerkbibliothek ließ sich nicht starten");
+  Check(curl.multi_add_handle(multi.get(), easy));
+  const Attached attached(multi.get(), easy);
+  // libcurl shortens a wait to its own next time-out, so a long one only matters when nothing
+  // else is to be done.
+  const int wait = whileWaiting ? static_cast<int>(kWaitSlice.count()) : 1000;
+  for (;;) {
+    int running = 0;
+    Check(curl.multi_perform(multi.get(), &running));
+    if (running == 0) break;
+    Check(curl.multi_poll(multi.get(), nullptr, 0, wait, nullptr));
+    if (whileWaiting) whileWaiting();
+  }
+  int left = 0;
+  while (const CURLMsg* message = curl.multi_info_read(multi.get(), &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
+  }
+  throw QueryError("Fehler in der Netzwerkbibliothek: die Anfrage endete ohne Ergebnis");
+}
+
 // A failing setopt means an option this libcurl does not know; better to refuse the query than
 // to run it with less protection than intended.
 void Set(CURLcode result) {
@@ -319,7 +370,7 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   Set(curl.easy_setopt(h, CURLOPT_PROXY, ""));
   Set(curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
   Set(curl.easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L));
-  // Bounded waits and a bounded body: the UI thread is blocked while this runs.
+  // Bounded waits and a bounded body: the UI thread is busy with this request while it runs.
   Set(curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(request.connectTimeout)));
   Set(curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, Milliseconds(request.totalTimeout)));
   Set(curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
@@ -335,7 +386,7 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   Set(curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody));
   Set(curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
 
-  const CURLcode result = curl.easy_perform(h);
+  const CURLcode result = Perform(h, request.whileWaiting);
   if (result != CURLE_OK || transfer.refusedStatusLine || transfer.peerRefused) {
     throw QueryError(FailureText(h, result, transfer, request));
   }

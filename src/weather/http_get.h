@@ -27,7 +27,15 @@ struct HttpGetRequest {
   // Asked once the connection stands, before the request goes out, with the peer's numeric
   // address and port; false ends the request unsent, as a failed connection. Empty: no check.
   std::function<bool(std::string_view address, long port)> peerCheck = {};
+  // Called on the calling thread about every kWaitSlice while the request waits for the
+  // network, so that the caller's window can go on answering its desktop. What it throws ends
+  // the request (everything released) and leaves HttpGet unchanged. Empty: the call just waits.
+  std::function<void()> whileWaiting = {};
 };
+
+// The longest the request waits for the network before it calls whileWaiting again: short
+// enough for a window to repaint without a visible delay.
+inline constexpr std::chrono::milliseconds kWaitSlice{15};
 
 struct HttpReply {
   long status = 0;  // 200 to 299

@@ -16,8 +16,11 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "app/main_window.h"
 #include "fake_http_server.h"
 #include "qt_window_harness.h"
+#include "x_client.h"
 
 namespace gw::testing {
 namespace {
@@ -87,9 +91,15 @@ class QueryProbe final : public WindowEvents {
   void ButtonClicked() override {
     Note("button");
     inQuery_ = true;
+    // Also when the query fails: its error box comes once the handler has ended.
+    const struct End {
+      QueryProbe& probe;
+      ~End() {
+        probe.inQuery_ = false;
+        probe.queryEnds.push_back(Clock::now());
+      }
+    } end{*this};
     program_.ButtonClicked();
-    inQuery_ = false;
-    queryEnds.push_back(Clock::now());
   }
   void Activated() override {
     Note("activate");
@@ -122,6 +132,19 @@ Reply SlowTemperature(const char* value, std::chrono::milliseconds delay) {
   return Reply::Pieces({whole.substr(0, header), body}, delay);
 }
 
+// The header at once, the body with the temperature only once the test calls Release().
+Reply HeldTemperature(const char* value) {
+  const std::string body =
+      std::string(R"(<current><temperature value=")") + value + R"("/></current>)";
+  const std::string whole = Ok(body);
+  const std::size_t header = whole.size() - body.size();
+  return Reply::UntilReleased(whole.substr(0, header), body);
+}
+
+// How long the desktop waits for the window, in a query that waits for the test itself: the
+// waits of one case together stay well inside the query's time-out (UseServer).
+constexpr auto kPatience = 5s;
+
 class OnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,6 +172,12 @@ class OnTheDesktop : public ::testing::Test {
   QStringList ClickOn(form::Control c) {
     return PointerTo(c) << QStringLiteral("click") << QStringLiteral("1");
   }
+  // The same from the screen's corner: a pointer that is there already (from the case before)
+  // would keep mousemove --sync waiting for a move.
+  QStringList ClickAfreshOn(form::Control c) {
+    return QStringList{QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}
+           << ClickOn(c);
+  }
   // A click on the up arrow of a spin control.
   QStringList ClickOnUpArrow(form::Control spin) {
     auto* arrow = Control(spin)->findChild<QWidget*>(QStringLiteral("Up"));
@@ -157,6 +186,8 @@ class OnTheDesktop : public ::testing::Test {
     return {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
             QString::number(at.y()),     QStringLiteral("click"),  QStringLiteral("1")};
   }
+  // The window as the X server knows it.
+  xcb_window_t XWindow() { return static_cast<xcb_window_t>(window_.winId()); }
   std::string Text(Field f) const { return harness_.Text(f); }
   std::string ListText() const { return harness_.ListText(); }
   std::vector<std::string> Boxes() const { return harness_.ShownMessages(); }
@@ -315,6 +346,163 @@ TEST_F(OnTheDesktop, ASecondClickDuringTheQueryQueriesAgainAfterwards) {
   EXPECT_EQ(server.Requests().size(), 2U);
   EXPECT_EQ(Text(Field::Celsius), "20");
   EXPECT_EQ(Text(Field::Kelvin), "293");
+}
+
+// While the query waits for its reply, the window answers the desktop's ping and draws itself
+// again when uncovered, so the desktop never takes it for hung; nothing reaches a handler
+// meanwhile, and the value comes as before.
+TEST_F(OnTheDesktop, TheWindowAnswersAPingAndRedrawsItselfDuringTheQuery) {
+  FakeHttpServer server({HeldTemperature("12.5")}, 60s);
+  UseServer(server);
+  const QStringList click = ClickAfreshOn(form::Control::QueryButton);
+  const xcb_window_t window = XWindow();
+  std::atomic<bool> inQuery{false};
+  std::atomic<bool> answered{false};
+  std::atomic<bool> covered{false};
+  std::atomic<bool> redrawn{false};
+  std::thread desktop([&] {
+    XClient x;
+    if (x.Connected() && Xdotool(click) && ServerHasRead(server, 1)) {
+      inQuery = true;
+      answered = x.Ping(window, kPatience);
+      covered = x.CoverAndUncover(window);
+      redrawn = covered && x.RedrawnWithin(window, kPatience);
+    }
+    server.Release();
+  });
+  const bool done = QTest::qWaitFor([&] { return probe_.queryEnds.size() == 1; }, 30000);
+  desktop.join();
+  ASSERT_TRUE(inQuery) << "the query did not start";
+  EXPECT_TRUE(answered) << "no answer to the ping while the query ran";
+  EXPECT_TRUE(covered) << "the cover did not show";
+  EXPECT_TRUE(redrawn) << "the window stayed covered while the query ran";
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(probe_.nested.empty()) << probe_.nested.front();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_EQ(Text(Field::Celsius), "12");
+  EXPECT_EQ(Text(Field::Kelvin), "285");
+}
+
+struct CloseCase {
+  const char* name;
+  Reply reply;
+  std::string celsius;             // the Celsius field once the query is over
+  std::vector<std::string> boxes;  // the boxes the query showed
+  friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CloseDuringTheQuery : public OnTheDesktop, public ::testing::WithParamInterface<CloseCase> {};
+
+// Alt+F4 while the query runs: the window manager asks the window to close and pings it, the
+// window answers the ping at once and closes when the query is over, with what the query
+// brought in place: the fetched value, or the error box the user has seen.
+TEST_P(CloseDuringTheQuery, ClosesTheWindowWhenTheQueryIsOver) {
+  const CloseCase& c = GetParam();
+  FakeHttpServer server({c.reply}, 60s);
+  UseServer(server);
+  const QStringList click = ClickAfreshOn(form::Control::QueryButton);
+  const xcb_window_t window = XWindow();
+  Clock::time_point hiddenAt;
+  std::vector<std::string> boxesWhenHidden;
+  QObject::connect(window_.windowHandle(), &QWindow::visibleChanged, &window_, [&](bool visible) {
+    if (visible) return;
+    hiddenAt = Clock::now();
+    boxesWhenHidden = Boxes();
+  });
+  std::atomic<bool> inQuery{false};
+  std::atomic<bool> answered{false};
+  std::thread desktop([&] {
+    XClient x;
+    if (x.Connected() && Xdotool(click) && ServerHasRead(server, 1) &&
+        Xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")})) {
+      inQuery = true;
+      // openbox sends the close request and then pings the window to see that it is alive.
+      answered = x.AnswerSeen(window, kPatience);
+    }
+    server.Release();
+  });
+  const bool closed = QTest::qWaitFor([&] { return !window_.isVisible(); }, 30000);
+  desktop.join();
+  ASSERT_TRUE(inQuery) << "the query did not start";
+  EXPECT_TRUE(answered) << "no answer to the window manager's ping while the query ran";
+  ASSERT_TRUE(closed) << "the window is still open";
+  ASSERT_EQ(probe_.queryEnds.size(), 1U);
+  EXPECT_LT(probe_.queryEnds.front(), hiddenAt) << "closed before the query was over";
+  EXPECT_EQ(boxesWhenHidden, c.boxes) << "closed before the query's box was over";
+  EXPECT_TRUE(probe_.nested.empty()) << probe_.nested.front();
+  EXPECT_EQ(Text(Field::Celsius), c.celsius);
+  EXPECT_EQ(Boxes(), c.boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, CloseDuringTheQuery,
+    ::testing::Values(CloseCase{"AfterTheValue", HeldTemperature("12.5"), "12", {}},
+                      CloseCase{
+                          "AfterTheErrorBox",
+                          Reply::UntilReleased("", "HTTP/1.1 503 Service Unavailable\r\n\r\n"),
+                          "30",
+                          {"HTTP/1.1 503 Service Unavailable."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Waits, off the window's thread, until `flag` is set; false when that has not happened in 20 s.
+bool WaitUntilSet(const std::atomic<bool>& flag) {
+  const auto deadline = Clock::now() + 20s;
+  while (!flag) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// A close request that reaches the window only while the failed query's error box shows (the
+// window manager sent it late, or the window read it only then): Qt drops a close request for a
+// window that a modal box blocks, and the program would go on running. It closes once the box
+// is gone.
+TEST_F(OnTheDesktop, ACloseRequestUnderTheQuerysBoxClosesTheWindowAfterTheBox) {
+  FakeHttpServer server({Reply::UntilReleased("", "HTTP/1.1 503 Service Unavailable\r\n\r\n")},
+                        60s);
+  UseServer(server);
+  const QStringList click = ClickAfreshOn(form::Control::QueryButton);
+  const xcb_window_t window = XWindow();
+  harness_.HoldBoxes(true);
+  std::atomic<bool> boxShown{false};
+  std::atomic<bool> letTheBoxGo{false};
+  // Runs in the box's event loop as well.
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, &watcher, [&] {
+    if (QApplication::activeModalWidget() != nullptr) boxShown = true;
+    if (letTheBoxGo) harness_.HoldBoxes(false);
+  });
+  watcher.start();
+  std::vector<std::string> boxesWhenHidden;
+  QObject::connect(window_.windowHandle(), &QWindow::visibleChanged, &window_, [&](bool visible) {
+    if (!visible) boxesWhenHidden = Boxes();
+  });
+  std::atomic<bool> underTheBox{false};
+  std::atomic<bool> answered{false};
+  std::thread desktop([&] {
+    XClient x;
+    if (x.Connected() && Xdotool(click) && ServerHasRead(server, 1)) {
+      server.Release();
+      if (WaitUntilSet(boxShown)) {
+        underTheBox = true;
+        x.RequestClose(window);
+        // The window has read the request once it answers a ping sent after it.
+        answered = x.Ping(window, kPatience);
+      }
+    }
+    server.Release();
+    letTheBoxGo = true;
+  });
+  const bool closed = QTest::qWaitFor([&] { return !window_.isVisible(); }, 30000);
+  desktop.join();
+  ASSERT_TRUE(underTheBox) << "the box did not show";
+  EXPECT_TRUE(answered) << "no answer to the ping under the box";
+  ASSERT_TRUE(closed) << "the window is still open";
+  EXPECT_EQ(boxesWhenHidden, std::vector<std::string>{"HTTP/1.1 503 Service Unavailable."})
+      << "closed before the box was over";
+  EXPECT_TRUE(probe_.nested.empty()) << probe_.nested.front();
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ QtWindowHarness::~QtWindowHarness() {
 
 void QtWindowHarness::CloseShownBox() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-  if (box == nullptr || !box->isVisible()) return;
+  if (holdBoxes_ || box == nullptr || !box->isVisible()) return;
   ShownBox shown{box->windowTitle().toStdString(),
                  box->text().toStdString(),
                  box->icon(),

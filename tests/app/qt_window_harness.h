@@ -68,6 +68,8 @@ class QtWindowHarness final : public WindowHarness {
   [[nodiscard]] const std::vector<ShownBox>& Boxes() const { return boxes_; }
   // Lets the event loop run until `count` boxes have been shown, or a while has passed.
   bool WaitForBoxes(std::size_t count);
+  // While held, a box that shows stays open; it is recorded and closed once let go.
+  void HoldBoxes(bool hold) { holdBoxes_ = hold; }
 
   // WindowHarness
   WindowServices& Services() override { return *window_; }
@@ -89,6 +91,7 @@ class QtWindowHarness final : public WindowHarness {
   std::unique_ptr<app::MainWindow> window_;
   QTimer boxCloser_;
   std::vector<ShownBox> boxes_;
+  bool holdBoxes_ = false;
 };
 
 // Types `text` into `edit` key by key after selecting its whole text.

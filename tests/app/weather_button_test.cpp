@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/paint_box.h"
@@ -24,6 +26,7 @@
 namespace gw::testing {
 namespace {
 
+using namespace std::chrono_literals;
 using weather::testing::FakeHttpServer;
 using weather::testing::Reply;
 
@@ -103,13 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "HTTP/1.1 503 Größte Störung € “x”.", QMessageBox::Critical}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Passes the events on to the program's handlers and notes whatever runs while the query button's
-// handler has not yet returned.
+// Passes the events on to the program's handlers and notes whatever reaches them while the query
+// button's handler has not yet returned.
 class InsideTheQuery final : public WindowEvents {
  public:
   explicit InsideTheQuery(WindowEvents& program) : program_(program) {}
 
   bool running = false;
+  bool failNextPaint = false;
   std::vector<std::string> ranInside;
   int paints = 0;
 
@@ -125,6 +129,7 @@ class InsideTheQuery final : public WindowEvents {
   void PaintRequested() override {
     ++paints;
     if (running) ranInside.emplace_back("paint");
+    if (std::exchange(failNextPaint, false)) throw std::runtime_error("Bild misslungen");
     program_.PaintRequested();
   }
 
@@ -132,27 +137,29 @@ class InsideTheQuery final : public WindowEvents {
   WindowEvents& program_;
 };
 
-// The window stays as still as the blocked thread: a repaint that was due and a call already
-// queued to the window both wait until the query button's handler has returned.
-TEST_F(WeatherButton, NothingElseRunsBeforeTheHandlerReturns) {
-  FakeHttpServer server({Reply::Whole(Ok(R"(<temperature value="12.5"/>)"))});
+// While the query runs the window goes on painting, but nothing reaches the handlers: a repaint
+// that was due and the error box that a failed paint left for later both wait until the query
+// button's handler has returned, and then come.
+TEST_F(WeatherButton, NothingReachesTheHandlersBeforeTheQueryReturns) {
+  const std::string reply = Ok(R"(<temperature value="12.5"/>)");
+  FakeHttpServer server({Reply::Pieces({reply.substr(0, 20), reply.substr(20)}, 200ms)});
   InsideTheQuery probe(window_.Window().ProgramEvents());
   window_.SetEventSink(&probe);
   auto* paintbox = testing::FindControl<app::PaintBox>(window_.Window(), form::Control::GaugeArea);
   ASSERT_NE(paintbox, nullptr);
-  paintbox->update();
-  bool queuedCallRan = false;
-  QMetaObject::invokeMethod(
-      &window_.Window(),
-      [&] {
-        queuedCallRan = true;
-        if (probe.running) probe.ranInside.emplace_back("queued call");
-      },
-      Qt::QueuedConnection);
+  // Its error box is due once the paint is over.
+  probe.failNextPaint = true;
+  paintbox->repaint();
+  ASSERT_EQ(probe.paints, 1);
+  // Asked for while the query runs.
+  QTimer::singleShot(0, paintbox, [paintbox] { paintbox->update(); });
   ClickAgainst(server);
   EXPECT_TRUE(probe.ranInside.empty()) << probe.ranInside.front();
   EXPECT_EQ(Text(Field::Celsius), "12");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return queuedCallRan && probe.paints > 0; }, 2000));
+  ASSERT_TRUE(window_.WaitForBoxes(1));
+  EXPECT_EQ(window_.Boxes().front().text, "Bild misslungen.");
+  EXPECT_FALSE(window_.Boxes().front().waitCursorShown) << "the box came inside the query";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return probe.paints > 1; }, 2000));
   window_.SetEventSink(nullptr);
 }
 

@@ -196,6 +196,9 @@ std::string FakeHttpServer::ReadRequest(NativeSocket connection) const {
 void FakeHttpServer::Answer(NativeSocket connection, const Reply& reply) const {
   for (std::size_t i = 0; i < reply.pieces.size() && !Stopping(); ++i) {
     if (i > 0) PauseFor(reply.pause);
+    while (i > 0 && reply.untilReleased && !released_ && !Stopping()) {
+      std::this_thread::sleep_for(kSlice);
+    }
     std::string_view rest = reply.pieces[i];
     while (!rest.empty()) {
       const auto n =

@@ -27,6 +27,7 @@ struct Reply {
   std::vector<std::string> pieces;     // written one after another, each with its own send
   std::chrono::milliseconds pause{0};  // before every piece but the first
   bool hold = false;  // afterwards keep the connection open, silent, until the server stops
+  bool untilReleased = false;  // the pieces after the first wait for Release() as well
 
   static Reply Whole(std::string bytes) { return {{std::move(bytes)}, {}, false}; }
   static Reply Pieces(std::vector<std::string> pieces, std::chrono::milliseconds pause) {
@@ -34,6 +35,10 @@ struct Reply {
   }
   // One byte per piece.
   static Reply Trickle(std::string_view bytes, std::chrono::milliseconds pause);
+  // `first` at once, `rest` only once the test calls Release().
+  static Reply UntilReleased(std::string first, std::string rest) {
+    return {{std::move(first), std::move(rest)}, {}, false, true};
+  }
   // Reads the request and never answers.
   static Reply Silent() { return {{}, {}, true}; }
 };
@@ -57,6 +62,9 @@ class FakeHttpServer {
   // How many requests have arrived so far, whole headers read; safe while the server runs.
   [[nodiscard]] std::size_t RequestsReceived() const { return received_; }
 
+  // Lets the replies made with UntilReleased go on; safe from any thread.
+  void Release() { released_ = true; }
+
   // Whether its lifetime is over: it accepts nothing more.
   [[nodiscard]] bool Expired() const { return std::chrono::steady_clock::now() >= deadline_; }
 
@@ -64,7 +72,7 @@ class FakeHttpServer {
   void Serve();
   [[nodiscard]] bool Stopping() const;
   void PauseFor(std::chrono::milliseconds duration) const;
-  std::string ReadRequest(NativeSocket connection) const;
+  [[nodiscard]] std::string ReadRequest(NativeSocket connection) const;
   void Answer(NativeSocket connection, const Reply& reply) const;
   void Stop();
 
@@ -73,6 +81,7 @@ class FakeHttpServer {
   std::vector<Reply> replies_;
   std::chrono::steady_clock::time_point deadline_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> released_{false};
   std::vector<std::string> requests_;  // written by the server thread, read after joining it
   std::atomic<std::size_t> received_{0};
   std::thread thread_;

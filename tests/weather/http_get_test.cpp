@@ -220,6 +220,18 @@ const std::string kServiceMissing =
 
 constexpr std::size_t kSmallCap = 16;
 const std::string kSeventeen(17, 'x');
+// What the user is told on each system when the program's own service is not there. Outside the
+// table: a directive inside the test macro's arguments is not portable.
+constexpr const char* kServiceMissing =
+    "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu "
+#ifdef _WIN32
+    "{host}). Der Gradwandler-Installer richtet ihn ein; ist er installiert, den "
+    "Dienst „Gradwandler-Wetterdienst“ in der Diensteverwaltung starten";
+#else
+    "{host}). Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
+    "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
+    "gradwandler-wetterdienst.socket";
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, RequestFailureTest,
@@ -334,6 +346,46 @@ TEST(PeerCheckTest, ANoSendsNothingAndAYesGoesOn) {
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(requests[0].empty(), !trusted) << requests[0];
   }
+}
+
+// The caller's whileWaiting runs on its own thread while the reply is awaited, also once the
+// server holds the request; what it throws ends the request and comes out of HttpGet.
+TEST(WhileWaitingTest, RunsOnTheCallersThreadWhileTheReplyIsAwaited) {
+  FakeHttpServer server(
+      {Reply::Pieces({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"}, 100ms),
+       Reply::Silent()});
+  const std::string host = server.HostAndPort();
+  const std::string url = "http://" + host + std::string(kPath);
+  const auto caller = std::this_thread::get_id();
+  int calls = 0;
+  int callsWithTheRequestRead = 0;
+  bool elsewhere = false;
+  const HttpReply reply = HttpGet({.url = url,
+                                   .host = host,
+                                   .connectTimeout = 2s,
+                                   .totalTimeout = 4s,
+                                   .maxBodyBytes = 1 << 20,
+                                   .whileWaiting = [&] {
+                                     ++calls;
+                                     if (server.RequestsReceived() == 1) ++callsWithTheRequestRead;
+                                     elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                                   }});
+  EXPECT_EQ(reply.body, "ok");
+  EXPECT_GT(callsWithTheRequestRead, 0) << calls << " calls";
+  EXPECT_FALSE(elsewhere);
+
+  struct Stop {};
+  EXPECT_THROW((void)HttpGet({.url = url,
+                              .host = host,
+                              .connectTimeout = 2s,
+                              .totalTimeout = 4s,
+                              .maxBodyBytes = 1 << 20,
+                              .whileWaiting =
+                                  [&] {
+                                    if (server.RequestsReceived() == 2) throw Stop{};
+                                  }}),
+               Stop);
+  EXPECT_EQ(server.Requests().size(), 2U);
 }
 
 TEST(BodyCapTest, ABodyOfExactlyTheCapIsRead) {
