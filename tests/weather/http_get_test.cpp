@@ -206,7 +206,8 @@ TEST_P(RequestFailureTest, ThrowsAClearMessage) {
   EXPECT_EQ(FailureOf(server.HostAndPort(), c.limits), WithHost(c.message, server.HostAndPort()));
 }
 
-// What a refused connection to the program's own service says, on each system.
+// What the user is told on each system when the program's own service is not there. Outside the
+// table: a directive inside the test macro's arguments is not portable.
 const std::string kServiceMissing =
     "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu "
 #ifdef _WIN32
@@ -220,18 +221,6 @@ const std::string kServiceMissing =
 
 constexpr std::size_t kSmallCap = 16;
 const std::string kSeventeen(17, 'x');
-// What the user is told on each system when the program's own service is not there. Outside the
-// table: a directive inside the test macro's arguments is not portable.
-constexpr const char* kServiceMissing =
-    "Der Wetterdienst gradwandler-wetterdienst läuft nicht (keine Verbindung zu "
-#ifdef _WIN32
-    "{host}). Der Gradwandler-Installer richtet ihn ein; ist er installiert, den "
-    "Dienst „Gradwandler-Wetterdienst“ in der Diensteverwaltung starten";
-#else
-    "{host}). Er kommt mit dem Paket gradwandler-wetterdienst (sudo apt install "
-    "gradwandler-wetterdienst); ist es installiert: sudo systemctl start "
-    "gradwandler-wetterdienst.socket";
-#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, RequestFailureTest,
