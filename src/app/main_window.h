@@ -94,8 +94,12 @@ class MainWindow final : public QWidget, public WindowServices {
 
  private:
   void WireControls();
-  // The scale field's accessible description: the scale its value is in.
-  void NameTheMiddleFieldsScale();
+  // The value fields' accessible descriptions: what the other two show, and for the scale field
+  // first the scale its value is in. A screen reader speaks the focused field's new description,
+  // so a step or a typed value is heard with the values that follow it. Once the change's
+  // handler is done, not for each of its writes.
+  void DescribeValueFieldsSoon();
+  void DescribeValueFields();
   void RunStartOnce();
   void UserStep(Spin s, StepDirection direction);
   // The query button's weather query, with the wait cursor while it blocks.
@@ -108,6 +112,7 @@ class MainWindow final : public QWidget, public WindowServices {
   weather::QueryOptions weatherOptions_;
   bool writingField_ = false;  // a program write is replacing a field's text
   bool activated_ = false;
+  bool describing_ = false;  // the descriptions are due
 };
 
 }  // namespace gw::app

@@ -15,11 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "alt_keys.h"
+#include "field_accessible.h"
 #include "form/window_table.h"
 #include "key_events.h"
 #include "model/scales.h"
 #include "model/spin_settings.h"
-#include "alt_keys.h"
 #include "paint_box.h"
 #include "qt_text.h"
 #include "scale_list.h"
@@ -95,6 +96,14 @@ class Builder {
         label->setBuddy(Built(*row.partner));
       }
     }
+    for (const ControlRow& row : kControls) {
+      if (!row.field) continue;
+      SpinButtons* arrows = nullptr;
+      for (const ControlRow& spin : kControls) {
+        if (spin.spin && spin.partner == row.id) arrows = controls_.Spin(*spin.spin);
+      }
+      MakeAccessible(*controls_.Field(*row.field), arrows);
+    }
     SetTabOrder();
     return controls_;
   }
@@ -117,6 +126,11 @@ class Builder {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         return label;
+      }
+      case ControlKind::NameLabel: {
+        auto* name = new QLabel(text, parent);
+        name->hide();
+        return name;
       }
       case ControlKind::Picture: {
         // Holds the gauge picture for the drawing; it lies outside its panel and never shows.
