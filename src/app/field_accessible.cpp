@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <unordered_map>
@@ -212,7 +213,26 @@ class FieldAccessible final : public QAccessibleWidget,
   Registered facts_;
 };
 
+std::unordered_map<const QObject*, bool>& Notices() {
+  static std::unordered_map<const QObject*, bool> notices;
+  return notices;
+}
+
+// A notification whose name is its text.
+class NoticeAccessible final : public QAccessibleWidget {
+ public:
+  explicit NoticeAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Notification) {}
+
+  [[nodiscard]] QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
 QAccessibleInterface* FieldFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("QLabel") && Notices().count(object) != 0) {
+    return new NoticeAccessible(static_cast<QLabel*>(object));
+  }
   if (className != QLatin1String("QLineEdit")) return nullptr;
   const auto found = Fields().find(object);
   if (found == Fields().end()) return nullptr;
@@ -250,23 +270,48 @@ void ReportValue(QLineEdit& field, const SpinButtons& spin) {
   QAccessible::updateAccessibility(&event);
 }
 
-}  // namespace
-
-void MakeAccessible(QLineEdit& field, SpinButtons* spin) {
+void InstallFactory() {
   static const bool installed = [] {
     QAccessible::installFactory(FieldFactory);
     return true;
   }();
   (void)installed;
+}
+
+// Qt may have made its own interface for the widget already (a line edit announces its first
+// text while accessibility is on); the next query makes ours.
+template <typename Ours>
+void DropQtsInterface(QWidget& widget) {
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget);
+  if (made != nullptr && dynamic_cast<Ours*>(made) == nullptr) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
+}
+
+}  // namespace
+
+void MakeNotice(QLabel& label) {
+  InstallFactory();
+  Notices()[&label] = true;
+  QObject::connect(&label, &QObject::destroyed,
+                   [object = static_cast<const QObject*>(&label)] { Notices().erase(object); });
+  DropQtsInterface<NoticeAccessible>(label);
+}
+
+void Announce(QLabel& notice, const QString& text) {
+  if (!QAccessible::isActive()) return;
+  notice.setText(text);
+  // Shown and hidden before the event loop paints: Qt reports the showing, which Orca speaks.
+  notice.show();
+  notice.hide();
+}
+
+void MakeAccessible(QLineEdit& field, SpinButtons* spin) {
+  InstallFactory();
   Fields()[&field] = Registered{spin};
   QObject::connect(&field, &QObject::destroyed,
                    [object = static_cast<const QObject*>(&field)] { Fields().erase(object); });
-  // Qt may have made its own interface for the field already, as the field announced its first
-  // text while accessibility was on; the next query makes ours.
-  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&field);
-  if (made != nullptr && dynamic_cast<FieldAccessible*>(made) == nullptr) {
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-  }
+  DropQtsInterface<FieldAccessible>(field);
   field.installEventFilter(new SelectAfterFocusReport(&field));
   if (spin != nullptr) {
     QObject::connect(&field, &QLineEdit::textChanged, spin,

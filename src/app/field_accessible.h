@@ -16,7 +16,9 @@
 //    then the field once more.
 #pragma once
 
+class QLabel;
 class QLineEdit;
+class QString;
 
 namespace gw::app {
 
@@ -25,6 +27,13 @@ class SpinButtons;
 // Gives `field` the window's accessible interface for as long as it lives; `spin`, the field's
 // arrows, makes it a spin button.
 void MakeAccessible(QLineEdit& field, SpinButtons* spin);
+
+// Makes `label`, which never shows, a notification for screen readers: Qt 6.4 has no
+// announcement, and the name and description changes it reports carry no text, so Orca speaks
+// neither. A notification it speaks when it shows.
+void MakeNotice(QLabel& label);
+// Has a screen reader speak `text` through `notice`; the notice shows for no paint.
+void Announce(QLabel& notice, const QString& text);
 
 // Selects the whole text of `field`, which has just got the focus: at once, or where a screen
 // reader listens right after Qt's report of the focus, so that the reader meets the field before

@@ -14,6 +14,7 @@
 
 #include "application.h"
 #include "busy_scope.h"
+#include "field_accessible.h"
 #include "form/window_table.h"
 #include "message_boxes.h"
 #include "paint_box.h"
@@ -102,7 +103,11 @@ void MainWindow::DescribeValueFields() {
   }};
   for (const auto& [f, description] : descriptions) {
     QLineEdit* field = controls_.Field(f);
-    if (field->accessibleDescription() != description) field->setAccessibleDescription(description);
+    if (field->accessibleDescription() == description) continue;
+    field->setAccessibleDescription(description);
+    // The user changed this field (a step, a typed value): a screen reader speaks its new value,
+    // and here what followed from it.
+    if (field->hasFocus()) Announce(*controls_.notice, description);
   }
 }
 

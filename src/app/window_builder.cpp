@@ -132,6 +132,11 @@ class Builder {
         name->hide();
         return name;
       }
+      case ControlKind::Notice:
+        controls_.notice = new QLabel(parent);
+        MakeNotice(*controls_.notice);
+        controls_.notice->hide();
+        return controls_.notice;
       case ControlKind::Picture: {
         // Holds the gauge picture for the drawing; it lies outside its panel and never shows.
         auto* picture = new QLabel(parent);

@@ -56,7 +56,8 @@ enum class Control {
   CustomSymbolLabel,
   LongitudeLabel,
   LatitudeLabel,
-  ScaleListName,  // the scale list's name for screen readers, never shown
+  ScaleListName,       // the scale list's name for screen readers, never shown
+  LinkedValuesNotice,  // what a change gave the other value fields, for screen readers
   ScaleList,
   CustomScaleCheckBox,
   CustomMeltingField,
@@ -81,6 +82,9 @@ enum class ControlKind {
   // A label that never shows: it names its partner to screen readers where Qt gives them no
   // accessible name of the control's own (on Linux a combo box's name is its text).
   NameLabel,
+  // A notification that never shows: a screen reader speaks its text each time the window
+  // announces through it what a change of one value field gave the other two.
+  Notice,
   Picture,  // the hidden holder of the gauge picture
   ComboBox,
   CheckBox,
@@ -270,6 +274,12 @@ inline constexpr std::array kControls{
                .geometry = {480, 16, 155, 26},
                .text = "Skala",
                .partner = Control::ScaleList},
+    ControlRow{.id = Control::LinkedValuesNotice,
+               .key = "linked_values_notice",
+               .objectName = "LinkedValuesNotice",
+               .kind = ControlKind::Notice,
+               .parent = Control::InputPanel,
+               .geometry = {0, 0, 1, 1}},
     ControlRow{.id = Control::ScaleList,
                .key = "scale_list",
                .objectName = "Combobox1",

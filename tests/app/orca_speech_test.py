@@ -10,8 +10,9 @@ Xvfb desktop with openbox, a D-Bus session and accessibility bus of the test's o
 locale, and speech-dispatcher speaking into a null output module. Orca writes every utterance
 into its debug log ("SPEECH OUTPUT: '...'"); the test drives the window with xdotool and reads
 back what Orca said at each step: the scale list's name, the user-scale fields tied to "Eigene
-Einheit", each field's value once and whole, a step with Up and a typed value heard as the new
-value, the linked values in the field's description, the gauges' name kept current.
+Einheit", each field's value once and whole with the linked values after it, a step with Up and a
+typed value heard as the new value and then as what it gave the other fields, the gauges' name
+kept current.
 
 Orca refuses to start beside another Orca of the same user; it runs in a process namespace of its
 own where unshare allows one. Exits 77 (skipped) when Orca or speech-dispatcher is not installed
@@ -213,10 +214,20 @@ def main():
                 if not any(s.startswith(f"Eigene Einheit: {label}") for s in log.spoken()):
                     steps.fail(f"the field is not tied to Eigene Einheit: {log.spoken()}")
             step("entering_celsius", ["key", "Tab"], r"^86 °Fahrenheit, 303 Kelvin", read_once("30"))
-            step("up_in_celsius", ["key", "Up"], r"^31$")
+            def value_then_linked(value):
+                def check(said):
+                    # The field's new value, then what it gave the other two fields.
+                    linked = [i for i, s in enumerate(said) if re.search(r"\d Kelvin", s)]
+                    if value not in said or said.index(value) > linked[0]:
+                        raise Failed(f"the new value {value!r} is not heard first: {said}")
+                return check
+
+            step("up_in_celsius", ["key", "Up"], r"^Benachrichtigung 88 °Fahrenheit, 304 Kelvin",
+                 value_then_linked("31"))
             step("entering_the_scale_field", ["key", "Tab"],
                  r"^°Fahrenheit: 31 °Celsius, 304 Kelvin", read_once("88"))
-            step("typing_a_value", ["type", "--delay", "50", "50"], r"^50$")
+            step("typing_a_value", ["type", "--delay", "50", "50"],
+                 r"^Benachrichtigung °Fahrenheit: 10 °Celsius, 283 Kelvin", value_then_linked("50"))
 
             steps.begin("the_gauges_follow")
             # Orca hears the gauges' new name (it speaks it when the user reviews them).
