@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "spin_control.h"
 
@@ -213,8 +214,8 @@ class FieldAccessible final : public QAccessibleWidget,
   Registered facts_;
 };
 
-std::unordered_map<const QObject*, bool>& Notices() {
-  static std::unordered_map<const QObject*, bool> notices;
+std::unordered_set<const QObject*>& Notices() {
+  static std::unordered_set<const QObject*> notices;
   return notices;
 }
 
@@ -230,7 +231,7 @@ class NoticeAccessible final : public QAccessibleWidget {
 };
 
 QAccessibleInterface* FieldFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("QLabel") && Notices().count(object) != 0) {
+  if (className == QLatin1String("QLabel") && Notices().contains(object)) {
     return new NoticeAccessible(static_cast<QLabel*>(object));
   }
   if (className != QLatin1String("QLineEdit")) return nullptr;
@@ -292,7 +293,7 @@ void DropQtsInterface(QWidget& widget) {
 
 void MakeNotice(QLabel& label) {
   InstallFactory();
-  Notices()[&label] = true;
+  Notices().insert(&label);
   QObject::connect(&label, &QObject::destroyed,
                    [object = static_cast<const QObject*>(&label)] { Notices().erase(object); });
   DropQtsInterface<NoticeAccessible>(label);

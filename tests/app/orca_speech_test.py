@@ -3,7 +3,7 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""Usage: orca_speech_test.py GRADWANDLER
+"""Usage: orca_speech_test.py GRADWANDLER LAYOUT_TOOL
 
 The window as a blind user hears it: the real program under a real screen reader, Orca, on an
 Xvfb desktop with openbox, a D-Bus session and accessibility bus of the test's own, German
@@ -11,8 +11,8 @@ locale, and speech-dispatcher speaking into a null output module. Orca writes ev
 into its debug log ("SPEECH OUTPUT: '...'"); the test drives the window with xdotool and reads
 back what Orca said at each step: the scale list's name, the user-scale fields tied to "Eigene
 Einheit", each field's value once and whole with the linked values after it, a step with Up and a
-typed value heard as the new value and then as what it gave the other fields, the gauges' name
-kept current.
+typed value heard as the new value and then as what it gave the other fields, a click on an
+arrow as well, the gauges' name kept current.
 
 Orca refuses to start beside another Orca of the same user; it runs in a process namespace of its
 own where unshare allows one. Exits 77 (skipped) when Orca or speech-dispatcher is not installed
@@ -31,6 +31,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "scripts", "lib"))
 # pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require
+from gwtest.layout import Layout, at
 from gwtest.locales import GERMAN, german_locale
 from gwtest.report import Failed, Missing, Steps, wait_for
 
@@ -91,12 +92,15 @@ class Log:
     def spoken(self):
         return [m.group(1) for m in SPEECH.finditer(self.since())]
 
-    def wait_spoken(self, wanted, seconds=STEP_SECONDS):
-        """The utterances since the mark, once one of them matches `wanted` (a regex)."""
-        found = wait_for(lambda: any(re.search(wanted, s) for s in self.spoken()), seconds)
-        if not found:
-            raise Failed(f"Orca did not say /{wanted}/ within {seconds} s; it said "
-                         f"{self.spoken()}")
+    def wait_spoken(self, *wanted, seconds=STEP_SECONDS):
+        """The utterances since the mark, once each regex of `wanted` matches one of them (in
+        any order: Orca may speak a value and a notification in either while keys come in)."""
+        def heard():
+            said = self.spoken()
+            return all(any(re.search(w, s) for s in said) for w in wanted)
+        if not wait_for(heard, seconds):
+            raise Failed(f"Orca did not say {' and '.join(f'/{w}/' for w in wanted)} within "
+                         f"{seconds} s; it said {self.spoken()}")
         return self.spoken()
 
 
@@ -115,16 +119,17 @@ def orca_wrapper(env):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    program = sys.argv[1]
+    program, layout_tool = sys.argv[1:]
     for tool in ("orca", "speech-dispatcher"):
         if shutil.which(tool) is None:
             print(f"orca_speech_test: skipped, {tool} is not installed (scripts/install-deps "
                   "test installs orca and speech-dispatcher)")
             return SKIP
-    require("dbus-daemon", "xdotool", program)
+    require("dbus-daemon", "xdotool", program, layout_tool)
+    layout = Layout.load(layout_tool)
     steps = Steps("orca_speech", "start")
     with tempfile.TemporaryDirectory(prefix="orca-speech-") as work, \
             Desktop(wm=True, work=os.path.join(work, "desktop")) as desktop:
@@ -179,15 +184,16 @@ def main():
             steps.begin("the_scale_list_is_named")
             log.mark()
             start([program], "program.out")
-            said = log.wait_spoken(r"^Skala\b", START_SECONDS)
+            said = log.wait_spoken(r"^Skala\b", seconds=START_SECONDS)
             steps.passed(str(said))
 
             def step(name, keys, wanted, check=None):
+                """Sends `keys`, waits for `wanted` (a regex or a tuple of them), checks."""
                 steps.begin(name)
                 log.mark()
                 desktop.run("xdotool", *keys)
                 try:
-                    said = log.wait_spoken(wanted)
+                    said = log.wait_spoken(*(wanted if isinstance(wanted, tuple) else (wanted,)))
                     if check is not None:
                         check(said)
                 except Failed as failure:
@@ -214,28 +220,35 @@ def main():
                 if not any(s.startswith(f"Eigene Einheit: {label}") for s in log.spoken()):
                     steps.fail(f"the field is not tied to Eigene Einheit: {log.spoken()}")
             step("entering_celsius", ["key", "Tab"], r"^86 °Fahrenheit, 303 Kelvin", read_once("30"))
-            def value_then_linked(value):
-                def check(said):
-                    # The field's new value, then what it gave the other two fields.
-                    linked = [i for i, s in enumerate(said) if re.search(r"\d Kelvin", s)]
-                    if value not in said or said.index(value) > linked[0]:
-                        raise Failed(f"the new value {value!r} is not heard first: {said}")
-                return check
-
-            step("up_in_celsius", ["key", "Up"], r"^Benachrichtigung 88 °Fahrenheit, 304 Kelvin",
-                 value_then_linked("31"))
+            # The new value, and what it gave the other two fields.
+            step("up_in_celsius", ["key", "Up"],
+                 (r"^31$", r"^Benachrichtigung 88 °Fahrenheit, 304 Kelvin"))
             step("entering_the_scale_field", ["key", "Tab"],
                  r"^°Fahrenheit: 31 °Celsius, 304 Kelvin", read_once("88"))
             step("typing_a_value", ["type", "--delay", "50", "50"],
-                 r"^Benachrichtigung °Fahrenheit: 10 °Celsius, 283 Kelvin", value_then_linked("50"))
+                 (r"^50$", r"^Benachrichtigung °Fahrenheit: 10 °Celsius, 283 Kelvin"))
+
+            # A click on Kelvin's upper arrow: the focus moves into the field, which steps.
+            window = desktop.find_window(STEP_SECONDS)
+            if window is None:
+                steps.fail("the window is not found on the screen")
+            origin = desktop.geometry(window)[:2]
+            arrows = layout.rect("UpDown3")
+            up = at(origin, (arrows.x + arrows.width // 2, arrows.y + arrows.height // 4))
+            step("arrow_click_in_kelvin",
+                 ["mousemove", "--sync", str(up[0]), str(up[1]), "click", "1"],
+                 (r"^Kelvin 28[34] Einstellknopf", r"^Benachrichtigung 11 °Celsius, 52 °Fahrenheit"))
 
             steps.begin("the_gauges_follow")
             # Orca hears the gauges' new name (it speaks it when the user reviews them).
-            if not wait_for(lambda: "Thermometer: 10 °C, 50 °F, 283 K" in log.since(),
-                            STEP_SECONDS):
-                steps.fail("no name change of the gauges to 'Thermometer: 10 °C, 50 °F, 283 K' "
-                           "reached Orca")
-            steps.passed("Thermometer: 10 °C, 50 °F, 283 K")
+            log.offset = 0
+            for shown in ("30 °C, 86 °F, 303 K", "31 °C, 88 °F, 304 K", "10 °C, 50 °F, 283 K",
+                          "11 °C, 52 °F, 284 K"):
+                if f"object:property-change:accessible-name for [filler | Thermometer: {shown}]" \
+                        not in log.since():
+                    steps.fail(f"no name change of the gauges to 'Thermometer: {shown}' reached "
+                               "Orca")
+            steps.passed("Thermometer: 30 °C, 86 °F, 303 K ... 11 °C, 52 °F, 284 K")
         finally:
             for process in reversed(processes):
                 if process.poll() is None:
