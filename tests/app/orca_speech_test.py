@@ -7,12 +7,13 @@
 
 The window as a blind user hears it: the real program under a real screen reader, Orca, on an
 Xvfb desktop with openbox, a D-Bus session and accessibility bus of the test's own, German
-locale, and speech-dispatcher speaking into a null output module. Orca writes every utterance
-into its debug log ("SPEECH OUTPUT: '...'"); the test drives the window with xdotool and reads
-back what Orca said at each step: the scale list's name, the user-scale fields tied to "Eigene
+locale, and speech-dispatcher of its own speaking into a null output module (libao's null driver)
+that writes down what it was given. Orca writes every utterance into its debug log ("SPEECH
+OUTPUT: '...'"); the test drives the window with xdotool and reads back what Orca said at each
+step: the scale list's name, the user-scale fields tied to "Eigene
 Einheit", each field's value once and whole with the linked values after it, a step with Up and a
 typed value heard as the new value and then as what it gave the other fields, a click on an
-arrow as well, the gauges' name kept current.
+arrow as well, the gauges' name kept current; and that the speech reached speech-dispatcher.
 
 Orca refuses to start beside another Orca of the same user; it runs in a process namespace of its
 own where unshare allows one. Exits 77 (skipped) when Orca or speech-dispatcher is not installed
@@ -44,15 +45,27 @@ STEP_SECONDS = 15
 # "SPEECH OUTPUT: 'text'" and the voice after it.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\{.*)?$", re.M)
 
-# speech-dispatcher's one output module: its generic module running a command that says nothing.
+# speech-dispatcher's one output module: its generic module with a command that makes no sound
+# and only writes down what it was given to say, one line each.
+# The module still opens an audio output: libao's, whose driver (~/.libao) is the null one.
 SPEECHD_CONF = """\
 AddModule "stumm" "sd_generic" "stumm.conf"
 DefaultModule stumm
+AudioOutputMethod "libao"
 LogLevel 3
 """
 NULL_MODULE_CONF = """\
-GenericExecuteSynth "true"
+GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {transcript}"
+GenericLanguage "de" "de" "utf-8"
+AddVoice "de" "MALE1" "de"
 """
+
+
+def decoded(line):
+    try:
+        return line.decode("utf-8")
+    except UnicodeDecodeError:
+        return line.decode("latin-1")
 
 
 class Log:
@@ -135,13 +148,16 @@ def main():
             Desktop(wm=True, work=os.path.join(work, "desktop")) as desktop:
         home = os.path.join(work, "home")
         config = os.path.join(home, ".config")
-        os.makedirs(os.path.join(config, "speech-dispatcher", "modules"))
-        with open(os.path.join(config, "speech-dispatcher", "speechd.conf"), "w",
-                  encoding="utf-8") as f:
+        speechd = os.path.join(work, "speechd")
+        transcript = os.path.join(work, "speechd-heard.txt")
+        os.makedirs(os.path.join(speechd, "modules"))
+        os.makedirs(config)
+        with open(os.path.join(home, ".libao"), "w", encoding="utf-8") as f:
+            f.write("default_driver=null\n")
+        with open(os.path.join(speechd, "speechd.conf"), "w", encoding="utf-8") as f:
             f.write(SPEECHD_CONF)
-        with open(os.path.join(config, "speech-dispatcher", "modules", "stumm.conf"), "w",
-                  encoding="utf-8") as f:
-            f.write(NULL_MODULE_CONF)
+        with open(os.path.join(speechd, "modules", "stumm.conf"), "w", encoding="utf-8") as f:
+            f.write(NULL_MODULE_CONF.format(transcript=transcript))
         env = dict(desktop.env, HOME=home, XDG_CONFIG_HOME=config,
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"),
@@ -170,6 +186,17 @@ def main():
                 env["DBUS_SESSION_BUS_ADDRESS"] = address.readline().strip()
             if not env["DBUS_SESSION_BUS_ADDRESS"]:
                 raise Missing("dbus-daemon gave no address")
+
+            # speech-dispatcher of the test's own, on a socket that Orca's client is pointed at.
+            socket = os.path.join(work, "speechd.sock")
+            os.makedirs(os.path.join(work, "speechd-log"))
+            start(["speech-dispatcher", "--run-single", "--timeout", "0",
+                   "--communication-method", "unix_socket", "--socket-path", socket,
+                   "--config-dir", speechd, "--log-dir", os.path.join(work, "speechd-log"),
+                   "--pid-file", os.path.join(work, "speechd.pid")], "speechd.out")
+            if not wait_for(lambda: os.path.exists(socket), START_SECONDS):
+                raise Missing(f"speech-dispatcher did not open {socket}")
+            env["SPEECHD_ADDRESS"] = f"unix_socket:{socket}"
 
             log = Log()
             orca = start([*orca_wrapper(env), "orca", "--user-prefs", os.path.join(work, "orca"),
@@ -249,6 +276,22 @@ def main():
                     steps.fail(f"no name change of the gauges to 'Thermometer: {shown}' reached "
                                "Orca")
             steps.passed("Thermometer: 30 °C, 86 °F, 303 K ... 11 °C, 52 °F, 284 K")
+
+            steps.begin("speech_dispatcher_got_it")
+            def heard():
+                # The generic module passes the text on in the character set of its locale,
+                # which need not be the one the test gave it.
+                try:
+                    with open(transcript, "rb") as f:
+                        lines = f.read().splitlines()
+                except OSError:
+                    return []
+                return [decoded(line) for line in lines]
+            wanted = ("31", "Benachrichtigung 88 °Fahrenheit, 304 Kelvin.")
+            if not wait_for(lambda: all(w in heard() for w in wanted), STEP_SECONDS):
+                steps.fail(f"speech-dispatcher's null module was not given {wanted}: "
+                           f"{heard()[-20:]}")
+            steps.passed(f"{len(heard())} utterances, {wanted} among them")
         finally:
             for process in reversed(processes):
                 if process.poll() is None:
