@@ -95,9 +95,10 @@ class MainWindow final : public QWidget, public WindowServices {
  private:
   void WireControls();
   // The value fields' accessible descriptions: what the other two show, and for the scale field
-  // first the scale its value is in. A screen reader speaks the focused field's new description,
-  // so a step or a typed value is heard with the values that follow it. Once the change's
-  // handler is done, not for each of its writes.
+  // first the scale its value is in; a screen reader reads them as the focus enters a field. The
+  // focused field's new description is announced through the notice (Orca speaks no changed
+  // description), so that a step or a typed value is heard with the values that follow from it.
+  // Once the change's handler is done, not for each of its writes.
   void DescribeValueFieldsSoon();
   void DescribeValueFields();
   void RunStartOnce();
