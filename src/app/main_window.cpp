@@ -10,10 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <array>
+#include <utility>
 
 #include "application.h"
 #include "busy_scope.h"
 #include "close_request.h"
+#include "field_accessible.h"
 #include "form/window_table.h"
 #include "message_boxes.h"
 #include "paint_box.h"
@@ -69,18 +72,55 @@ MainWindow::~MainWindow() {
   delete controls_.clientPanel;
 }
 
-void MainWindow::NameTheMiddleFieldsScale() {
-  // A screen reader says the field's name, "Wert in der gewählten Skala", and then this.
+void MainWindow::DescribeValueFieldsSoon() {
+  if (describing_) return;
+  describing_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { DescribeValueFields(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::DescribeValueFields() {
+  describing_ = false;
   const int i = controls_.list->ItemIndex();
-  const QString scale = i >= 0 ? controls_.list->itemText(i) : tr("keine Skala gewählt");
-  QLineEdit* field = controls_.Field(Field::Scale);
-  if (field->accessibleDescription() != scale) field->setAccessibleDescription(scale);
+  const QString scale = i >= 0 ? controls_.list->itemText(i) : QString();
+  const auto shown = [this](Field f, const QString& unit) {
+    return controls_.Field(f)->text() + QLatin1Char(' ') + unit;
+  };
+  const QString celsius =
+      shown(Field::Celsius, FromUtf8(form::Row(form::Control::CelsiusLabel).text));
+  const QString kelvin = shown(Field::Kelvin, FromUtf8(form::Row(form::Control::KelvinLabel).text));
+  const QString middle = i >= 0 ? shown(Field::Scale, scale) : QString();
+  const auto joined = [](const QStringList& parts) {
+    QStringList present;
+    for (const QString& part : parts) {
+      if (!part.isEmpty()) present.append(part);
+    }
+    return present.join(QStringLiteral(", "));
+  };
+  const QString scaleName = i >= 0 ? scale : tr("keine Skala gewählt");
+  const std::array<std::pair<Field, QString>, 3> descriptions{{
+      {Field::Celsius, joined({middle, kelvin})},
+      {Field::Scale, scaleName + QStringLiteral(": ") + joined({celsius, kelvin})},
+      {Field::Kelvin, joined({celsius, middle})},
+  }};
+  for (const auto& [f, description] : descriptions) {
+    QLineEdit* field = controls_.Field(f);
+    if (field->accessibleDescription() == description) continue;
+    field->setAccessibleDescription(description);
+    // The user changed this field (a step, a typed value): a screen reader speaks its new value,
+    // and here what followed from it.
+    if (field->hasFocus()) Announce(*controls_.notice, description);
+  }
 }
 
 void MainWindow::WireControls() {
   // Whatever the list shows selected, the middle field's unit.
-  connect(controls_.list, &ScaleList::selectionShown, this, [this] { NameTheMiddleFieldsScale(); });
-  NameTheMiddleFieldsScale();
+  connect(controls_.list, &ScaleList::selectionShown, this, [this] { DescribeValueFieldsSoon(); });
+  for (const Field f : {Field::Celsius, Field::Scale, Field::Kelvin}) {
+    connect(controls_.Field(f), &QLineEdit::textChanged, this,
+            [this] { DescribeValueFieldsSoon(); });
+  }
+  DescribeValueFields();
   for (const form::ControlRow& row : form::kControls) {
     switch (row.wiring) {
       case form::Wiring::None:
@@ -258,7 +298,12 @@ void MainWindow::ShowMessage(std::string_view text) {
 }
 
 void MainWindow::ComposeScene() {
-  controls_.paintbox->Compose(gauge::MakeSceneInput(model_.State(), ItemIndex()));
+  const gauge::SceneInput input = gauge::MakeSceneInput(model_.State(), ItemIndex());
+  controls_.paintbox->Compose(input);
+  // What the gauges show, in their accessible name; Qt announces each change of it.
+  const QString name = FromUtf8(form::Row(form::Control::GaugeArea).accessibleName) +
+                       QStringLiteral(": ") + FromUtf8(gauge::ValueText(input));
+  if (controls_.paintbox->accessibleName() != name) controls_.paintbox->setAccessibleName(name);
 }
 
 void MainWindow::PresentScene() {

@@ -99,8 +99,13 @@ class MainWindow final : public QWidget, public WindowServices {
 
  private:
   void WireControls();
-  // The scale field's accessible description: the scale its value is in.
-  void NameTheMiddleFieldsScale();
+  // The value fields' accessible descriptions: what the other two show, and for the scale field
+  // first the scale its value is in; a screen reader reads them as the focus enters a field. The
+  // focused field's new description is announced through the notice (Orca speaks no changed
+  // description), so that a step or a typed value is heard with the values that follow from it.
+  // Once the change's handler is done, not for each of its writes.
+  void DescribeValueFieldsSoon();
+  void DescribeValueFields();
   void RunStartOnce();
   void UserStep(Spin s, StepDirection direction);
   // The query button's weather query, with the wait cursor while it runs; meanwhile the window
@@ -118,6 +123,7 @@ class MainWindow final : public QWidget, public WindowServices {
   bool writingField_ = false;  // a program write is replacing a field's text
   bool activated_ = false;
   bool closeWaiting_ = false;
+  bool describing_ = false;  // the descriptions are due
 };
 
 }  // namespace gw::app

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "alt_keys.h"
+#include "field_accessible.h"
 #include "key_events.h"
 
 namespace gw::app {
@@ -46,7 +47,7 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
 void ScaleList::focusInEvent(QFocusEvent* event) {
   QComboBox::focusInEvent(event);
   // A click into the text puts the cursor there right after, as it does on Windows.
-  if (!beenFocused_) lineEdit()->selectAll();
+  if (!beenFocused_) SelectAllOnFocus(*lineEdit());
   beenFocused_ = true;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "alt_keys.h"
+#include "field_accessible.h"
 #include "form/window_table.h"
 #include "key_events.h"
 #include "model/scales.h"
@@ -95,6 +96,14 @@ class Builder {
         label->setBuddy(Built(*row.partner));
       }
     }
+    for (const ControlRow& row : kControls) {
+      if (!row.field) continue;
+      SpinButtons* arrows = nullptr;
+      for (const ControlRow& spin : kControls) {
+        if (spin.spin && spin.partner == row.id) arrows = controls_.Spin(*spin.spin);
+      }
+      MakeAccessible(*controls_.Field(*row.field), arrows);
+    }
     SetTabOrder();
     return controls_;
   }
@@ -118,6 +127,16 @@ class Builder {
         label->setText(text);
         return label;
       }
+      case ControlKind::NameLabel: {
+        auto* name = new QLabel(text, parent);
+        name->hide();
+        return name;
+      }
+      case ControlKind::Notice:
+        controls_.notice = new QLabel(parent);
+        MakeNotice(*controls_.notice);
+        controls_.notice->hide();
+        return controls_.notice;
       case ControlKind::Picture: {
         // Holds the gauge picture for the drawing; it lies outside its panel and never shows.
         auto* picture = new QLabel(parent);

@@ -12,6 +12,7 @@
 #include "form/fields.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -29,6 +30,7 @@ struct Controls {
   ScaleList* list = nullptr;
   QCheckBox* checkBox = nullptr;
   QPushButton* button = nullptr;
+  QLabel* notice = nullptr;  // the linked values, for screen readers
   std::array<QLineEdit*, kFieldCount> fields{};
   std::array<SpinButtons*, kSpinCount> spins{};
 

@@ -56,6 +56,8 @@ enum class Control {
   CustomSymbolLabel,
   LongitudeLabel,
   LatitudeLabel,
+  ScaleListName,       // the scale list's name for screen readers, never shown
+  LinkedValuesNotice,  // what a change gave the other value fields, for screen readers
   ScaleList,
   CustomScaleCheckBox,
   CustomMeltingField,
@@ -77,6 +79,12 @@ enum class ControlKind {
   Panel,     // plain container filled with its colour
   PaintBox,  // the gauges' drawing area
   Label,
+  // A label that never shows: it names its partner to screen readers where Qt gives them no
+  // accessible name of the control's own (on Linux a combo box's name is its text).
+  NameLabel,
+  // A notification that never shows: a screen reader speaks its text each time the window
+  // announces through it what a change of one value field gave the other two.
+  Notice,
   Picture,  // the hidden holder of the gauge picture
   ComboBox,
   CheckBox,
@@ -123,10 +131,12 @@ struct ControlRow {
   Geometry geometry{};              // labels: left and top only, they size themselves to their text
   Font font = Font::Inherited;
   TextColour textColour = TextColour::WindowText;
-  std::string_view text{};            // caption or start text
-  std::string_view accessibleName{};  // for a spin control: what its arrows change
-  int tabOrder = kNoTabStop;          // position in the Tab chain
-  std::optional<Control> partner{};   // a label's field, a spin control's field
+  std::string_view text{};  // caption or start text
+  // For a spin control: what its arrows change. For a label: the name a screen reader gives
+  // its field, where the label's words alone do not say whose field it is.
+  std::string_view accessibleName{};
+  int tabOrder = kNoTabStop;         // position in the Tab chain
+  std::optional<Control> partner{};  // a label's field, a spin control's field
   Wiring wiring = Wiring::None;
   std::uint32_t background = kNoColour;  // panels: 0xRRGGBB
   Align align = Align::None;             // the geometry is the one at the design size
@@ -198,6 +208,7 @@ inline constexpr std::array kControls{
                .geometry = {152, 60, 109, 16},
                .font = Font::Verdana13px,
                .text = "Siedetemperatur",
+               .accessibleName = "Eigene Einheit: Siedetemperatur",
                .partner = Control::CustomBoilingField},
     ControlRow{.id = Control::CustomMeltingLabel,
                .key = "custom_melting_label",
@@ -207,6 +218,7 @@ inline constexpr std::array kControls{
                .geometry = {336, 60, 130, 16},
                .font = Font::Verdana13px,
                .text = "Schmelztemperatur",
+               .accessibleName = "Eigene Einheit: Schmelztemperatur",
                .partner = Control::CustomMeltingField},
     ControlRow{.id = Control::CustomMeltingLabelEnd,
                .key = "custom_melting_label_end",
@@ -224,6 +236,7 @@ inline constexpr std::array kControls{
                .geometry = {152, 96, 36, 16},
                .font = Font::Verdana13px,
                .text = "Name",
+               .accessibleName = "Eigene Einheit: Name",
                .partner = Control::CustomNameField},
     ControlRow{.id = Control::CustomSymbolLabel,
                .key = "custom_symbol_label",
@@ -233,6 +246,7 @@ inline constexpr std::array kControls{
                .geometry = {408, 96, 44, 16},
                .font = Font::Verdana13px,
                .text = "Einheit",
+               .accessibleName = "Eigene Einheit: Einheitenzeichen",
                .partner = Control::CustomSymbolField},
     ControlRow{.id = Control::LongitudeLabel,
                .key = "longitude_label",
@@ -252,6 +266,20 @@ inline constexpr std::array kControls{
                .font = Font::Verdana13px,
                .text = "Breite",
                .partner = Control::LatitudeField},
+    ControlRow{.id = Control::ScaleListName,
+               .key = "scale_list_name",
+               .objectName = "ScaleListName",
+               .kind = ControlKind::NameLabel,
+               .parent = Control::InputPanel,
+               .geometry = {480, 16, 155, 26},
+               .text = "Skala",
+               .partner = Control::ScaleList},
+    ControlRow{.id = Control::LinkedValuesNotice,
+               .key = "linked_values_notice",
+               .objectName = "LinkedValuesNotice",
+               .kind = ControlKind::Notice,
+               .parent = Control::InputPanel,
+               .geometry = {0, 0, 1, 1}},
     ControlRow{.id = Control::ScaleList,
                .key = "scale_list",
                .objectName = "Combobox1",

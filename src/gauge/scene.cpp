@@ -80,6 +80,14 @@ SceneInput MakeSceneInput(const gw::ModelState& state, int scaleIndex) {
                     scaleIndex,         state.Custom(),   state.CustomSymbol};
 }
 
+std::string ValueText(const SceneInput& input) {
+  std::string text = std::to_string(input.celsius) + " °C, ";
+  if (const auto line = ValueLine(input.scaleIndex, input.scale, input.customSymbol)) {
+    text += *line + ", ";
+  }
+  return text + std::to_string(input.kelvin) + " K";
+}
+
 void RenderScene(const SceneInput& input, QSize size, QImage& target, TextStyle text) {
   if (size.width() <= 0 || size.height() <= 0) {
     target = QImage();

@@ -32,6 +32,10 @@ struct SceneInput {
 
 SceneInput MakeSceneInput(const gw::ModelState& state, int scaleIndex);
 
+// What the gauges' value lines say, left to right, for screen readers: "31 °C, 88 °F, 304 K";
+// without a selected scale the middle one is left out, as it is from the picture.
+std::string ValueText(const SceneInput& input);
+
 // Draws the complete scene for a paint box of `size` into `target`, which is (re)allocated
 // as RGB32 when its size or format differs, with the text of the screen it is shown on. An
 // empty size leaves `target` null.

@@ -27,6 +27,8 @@ FIELDS = [
     "Schmelztemperatur", "Name der eigenen Einheit", "Einheitenzeichen",
     "Geografische Länge", "Geografische Breite",
 ]
+# The value fields with arrows are spin buttons, with the value a step changes.
+SPIN_FIELDS = {"Celsius", "Wert in der gewählten Skala", "Kelvin"}
 BUTTONS = ["Aktuelle Temperatur abfragen"] + [
     f"{subject} {verb}"
     for subject in ("Celsius", "Wert in der gewählten Skala", "Kelvin")
@@ -35,8 +37,10 @@ BUTTONS = ["Aktuelle Temperatur abfragen"] + [
 # A text field's context menu, as Qt's German translation names its items.
 CONTEXT_MENU = ["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen",
                 "Löschen", "Alles auswählen"]
-LABELLED = {"Celsius": "°Celsius", "Kelvin": "Kelvin", "Siedetemperatur": "Siedetemperatur",
-            "Geografische Breite": "Breite"}
+# The user-scale fields' labels name the check box their fields belong to.
+LABELLED = {"Celsius": "°Celsius", "Kelvin": "Kelvin",
+            "Siedetemperatur": "Eigene Einheit: Siedetemperatur",
+            "Einheitenzeichen": "Eigene Einheit: Einheitenzeichen", "Geografische Breite": "Breite"}
 
 failures = []
 
@@ -56,6 +60,10 @@ DEADLINE_S = 10
 def check(condition, message):
     if not condition:
         failures.append(message)
+
+
+def field_role(name):
+    return pyatspi.ROLE_SPIN_BUTTON if name in SPIN_FIELDS else pyatspi.ROLE_TEXT
 
 
 def find_application(name, seconds=60):
@@ -131,14 +139,15 @@ def wait_for(read, expected, seconds=DEADLINE_S):
 def check_middle_field_names_its_scale(by_name):
     """The middle field's description is the scale its value is in, after every change of the
     list: a pick with the keyboard, the user scale picked, a typed text that selects none."""
-    field = by_name.get((pyatspi.ROLE_TEXT, "Wert in der gewählten Skala"))
+    field = by_name.get((pyatspi.ROLE_SPIN_BUTTON, "Wert in der gewählten Skala"))
     scales = by_name.get((pyatspi.ROLE_TEXT, "Skala"))
     own = by_name.get((pyatspi.ROLE_CHECK_BOX, "Eigene Einheit"))
     if field is None or scales is None or own is None:
         return
 
     def described():
-        return field.description
+        # "°Fahrenheit: 30 °Celsius, 303 Kelvin": the scale, then the linked values.
+        return field.description.split(":")[0]
 
     check(described() == "°Fahrenheit", f"at the start the middle field is {described()!r}")
     x, y = centre(scales)
@@ -171,15 +180,21 @@ def main():
     check(any(n.getRole() == pyatspi.ROLE_FILLER and n.name == "Gradwandler"
               for n in app), "no window named Gradwandler")
     for name in FIELDS:
-        check((pyatspi.ROLE_TEXT, name) in by_name, f"no text field named {name!r}")
+        check((field_role(name), name) in by_name, f"no text field named {name!r}")
     for name in BUTTONS:
         check((pyatspi.ROLE_PUSH_BUTTON, name) in by_name, f"no button named {name!r}")
     check((pyatspi.ROLE_CHECK_BOX, "Eigene Einheit") in by_name, "no check box Eigene Einheit")
     combos = [n for n in nodes if n.getRole() == pyatspi.ROLE_COMBO_BOX]
     check(len(combos) == 1, f"{len(combos)} combo boxes instead of one")
+    # On Linux Qt gives a combo box its text as its name; the list's label names it.
+    if combos:
+        labels = [target.name for relation in combos[0].getRelationSet()
+                  if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for target in (relation.getTarget(i) for i in range(relation.getNTargets()))]
+        check(labels == ["Skala"], f"the scale list is labelled by {labels}")
 
     for field, label in LABELLED.items():
-        node = by_name.get((pyatspi.ROLE_TEXT, field))
+        node = by_name.get((field_role(field), field))
         if node is None:
             continue
         labels = [target.name for relation in node.getRelationSet()
@@ -188,7 +203,7 @@ def main():
         check(label in labels, f"{field!r} is labelled by {labels}, not {label!r}")
 
     def value(name):
-        node = by_name.get((pyatspi.ROLE_TEXT, name))
+        node = by_name.get((field_role(name), name))
         return text_of(node) if node is not None else None
 
     # The start state, set by the activation that runs even without a window manager.
@@ -202,8 +217,18 @@ def main():
         wait_for(lambda: value("Kelvin"), "304")
         after = (value("Celsius"), value("Wert in der gewählten Skala"), value("Kelvin"))
         check(after == ("31", "88", "304"), f"after Kelvin erhöhen: {after}")
+        # The gauges' name says what they show, and the fields are spin buttons with values.
+        gauges = [n for n in nodes if n.name.startswith("Thermometer")]
+        seen = wait_for(lambda: gauges[0].name if gauges else None,
+                        "Thermometer: 31 °C, 88 °F, 304 K")
+        check(seen == "Thermometer: 31 °C, 88 °F, 304 K", f"the gauges are named {seen!r}")
 
-    check_context_menu(by_name.get((pyatspi.ROLE_TEXT, "Celsius")))
+    celsius = by_name.get((pyatspi.ROLE_SPIN_BUTTON, "Celsius"))
+    if celsius is not None:
+        value = celsius.queryValue()
+        check((value.currentValue, value.minimumValue, value.maximumValue) == (31, -32, 102),
+              f"Celsius's value {value.currentValue} in {value.minimumValue}..{value.maximumValue}")
+    check_context_menu(celsius)
     check_middle_field_names_its_scale(by_name)
 
     for failure in failures:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,6 +239,78 @@ TEST_F(WindowFacts, SpinArrowsAreSmallRepeatingButtonsWithoutFocus) {
                 ->Button(StepDirection::Down)
                 ->accessibleName(),
             QStringLiteral("Kelvin verringern"));
+}
+
+// What a screen reader asks of the controls (AT-SPI only relays it; the Orca test hears it).
+TEST(ScreenReaders, LearnValuesNamesAndWholeTexts) {
+  QtWindowHarness harness(QtWindowHarness::Routing::Program);
+  app::MainWindow& window = harness.Window();
+  const auto control = [&harness](form::Control c) { return harness.Control(c); };
+  const auto settle = [&window] {
+    QApplication::processEvents();  // the value fields' descriptions follow their changes
+    (void)window.grab();            // a paint composes the gauges, and names them
+  };
+  settle();
+  const struct {
+    Field field;
+    QAccessible::Role role;
+    int value, low, high;  // the spin fields' value and range
+    const char* description;
+  } fields[] = {
+      {Field::Celsius, QAccessible::SpinBox, 30, -32, 102, "86 °Fahrenheit, 303 Kelvin"},
+      {Field::Scale, QAccessible::SpinBox, 86, -30, 212, "°Fahrenheit: 30 °Celsius, 303 Kelvin"},
+      {Field::Kelvin, QAccessible::SpinBox, 303, 243, 373, "30 °Celsius, 86 °Fahrenheit"},
+      {Field::CustomMelting, QAccessible::EditableText, 0, 0, 0, ""},
+  };
+  for (const auto& f : fields) {
+    QLineEdit* widget = harness.FieldWidget(f.field);
+    ASSERT_NE(widget, nullptr);
+    SCOPED_TRACE(widget->objectName().toStdString());
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->role(), f.role);
+    EXPECT_EQ(field->text(QAccessible::Description).toStdString(), f.description);
+    // One run of attributes over the whole text, at every offset (Qt's own: empty runs).
+    const int length = field->textInterface()->characterCount();
+    ASSERT_GT(length, 1);
+    for (const int offset : {0, length - 1}) {
+      int start = -1;
+      int end = -1;
+      field->textInterface()->attributes(offset, &start, &end);
+      EXPECT_EQ(start, 0);
+      EXPECT_EQ(end, length);
+    }
+    QAccessibleValueInterface* value = field->valueInterface();
+    ASSERT_EQ(value != nullptr, f.role == QAccessible::SpinBox);
+    if (value == nullptr) continue;
+    EXPECT_EQ(value->currentValue().toInt(), f.value);
+    EXPECT_EQ(value->minimumValue().toInt(), f.low);
+    EXPECT_EQ(value->maximumValue().toInt(), f.high);
+  }
+  // Qt names a combo box on Linux by its text; the list's hidden label names it.
+  QAccessibleInterface* list =
+      QAccessible::queryAccessibleInterface(control(form::Control::ScaleList));
+  ASSERT_NE(list, nullptr);
+  Strings labels;
+  for (const auto& [label, relation] : list->relations(QAccessible::Label)) {
+    labels.push_back(label->text(QAccessible::Name).toStdString());
+  }
+  EXPECT_THAT(labels, ElementsAre("Skala"));
+  EXPECT_FALSE(control(form::Control::ScaleListName)->isVisible());
+  EXPECT_EQ(control(form::Control::CustomBoilingLabel)->accessibleName().toStdString(),
+            "Eigene Einheit: Siedetemperatur");
+  // The gauges' name follows what they show.
+  EXPECT_EQ(control(form::Control::GaugeArea)->accessibleName().toStdString(),
+            "Thermometer: 30 °C, 86 °F, 303 K");
+  harness.UserSpinKey(Spin::Kelvin, StepDirection::Up);
+  settle();
+  EXPECT_EQ(control(form::Control::GaugeArea)->accessibleName().toStdString(),
+            "Thermometer: 31 °C, 88 °F, 304 K");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(harness.FieldWidget(Field::Kelvin))
+                ->valueInterface()
+                ->currentValue()
+                .toInt(),
+            304);
 }
 
 // With the window's events recorded rather than handled.
