@@ -103,13 +103,22 @@ void MainWindow::DescribeValueFields() {
       {Field::Scale, scaleName + QStringLiteral(": ") + joined({celsius, kelvin})},
       {Field::Kelvin, joined({celsius, middle})},
   }};
+  bool changed = false;
+  bool inAValueField = false;
   for (const auto& [f, description] : descriptions) {
     QLineEdit* field = controls_.Field(f);
+    inAValueField = inAValueField || field->hasFocus();
     if (field->accessibleDescription() == description) continue;
+    changed = true;
     field->setAccessibleDescription(description);
     // The user changed this field (a step, a typed value): a screen reader speaks its new value,
     // and here what followed from it.
     if (field->hasFocus()) Announce(*controls_.notice, description);
+  }
+  // Changed from elsewhere (the weather query's value, a scale picked in the list, the user
+  // scale's points): none of the three fields is spoken, so all three values are.
+  if (changed && described_ && !inAValueField) {
+    Announce(*controls_.notice, joined({celsius, middle, kelvin}));
   }
 }
 
@@ -169,6 +178,10 @@ void MainWindow::RunStartOnce() {
   if (activated_ || controls_.clientPanel == nullptr) return;
   activated_ = true;
   events_.Raise(&WindowEvents::Activated);
+  // The start's values are the window's first, read with the fields; what changes them later
+  // is heard.
+  DescribeValueFields();
+  described_ = true;
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

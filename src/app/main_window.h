@@ -124,6 +124,7 @@ class MainWindow final : public QWidget, public WindowServices {
   bool activated_ = false;
   bool closeWaiting_ = false;
   bool describing_ = false;  // the descriptions are due
+  bool described_ = false;   // the start's values are described: changes are heard
 };
 
 }  // namespace gw::app

@@ -266,6 +266,13 @@ def main():
                  ["mousemove", "--sync", str(up[0]), str(up[1]), "click", "1"],
                  (r"^Kelvin 28[34] Einstellknopf", r"^Benachrichtigung 11 °Celsius, 52 °Fahrenheit"))
 
+            # A change from elsewhere, a scale picked in the list: all three values are heard.
+            lists = layout.rect("Combobox1")
+            on_list = at(origin, (lists.x + lists.width // 3, lists.y + lists.height // 2))
+            step("picking_a_scale", ["mousemove", "--sync", str(on_list[0]), str(on_list[1]),
+                                     "click", "1", "key", "Down"],
+                 r"^Benachrichtigung 11 °Celsius, -?\d+ °R\S*, 284 Kelvin")
+
             steps.begin("the_gauges_follow")
             # Orca hears the gauges' new name (it speaks it when the user reviews them).
             log.offset = 0
