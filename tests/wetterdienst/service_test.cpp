@@ -28,13 +28,6 @@ using weather::testing::FakeHttpServer;
 using weather::testing::Reply;
 using namespace testing;
 
-// An upstream reply whose body follows its header after `delay`.
-Reply Delayed(const std::string& temperature, std::chrono::milliseconds delay) {
-  const std::string whole = ForecastReply(temperature);
-  const auto split = whole.find("\r\n\r\n") + 4;
-  return Reply::Pieces({whole.substr(0, split), whole.substr(split)}, delay);
-}
-
 TEST(Cache, AnswersAPositionAgainWithoutAskingTheUpstream) {
   FakeHttpServer upstream({Reply::Whole(ForecastReply("12.5")), Reply::Whole(ForecastReply("99"))},
                           3s);
@@ -75,7 +68,8 @@ TEST(Cache, KeepsNoFailure) {
 // Five clients ask for one position while its upstream call runs: one call serves them all. A
 // second scripted reply would show a second call.
 TEST(Cache, SimultaneousRequestsShareOneUpstreamCall) {
-  FakeHttpServer upstream({Delayed("8.5", 300ms), Reply::Whole(ForecastReply("99"))}, 3s);
+  FakeHttpServer upstream({DelayedForecastReply("8.5", 300ms), Reply::Whole(ForecastReply("99"))},
+                          3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
   const RunningService service(settings);
@@ -94,7 +88,7 @@ TEST(Cache, SimultaneousRequestsShareOneUpstreamCall) {
 }
 
 TEST(Cache, RefusesMorePositionsInFlightThanAllowed) {
-  FakeHttpServer upstream({Delayed("1", 300ms)}, 3s);
+  FakeHttpServer upstream({DelayedForecastReply("1", 300ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
   settings.service.cache.maxFetches = 1;
@@ -146,7 +140,7 @@ TEST_F(Protocol, KeepsAConnectionForFurtherAndPipelinedRequests) {
 // upstream, with no read of the connection pending) is read once that answer is out, not only
 // when the client sends more.
 TEST(KeepAlive, ReadsARequestThatArrivedWhileTheLastWasBeingAnswered) {
-  FakeHttpServer upstream({Delayed("1", 400ms)}, 3s);
+  FakeHttpServer upstream({DelayedForecastReply("1", 400ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
   settings.server.idleTimeout = 30s;  // no end of the connection to hide a request never read
@@ -264,7 +258,7 @@ TEST(ClientShare, ANewConnectionTakesThePlaceOfTheClientsLongestWaiting) {
 }
 
 TEST(ClientShare, ClosesANewConnectionWhileAllOfTheClientsAreBusy) {
-  FakeHttpServer upstream({Delayed("1", 800ms), Delayed("2", 800ms)}, 3s);
+  FakeHttpServer upstream({DelayedForecastReply("1", 800ms), DelayedForecastReply("2", 800ms)}, 3s);
   Settings settings = BehindTheBalancer(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
   settings.server.maxConnectionsPerClient = 2;
@@ -374,7 +368,7 @@ TEST_F(Protocol, MetricsCountRepliesAndUpstreamCalls) {
 
 // When every connection is busy with an answer, a new one waits until one is free again.
 TEST(ConnectionLimit, HoldsBackNewConnectionsWhileAllAreBusyAndTakesThemWhenOneIsFree) {
-  FakeHttpServer upstream({Delayed("6.5", 600ms)}, 3s);
+  FakeHttpServer upstream({DelayedForecastReply("6.5", 600ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
   settings.server.maxConnections = 1;
@@ -487,7 +481,7 @@ TEST(IdleExit, WaitsForAnOpenConnection) {
 }
 
 TEST(IdleExit, WaitsForAnUpstreamCallWhoseClientHasGone) {
-  FakeHttpServer upstream({Delayed("1", 800ms)}, 3s);
+  FakeHttpServer upstream({DelayedForecastReply("1", 800ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
   const RunningService service(settings, StandardErrorLog(), 200ms);
@@ -536,7 +530,7 @@ std::string OpenConnections(std::uint16_t port) {
 // clients leave, haproxy's idle connections among them: the log stays quiet, wherever the
 // connection was. Each case waits until the service has seen its connection end.
 TEST(FailureLog, SaysNothingOfAClientThatGoesAway) {
-  FakeHttpServer upstream({Delayed("3", 300ms)}, 3s);
+  FakeHttpServer upstream({DelayedForecastReply("3", 300ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
   LogLines log;

@@ -23,13 +23,6 @@ using weather::testing::FakeHttpServer;
 using weather::testing::Reply;
 using namespace testing;
 
-// An upstream reply whose body follows its header after `delay`.
-Reply Delayed(std::chrono::milliseconds delay) {
-  const std::string whole = ForecastReply("1");
-  const auto split = whole.find("\r\n\r\n") + 4;
-  return Reply::Pieces({whole.substr(0, split), whole.substr(split)}, delay);
-}
-
 UpstreamClient::Settings OnePlace(std::chrono::milliseconds timeout) {
   UpstreamClient::Settings settings;
   settings.timeout = timeout;
@@ -61,7 +54,9 @@ std::vector<UpstreamResponse> FetchAll(UpstreamClient& client,
 // Three calls of 350 ms one after another take longer than the time-out of 1 s; each is on
 // time, as its time-out starts when it is sent.
 TEST(UpstreamClientPlaces, CallsWaitingForAPlaceDoNotSpendTheirTimeOut) {
-  FakeHttpServer upstream({Delayed(350ms), Delayed(350ms), Delayed(350ms)}, 10s);
+  FakeHttpServer upstream({DelayedForecastReply("1", 350ms), DelayedForecastReply("1", 350ms),
+                           DelayedForecastReply("1", 350ms)},
+                          10s);
   UpstreamClient client(OnePlace(1s));
   const std::string url = "http://" + upstream.HostAndPort() + "/v1/forecast";
   const auto responses = FetchAll(client, {url, url, url});
@@ -90,7 +85,7 @@ TEST(UpstreamClientPlaces, ACallWaitsForItsPlaceAtMostItsTimeOut) {
 
 // A slow host holds up none of another host's calls.
 TEST(UpstreamClientPlaces, EachHostHasPlacesOfItsOwn) {
-  FakeHttpServer slow({Delayed(500ms)}, 10s);
+  FakeHttpServer slow({DelayedForecastReply("1", 500ms)}, 10s);
   FakeHttpServer quick({Reply::Whole(ForecastReply("2"))}, 10s);
   UpstreamClient client(OnePlace(3s));
   std::promise<void> quickDone;
