@@ -53,7 +53,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import urllib.parse
 import urllib.request
 
@@ -61,6 +60,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # pylint: disable=wrong-import-position
 from gwtest.locales import german_locale
+from gwtest.open_meteo import InTheBackground
 from gwtest.report import Checks, Missing, expect, main_guard, wait_for
 
 SERVICE = "gradwandler-wetterdienst"
@@ -308,7 +308,7 @@ def malformed_request():
         return "no answer (%s)" % error
 
 
-class FakeSite:
+class FakeSite(InTheBackground):
     """A site's weather service on loopback: answers the program's query with the XML the
     service writes for `celsius` at the position asked, and notes each request's target and
     Host field."""
@@ -337,18 +337,7 @@ class FakeSite:
             def log_message(self, *args):  # pylint: disable=arguments-differ
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
-        self.server.daemon_threads = True
-        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-
-    def __enter__(self):
-        self.thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.shutdown()
-        self.server.server_close()
+        super().__init__(Site)
 
 
 def weather_value():

@@ -153,16 +153,12 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
 
-class FakeOpenMeteo:
-    """The stand-in on a thread of the driver: `url` to hand to the service, `requests` the
-    targets it was asked for."""
+class InTheBackground:
+    """An HTTP stand-in on loopback, served on a thread of the driver while the `with` block
+    runs: `url` and `port` to hand to the service."""
 
-    def __init__(self, temperature, port=0, unit="°C", limiter=None, refusal_file=None):
-        self.requests = []
-        self.limiter = limiter
-        self.server = Server(
-            ("127.0.0.1", port), handler(forecast_body(temperature, unit), seen=self.requests,
-                                         limiter=limiter, refusal_file=refusal_file))
+    def __init__(self, handler_class, port=0):
+        self.server = Server(("127.0.0.1", port), handler_class)
         self.port = self.server.server_address[1]
         self.url = f"http://127.0.0.1:{self.port}"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
@@ -174,6 +170,16 @@ class FakeOpenMeteo:
     def __exit__(self, *exc):
         self.server.shutdown()
         self.server.server_close()
+
+
+class FakeOpenMeteo(InTheBackground):
+    """The stand-in for Open-Meteo: `requests` the targets it was asked for."""
+
+    def __init__(self, temperature, port=0, unit="°C", limiter=None, refusal_file=None):
+        self.requests = []
+        self.limiter = limiter
+        super().__init__(handler(forecast_body(temperature, unit), seen=self.requests,
+                                 limiter=limiter, refusal_file=refusal_file), port)
 
 
 def main():
