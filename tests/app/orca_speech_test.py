@@ -34,6 +34,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from gwtest.desktop import Desktop, require
 from gwtest.layout import Layout, at
 from gwtest.locales import GERMAN, german_locale
+from gwtest.processes import end
 from gwtest.report import Failed, Missing, Steps, wait_for
 
 SKIP = 77
@@ -301,13 +302,7 @@ def main():
             steps.passed(f"{len(heard())} utterances, {wanted} among them")
         finally:
             for process in reversed(processes):
-                if process.poll() is None:
-                    process.terminate()
-                    try:
-                        process.wait(10)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        process.wait()
+                end(process)
     print("orca_speech_test: PASS", flush=True)
     return 0
 

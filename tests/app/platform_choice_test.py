@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "scripts", "lib"))
 # pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require
+from gwtest.processes import end
 from gwtest.report import Checks, Failed, Missing, main_guard, wait_for
 
 NAME = "de.gradwandler.Gradwandler"
@@ -51,13 +52,7 @@ class Weston:
             raise Missing(f"weston did not open its socket (log: {log_path})")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end(self.process)
         self.log.close()
 
 

@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "scripts", "lib"))
 # pylint: disable=wrong-import-position
 from gwtest import netns  # noqa: E402
+from gwtest.processes import end  # noqa: E402
 from gwtest.report import wait_for  # noqa: E402
 
 SKIP = 77
@@ -117,13 +118,7 @@ class Service:
 
     def stop(self):
         """SIGTERM, then the exit status."""
-        if self.process.poll() is None:
-            self.process.terminate()
-        try:
-            status = self.process.wait(30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            status = self.process.wait()
+        status = end(self.process, 30)
         self._reader.join(5)
         return status
 

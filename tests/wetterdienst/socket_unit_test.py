@@ -31,6 +31,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import blackbox  # noqa: E402
+from gwtest.processes import end  # noqa: E402
 
 NAME = "socket_unit_test"
 WEATHER = "/data/2.5/weather?lat=50.833&lon=12.85&mode=xml&units=metric&lang=de"
@@ -108,13 +109,7 @@ class Activated:
         return len(re.findall(r"^Listening on ", self.text(), re.M))
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end(self.process)
 
 
 def listen_streams(unit):

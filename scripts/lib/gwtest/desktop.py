@@ -23,6 +23,7 @@ import subprocess
 import tempfile
 import time
 
+from .processes import end
 from .report import Missing, wait_for
 
 # The deadline of one attempt, from starting Xvfb to the window manager's announcement: beside a
@@ -133,13 +134,8 @@ class Desktop:
 
     def stop(self):
         for process in (self.manager, self.xvfb):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            if process is not None:
+                end(process)
         self.manager = self.xvfb = None
 
     def __enter__(self):
