@@ -50,9 +50,18 @@ bool RefusesClient(const WeatherResult& result) {
          (fault->kind == Fault::Kind::kShareSpent || fault->kind == Fault::Kind::kTooMany);
 }
 
-// Whole seconds, rounded up: asked again at Retry-After, the wait is over.
-std::string RetryAfter(std::chrono::milliseconds wait) {
-  return std::to_string(std::max<std::int64_t>(1, (wait.count() + 999) / 1000));
+// Whole seconds, rounded up: asked again after them, the wait is over.
+std::int64_t WholeSeconds(std::chrono::milliseconds wait) {
+  return (wait.count() + 999) / 1000;
+}
+
+// The refusal of a fault that knows when to ask again, with that as its Retry-After (at least
+// a second).
+Answer AfterItsWait(const Fault& fault, std::string reason) {
+  Answer answer = Refusal(StatusOf(fault.kind), std::move(reason));
+  answer.headers.emplace_back(
+      "Retry-After", std::to_string(std::max<std::int64_t>(1, WholeSeconds(fault.retryAfter))));
+  return answer;
 }
 
 }  // namespace
@@ -166,7 +175,8 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
     return Ok(kXml, WeatherXml(position, *observation));
   }
   const bool site = !settings_.siteService.empty();
-  switch (std::get<Fault>(result).kind) {
+  const Fault& fault = std::get<Fault>(result);
+  switch (fault.kind) {
     case Fault::Kind::kTimeout:
       return Refusal(504, site ? "Wetterdienst des Standorts antwortet nicht rechtzeitig"
                                : "Open-Meteo antwortet nicht rechtzeitig");
@@ -184,34 +194,17 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
       answer.headers.emplace_back("Retry-After", "1");
       return answer;
     }
-    case Fault::Kind::kBudgetSpent: {
-      Answer answer = Refusal(503, "Open-Meteo-Kontingent aufgebraucht");
-      answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
-      return answer;
-    }
-    case Fault::Kind::kPaused: {
-      Answer answer = Refusal(503, "Open-Meteo ist überlastet");
-      answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
-      return answer;
-    }
-    case Fault::Kind::kShareSpent: {
-      Answer answer = Refusal(429, "Zu viele neue Positionen");
-      answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
-      return answer;
-    }
-    case Fault::Kind::kTooMany: {
-      Answer answer = Refusal(429, "Zu viele Anfragen");
-      answer.headers.emplace_back("Retry-After", RetryAfter(std::get<Fault>(result).retryAfter));
-      return answer;
-    }
-    case Fault::Kind::kSiteBusy: {
+    case Fault::Kind::kBudgetSpent:
+      return AfterItsWait(fault, "Open-Meteo-Kontingent aufgebraucht");
+    case Fault::Kind::kPaused:
+      return AfterItsWait(fault, "Open-Meteo ist überlastet");
+    case Fault::Kind::kShareSpent:
+      return AfterItsWait(fault, "Zu viele neue Positionen");
+    case Fault::Kind::kTooMany:
+      return AfterItsWait(fault, "Zu viele Anfragen");
+    case Fault::Kind::kSiteBusy:
       // The site's wait passed on: its budget or its load is the whole site's.
-      const auto retry = std::get<Fault>(result).retryAfter;
-      Answer answer = Refusal(503, "Wetterdienst des Standorts ist ausgelastet");
-      answer.headers.emplace_back(
-          "Retry-After", std::to_string(std::max<std::int64_t>(1, (retry.count() + 999) / 1000)));
-      return answer;
-    }
+      return AfterItsWait(fault, "Wetterdienst des Standorts ist ausgelastet");
   }
   return Refusal(500, "Interner Fehler");
 }
@@ -299,7 +292,7 @@ Fault WeatherService::Spent(std::chrono::milliseconds retryAfter) {
       line += FormatUpstreamLimit(settings_.upstreamLimits[i]);
     }
     line += "): Positionen mit altem Wert bekommen ihn, andere 503 für " +
-            std::to_string((retryAfter.count() + 999) / 1000) + " s";
+            std::to_string(WholeSeconds(retryAfter)) + " s";
     log_({Severity::kWarning, "Budget", std::move(line)});
     spentReported_ = true;
   }
@@ -323,7 +316,7 @@ Fault WeatherService::RefusedElsewhere(std::chrono::milliseconds retryAfter) {
   if (!refusedReported_) {
     log_({Severity::kWarning, "Open-Meteo",
           "Open-Meteo hat eine andere Instanz mit 429 abgewiesen: keine Abrufe für " +
-              std::to_string((retryAfter.count() + 999) / 1000) +
+              std::to_string(WholeSeconds(retryAfter)) +
               " s; Positionen mit altem Wert bekommen ihn, andere 503"});
     refusedReported_ = true;
   }
@@ -338,7 +331,7 @@ Fault WeatherService::Refused(const UpstreamResponse& response) {
   std::string detail = "Status " + std::to_string(response.status);
   if (!reason.empty()) detail += " „" + reason + "“";
   const auto seconds = [](std::chrono::milliseconds wait) {
-    return std::to_string((wait.count() + 999) / 1000) + " s";
+    return std::to_string(WholeSeconds(wait)) + " s";
   };
   if (const auto window = WindowOf(kind)) {
     // The rest of the window is spent for the address, whoever asks from it: every instance
