@@ -175,7 +175,7 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
     return Ok(kXml, WeatherXml(position, *observation));
   }
   const bool site = !settings_.siteService.empty();
-  const Fault& fault = std::get<Fault>(result);
+  const auto& fault = std::get<Fault>(result);
   switch (fault.kind) {
     case Fault::Kind::kTimeout:
       return Refusal(504, site ? "Wetterdienst des Standorts antwortet nicht rechtzeitig"
