@@ -7,15 +7,12 @@
 // (GRADWANDLER_FORECAST_TEMPLATE, with $temperature and $unit standing for the values).
 #pragma once
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "fake_http_server.h"
 
 namespace gw::wetterdienst::testing {
 
@@ -48,14 +45,6 @@ inline std::string JsonReply(const std::string& body, const std::string& status 
 
 inline std::string ForecastReply(const std::string& temperature) {
   return JsonReply(ForecastBody(temperature));
-}
-
-// ForecastReply's header at once, its body only after `delay`.
-inline weather::testing::Reply DelayedForecastReply(const std::string& temperature,
-                                                    std::chrono::milliseconds delay) {
-  const std::string whole = ForecastReply(temperature);
-  const auto split = whole.find("\r\n\r\n") + 4;
-  return weather::testing::Reply::Pieces({whole.substr(0, split), whole.substr(split)}, delay);
 }
 
 }  // namespace gw::wetterdienst::testing

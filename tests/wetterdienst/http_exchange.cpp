@@ -12,6 +12,7 @@
 #include <cctype>
 #include <functional>
 
+#include "forecast_body.h"
 #include "weather/http_get.h"
 
 namespace gw::wetterdienst::testing {
@@ -175,6 +176,13 @@ std::string ValueIn(const std::optional<HttpReply>& reply) {
   const auto at = reply->body.find(key);
   return reply->body.substr(at + key.size(),
                             reply->body.find('"', at + key.size()) - at - key.size());
+}
+
+weather::testing::Reply DelayedForecastReply(const std::string& temperature,
+                                             std::chrono::milliseconds delay) {
+  const std::string whole = ForecastReply(temperature);
+  const auto split = whole.find("\r\n\r\n") + 4;
+  return weather::testing::Reply::Pieces({whole.substr(0, split), whole.substr(split)}, delay);
 }
 
 }  // namespace gw::wetterdienst::testing

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "fake_http_server.h"
+
 namespace gw::wetterdienst::testing {
 
 struct HttpReply {
@@ -41,6 +43,11 @@ std::string Weather(const std::string& query);
 
 // The temperature a 200 answer's XML gives, or "no value".
 std::string ValueIn(const std::optional<HttpReply>& reply);
+// Open-Meteo's reply for `temperature` (ForecastReply): its header at once, its body only
+// after `delay`.
+weather::testing::Reply DelayedForecastReply(const std::string& temperature,
+                                             std::chrono::milliseconds delay);
+
 // GET of `target` with a Host line and nothing else.
 std::string Get(std::string_view target);
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fake_http_server.h"
-#include "forecast_body.h"
+#include "http_exchange.h"
 #include "wetterdienst/upstream_client.h"
 
 namespace gw::wetterdienst {
