@@ -56,9 +56,9 @@ class WindowContract : public ::testing::TestWithParam<HarnessFactory> {
   }
   void TearDown() override { harness_->SetEventSink(nullptr); }
 
-  WindowServices& window() { return harness_->Services(); }
-  WindowHarness& user() { return *harness_; }
-  std::vector<std::string>& events() { return recorder_->events; }
+  WindowServices& Window() { return harness_->Services(); }
+  WindowHarness& User() { return *harness_; }
+  std::vector<std::string>& Events() { return recorder_->events; }
 
   std::unique_ptr<WindowHarness> harness_;
   std::unique_ptr<RecordingEvents> recorder_;
