@@ -489,9 +489,27 @@ constexpr bool EveryFieldAndSpinHasItsRow() {
   }
   return true;
 }
+// A script finds a control by its key or its objectName, so neither may name two controls; an
+// objectName also must not be the window's own, which findChild would otherwise compete with.
+constexpr bool EveryKeyAndObjectNameOnce() {
+  for (std::size_t i = 0; i < kControls.size(); ++i) {
+    const ControlRow& row = kControls.at(i);
+    if (row.key.empty() || row.objectName.empty() || row.objectName == kWindowObjectName) {
+      return false;
+    }
+    for (std::size_t j = i + 1; j < kControls.size(); ++j) {
+      if (kControls.at(j).key == row.key || kControls.at(j).objectName == row.objectName) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 }  // namespace detail
 static_assert(detail::RowsInOrderOfControl(), "kControls lists the controls in enum order");
 static_assert(detail::EveryFieldAndSpinHasItsRow(), "each Field and Spin has one row");
+static_assert(detail::EveryKeyAndObjectNameOnce(),
+              "each key and each objectName names one control");
 
 }  // namespace gw::form
 
