@@ -147,12 +147,12 @@ void MainWindow::WireControls() {
         connect(controls_.list, &ScaleList::changedByUser, this,
                 [this] { events_.Raise(&WindowEvents::ScaleListChanged); });
         break;
-      case form::Wiring::CheckBoxClick:
+      case form::Wiring::CheckBoxToggle:
         // Every change of the state, however it came: a click, the space key, or a screen
         // reader's toggle action, which changes the state without a click (QCheckBox::clicked
         // would leave the user scale out of the list then). The program never sets the state.
         connect(controls_.checkBox, &QCheckBox::toggled, this,
-                [this] { events_.Raise(&WindowEvents::CheckBoxClicked); });
+                [this] { events_.Raise(&WindowEvents::CheckBoxToggled); });
         break;
       case form::Wiring::ButtonClick:
         connect(controls_.button, &QPushButton::clicked, this,

@@ -98,7 +98,7 @@ enum class Font { Inherited, Verdana13px, Verdana16px };
 enum class TextColour { WindowText, Black };
 
 // Which of the window's events a control raises.
-enum class Wiring { None, FieldChange, ScaleListChange, CheckBoxClick, ButtonClick, Paint };
+enum class Wiring { None, FieldChange, ScaleListChange, CheckBoxToggle, ButtonClick, Paint };
 
 // How a control follows its parent's size. Bottom: the parent's full width at the bottom, its
 // own height kept. Client: what its parent leaves after the Bottom controls. None: the place
@@ -301,7 +301,7 @@ inline constexpr std::array kControls{
                .text = "Eigene Einheit",
                .accessibleName = "Eigene Einheit",
                .tabOrder = 1,
-               .wiring = Wiring::CheckBoxClick},
+               .wiring = Wiring::CheckBoxToggle},
     ControlRow{.id = Control::CustomMeltingField,
                .key = "custom_melting_field",
                .objectName = "Edit2",

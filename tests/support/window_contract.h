@@ -36,7 +36,7 @@ class RecordingEvents final : public WindowEvents {
     events.push_back("list index=" + std::to_string(window_.Services().ItemIndex()) +
                      " text=" + window_.ListText());
   }
-  void CheckBoxClicked() override {
+  void CheckBoxToggled() override {
     events.push_back(std::string("check ") + (window_.Services().Checked() ? "on" : "off"));
   }
   void ButtonClicked() override { events.emplace_back("button"); }
