@@ -22,6 +22,7 @@
 #include "paint_box.h"
 #include "qt_text.h"
 #include "scale_list.h"
+#include "scene_input.h"
 
 namespace gw::app {
 
@@ -311,7 +312,7 @@ void MainWindow::ShowMessage(std::string_view text) {
 }
 
 void MainWindow::ComposeScene() {
-  const gauge::SceneInput input = gauge::MakeSceneInput(model_.State(), ItemIndex());
+  const gauge::SceneInput input = MakeSceneInput(model_.State(), ItemIndex());
   controls_.paintbox->Compose(input);
   // What the gauges show, in their accessible name; Qt announces each change of it.
   const QString name = FromUtf8(form::Row(form::Control::GaugeArea).accessibleName) +
