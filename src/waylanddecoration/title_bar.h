@@ -15,7 +15,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
-#include <QString>
 #include <Qt>
 #include <optional>
 #include <vector>
