@@ -16,6 +16,8 @@ at the bar's right end):
   - a message box (MESSAGE_BOX_PROBE, the program's own box through its start-up) the same;
   - for comparison, under Qt's own title bar (QT_WAYLAND_DECORATION=bradient) the same main
     window shows minimise, maximise and close: what the reader sees is what is drawn.
+The last screenshot of each is left as wayland_title_bar_{main,box,bradient}.png in the folder
+the test runs in.
 Needs weston and Qt's Wayland platform (qt6-wayland), which scripts/install-deps installs for the
 tests. Waits for conditions, never for fixed times. Exits 0 or 1, one line per check.
 """
@@ -23,6 +25,7 @@ tests. Waits for conditions, never for fixed times. Exits 0 or 1, one line per c
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -115,7 +118,7 @@ def main():
                     [command], env=dict(session, **(extra or {})), stdin=subprocess.DEVNULL,
                     stdout=log, stderr=log)
             try:
-                readings = []
+                readings, shots = [], []
 
                 def stable():
                     if started.poll() is not None:
@@ -127,6 +130,7 @@ def main():
                                           timeout=WAIT, check=False)
                     reading = done.stdout.splitlines()[1:] if done.returncode == 0 else None
                     readings.append(reading)
+                    shots.append(shot)
                     return reading is not None and reading != [""] and \
                         readings[-2:] == [reading, reading]
                 wait_for(stable, WAIT, interval=0.2)
@@ -136,6 +140,8 @@ def main():
                     raise Failed(f"ended with {started.returncode}: {said[-500:]}")
                 if not readings or readings[-1] is None:
                     raise Failed(f"no window on weston's screenshots: {said[-500:]}")
+                # The last shot, for a look, in the folder the test runs in (the build tree's).
+                shutil.copyfile(shots[-1], f"wayland_title_bar_{name}.png")
                 return readings[-1][0].split(), said
             finally:
                 end(started)
