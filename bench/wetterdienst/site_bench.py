@@ -23,9 +23,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "wetterdienst"))
-import blackbox  # noqa: E402
-import cluster_test  # noqa: E402
+import blackbox
+import cluster_test
 
 NAME = "site_bench"
 POSITIONS = 100

@@ -18,9 +18,6 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
 from gwtest.desktop import inside_geometry, tool_env, xwininfo_number
 from gwtest.layout import Layout, at
 from gwtest.pixels import Shooter

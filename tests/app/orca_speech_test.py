@@ -28,9 +28,6 @@ import sys
 import tempfile
 import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require
 from gwtest.layout import Layout, at
 from gwtest.locales import GERMAN, german_locale

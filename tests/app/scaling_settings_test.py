@@ -22,10 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
 
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require, wait_for_program_window
 from gwtest.layout import Layout, at, dotted_runs, is_dotted
 from gwtest.pixels import Shooter, wait_for_colours

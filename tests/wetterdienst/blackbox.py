@@ -18,12 +18,9 @@ import subprocess
 import sys
 import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
-from gwtest import netns  # noqa: E402
-from gwtest.processes import end  # noqa: E402
-from gwtest.report import wait_for  # noqa: E402
+from gwtest import netns
+from gwtest.processes import end
+from gwtest.report import wait_for
 
 SKIP = 77
 
