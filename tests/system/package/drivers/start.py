@@ -5,7 +5,7 @@
 """The installed program and its weather service, started inside package-test's Debian root.
 
 Usage (inside the root, in a network and process namespace of its own, loopback up):
-  python3 package-test-start.py LAYOUT.json PACKAGES_FILE WINDOW_SECONDS
+  python3 /root/drivers/start.py LAYOUT.json PACKAGES_FILE WINDOW_SECONDS
 
 Starts a fake Open-Meteo and the weather service the way its socket unit does
 (systemd-socket-activate on the unit's addresses, the flags from
@@ -20,16 +20,12 @@ Prints one line per check; exits 0, 1 (a check failed) or 2 (something is missin
 """
 
 import json
-import os
 import re
 import shlex
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, wait_for_program_window
 from gwtest.layout import Layout
 from gwtest.netns import wait_until_listening

@@ -6,8 +6,8 @@
 
 """Proves the two set-up commands of the README on a fresh Debian 12 machine, as a newcomer.
 
-Usage: scripts/newcomer-test [--commit REV] [--jobs N] [--keep] [--work DIR]
-       (as root; `make newcomer-test`)
+Usage: tests/system/newcomer/run.py [--commit REV] [--jobs N] [--keep] [--work DIR]
+       (as root; `make newcomer-test`, which passes PYTHONPATH=tests/support)
 
 Makes a minimal Debian 12 (debootstrap --variant=minbase of bookworm, with only git, make,
 ca-certificates and sudo added) from the archive of this machine's apt sources
@@ -50,10 +50,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-LIB = os.path.join(HERE, "lib")
-sys.path.insert(0, LIB)
 
-# pylint: disable=wrong-import-position
 from gwtest.debian import mirrors, write_sources
 from gwtest.report import Checks, Failed, expect
 
