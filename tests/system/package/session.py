@@ -196,7 +196,7 @@ class Run:
                       flush=True)
                 failures += line.startswith("FAIL ")
             status = process.wait()
-        self.checks.failed += ["(in the root)"] * failures
+        self.checks.failed_elsewhere("(in the root)", failures)
         if status != 0 and not failures:
             self.checks.fail(log.removesuffix(".log").replace("-", "_"),
                              f"exit {status}:\n" + self.tail(log))

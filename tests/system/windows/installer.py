@@ -207,7 +207,7 @@ def installed_program(run, shortcut, upstream):
 
     def the_gauges_after_button1():
         clicked = time.monotonic()
-        run.click(run.layout.center("Button1"))
+        run.click(run.layout.center("query_button"))
         run.wait_colours([level], [WHITE], 30)
         run.say("click to value: %d ms" % ((time.monotonic() - clicked) * 1000))
         points = [gauges[0].fill(12), gauges[0].bore(12), gauges[1].fill(12),
@@ -287,7 +287,7 @@ def strangers_on_port_80(run, window, upstream):
 def error_box_after_button1(run, window):
     """The text of the box that a click on Button1 brings (Ctrl+C copies a message box's
     text on Windows), closed again; or what came instead."""
-    run.click(run.layout.center("Button1"))
+    run.click(run.layout.center("query_button"))
     box = run.desktop.find_window(30, exclude=(window,))
     if box is None:
         return "no box"

@@ -47,7 +47,7 @@ Where the controls and gauges are comes from the Linux build's layout tool (LINU
 default build: the same control table, fixed in pixels), pixels from its screenshot tool, what
 Windows knows about the window (frame, state, activation) from gradwandler_window_probe.exe,
 field texts through the clipboard (Ctrl+A, Ctrl+C). Prints one line per check, PASS or FAIL;
-exits 0, 1 (a check failed) or 2 (something is missing).
+exits 0, or 1 when a check failed or something is missing (gwtest.report).
 """
 
 import os

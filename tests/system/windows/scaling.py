@@ -15,7 +15,8 @@ whole of it must be enlarged by the scale, as Windows enlarges a program that le
 to it: the client area the layout tool gives times the scale, and the gauges exactly the 96-dpi
 gauges enlarged, pixel for pixel (their text sized as at 96 dots per inch, not grown into the
 tubes).
-Prints one line per check (gwtest.report); on its own it exits 0, 1 or 2 (something missing).
+Prints one line per check (gwtest.report); on its own it exits 0, or 1 when a
+check failed or something is missing.
 """
 
 import argparse

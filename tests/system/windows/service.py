@@ -38,8 +38,8 @@ manager is started with those channels on and its output, which the services it 
 goes to a file read here. The service runs in German (LANG=de_DE.UTF-8, the locale compiled into
 the work folder, so that the machine's own stays untouched).
 
-Prints one line per check (gwtest.report); on its own it exits 0, 1 (a check failed) or 2
-(something it needs is missing).
+Prints one line per check (gwtest.report); on its own it exits 0, or 1 when a check failed or
+something it needs is missing.
 """
 
 import argparse

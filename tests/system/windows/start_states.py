@@ -18,7 +18,7 @@ def maximised(run):
     # The window's own layout at the maximised client area: Panel2 across the bottom, the
     # paint box and its gauges above it.
     layout = Layout.load(run.layout_tool, client=(width, height))
-    panel, box = layout.rect("Panel2"), layout.paint_box()
+    panel, box = layout.rect("input_panel"), layout.paint_box()
     inset = 4
     run.painted(layout)
 
@@ -37,7 +37,7 @@ def maximised(run):
         return expect(seen, [PANEL] * 3 + [WHITE], " ".join(seen))
 
     def edit5_and_edit9_in_their_places():
-        seen = run.colours(layout.center("Edit5"), layout.center("Edit9"))
+        seen = run.colours(layout.center("celsius_field"), layout.center("latitude_field"))
         return expect(seen, [FIELD] * 2, " ".join(seen))
 
     def the_maximised_gauges_pictures():
@@ -102,10 +102,10 @@ def minimised(run):
         return expect(seen, [CARD, BLACK, FILLS[0]], " ".join(seen))
 
     def the_scale_list_once_restored():
-        return expect(run.field("Combobox1"), "°Fahrenheit")
+        return expect(run.field("scale_list"), "°Fahrenheit")
 
     def fahrenheit_once_restored():
-        return expect(run.field("Edit6"), "86")
+        return expect(run.field("scale_field"), "86")
 
     for check in (state_after_restoring, restored_window_centred, the_restored_gauges_at_30,
                   the_scale_list_once_restored, fahrenheit_once_restored):

@@ -42,7 +42,7 @@ def check(run):
                   the_fills_below_them, the_bore_above_30):
         run.check(check)
 
-    run.click(layout.center("Edit5"))
+    run.click(layout.center("celsius_field"))
     run.desktop.key("ctrl+a")
     run.desktop.type("50")
     celsius = gauges[0]
@@ -50,10 +50,10 @@ def check(run):
     run.wait_colours(at_50, [FILLS[0], WHITE, FILLS[1], FILLS[2]])
 
     def fahrenheit_after_typing_50():
-        return expect(run.field("Edit6"), "122")
+        return expect(run.field("scale_field"), "122")
 
     def kelvin_after_typing_50():
-        return expect(run.field("Edit7"), "323")
+        return expect(run.field("kelvin_field"), "323")
 
     def the_columns_at_50():
         seen = run.colours(*at_50)
@@ -62,13 +62,13 @@ def check(run):
     for check in (fahrenheit_after_typing_50, kelvin_after_typing_50, the_columns_at_50):
         run.check(check)
 
-    run.click(layout["UpDown1"].upper_half())
+    run.click(layout["celsius_spin"].upper_half())
 
     def celsius_after_a_spin_step():
-        return expect(run.field("Edit5"), "51")
+        return expect(run.field("celsius_field"), "51")
 
     def kelvin_after_a_spin_step():
-        return expect(run.field("Edit7"), "324")
+        return expect(run.field("kelvin_field"), "324")
 
     def the_column_at_51():
         seen = run.wait_colours([celsius.fill(51)], [FILLS[0]])
@@ -78,10 +78,10 @@ def check(run):
         # Qt's German translation, built into the executable: in a field's context menu "K"
         # is the key of "&Kopieren" (in English it would be "&Copy"'s "C").
         def copy_through_the_menu():
-            run.click(layout.center("Edit7"))
+            run.click(layout.center("kelvin_field"))
             run.desktop.key("ctrl+a")
             shown = set(run.desktop.windows(".*"))
-            run.click(layout.center("Edit7"), button=3)
+            run.click(layout.center("kelvin_field"), button=3)
             # The menu takes the key once it is open: it is a window of its own.
             if not wait_for(lambda: set(run.desktop.windows(".*")) - shown, 10):
                 raise Failed("no context menu opened")

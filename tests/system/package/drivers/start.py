@@ -16,7 +16,8 @@ with the program, before the test tools), that a click on Button1 brings the fet
 into all three gauges, and that without the service the click gives the error box and the
 program goes on. Where to click and which pixels to read comes from LAYOUT.json; the window has
 no frame (no window manager), so its coordinates are the client area's.
-Prints one line per check; exits 0, 1 (a check failed) or 2 (something is missing).
+Prints one line per check; exits 0, or 1 when a check failed or something is
+missing (gwtest.report).
 """
 
 import json
@@ -154,7 +155,7 @@ def run(checks, desktop, layout, gauges, window, program, with_program, upstream
 
     def button1_brings_12_5_as_12_into_the_gauges():
         clicked = time.monotonic()
-        click(layout.center("Button1"))
+        click(layout.center("query_button"))
         seen = wait_for_colours(pixels, at_20, [WHITE] * 3, 30)
         elapsed = (time.monotonic() - clicked) * 1000
         if seen != [WHITE] * 3:
@@ -171,7 +172,7 @@ def run(checks, desktop, layout, gauges, window, program, with_program, upstream
         service.kill()
         service.wait()
         before = pixels.colours(at_20 + at_12)
-        click(layout.center("Button1"))
+        click(layout.center("query_button"))
         box = desktop.find_window(30, exclude=(window,))
         if box is None:
             raise Failed("no error box after a click without the service")
