@@ -41,6 +41,9 @@ them:
   after the boot; a package of the previous layout (backend on 127.0.0.1:8480: this package
   with the units, snippets and maintainer scripts of the commit before the unix socket, taken
   from git) installed in its place and upgraded to this one moves to the unix socket.
+Each step is a module of this folder (packages, lintian, root, install, settings_file, start,
+web_servers, boot), and steps() below lists them in their order; session.py holds what they
+share, drivers/ what runs inside the root (and the boot beside it).
 The package's maintainer scripts run in a network namespace of their own, so that what listens
 on this machine's port 80 does not count as the root's. Prints one line per check, PASS or FAIL,
 and a last PASS or FAIL line; exits 0 or 1 (2: usage).

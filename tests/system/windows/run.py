@@ -43,6 +43,9 @@ port 80 and the fake Open-Meteo belong to this test alone:
   8. at the display scales of laptops, on a larger screen and in a prefix of their own
      (scaling.py), the whole window is enlarged by the scale and its
      gauges are exactly the 96-dpi gauges enlarged.
+Each step is a module of this folder (executables, unit_tests, window, placement, start_states,
+installer, service, scaling), and steps() below lists them in their order; session.py holds
+what they share.
 Where the controls and gauges are comes from the Linux build's layout tool (LINUX_BUILD_DIR,
 default build: the same control table, fixed in pixels), pixels from its screenshot tool, what
 Windows knows about the window (frame, state, activation) from gradwandler_window_probe.exe,

@@ -83,9 +83,10 @@ class Run:
     def click(self, point, button=1):
         self.desktop.click(at(self.origin, point), button)
 
-    def field(self, name, layout=None):
+    def field(self, control, layout=None):
+        """The text of the field of that id, through the clipboard."""
         return clipboard.field_text(self.desktop, at(self.origin, (layout or self.layout)
-                                                     .center(name)))
+                                                     .center(control)))
 
     def start_program(self, exe=None):
         """Starts the program and waits for its window, whose client area is then at
