@@ -28,16 +28,12 @@ import sys
 import tempfile
 import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require
 from gwtest.layout import Layout, at
 from gwtest.locales import GERMAN, german_locale
 from gwtest.processes import end
-from gwtest.report import Failed, Missing, Steps, wait_for
+from gwtest.report import FAILED, SKIPPED, Failed, Missing, Steps, wait_for
 
-SKIP = 77
 # Orca's start (Python, GTK, the accessibility bus) takes seconds, more on a loaded machine; a
 # step's speech comes within a fraction of a second when idle. Eleven steps and the start fit the
 # ctest time-out (tests/app/CMakeLists.txt).
@@ -141,7 +137,7 @@ def main():
         if shutil.which(tool) is None:
             print(f"orca_speech_test: skipped, {tool} is not installed (scripts/install-deps "
                   "test installs orca and speech-dispatcher)")
-            return SKIP
+            return SKIPPED
     require("dbus-daemon", "xdotool", program, layout_tool)
     layout = Layout.load(layout_tool)
     steps = Steps("orca_speech", "start")
@@ -261,14 +257,14 @@ def main():
             if window is None:
                 steps.fail("the window is not found on the screen")
             origin = desktop.geometry(window)[:2]
-            arrows = layout.rect("UpDown3")
+            arrows = layout.rect("kelvin_spin")
             up = at(origin, (arrows.x + arrows.width // 2, arrows.y + arrows.height // 4))
             step("arrow_click_in_kelvin",
                  ["mousemove", "--sync", str(up[0]), str(up[1]), "click", "1"],
                  (r"^Kelvin 28[34] Einstellknopf", r"^Benachrichtigung 11 °Celsius, 52 °Fahrenheit"))
 
             # A change from elsewhere, a scale picked in the list: all three values are heard.
-            lists = layout.rect("Combobox1")
+            lists = layout.rect("scale_list")
             on_list = at(origin, (lists.x + lists.width // 3, lists.y + lists.height // 2))
             step("picking_a_scale", ["mousemove", "--sync", str(on_list[0]), str(on_list[1]),
                                      "click", "1", "key", "Down"],
@@ -312,4 +308,4 @@ if __name__ == "__main__":
         sys.exit(main())
     except Missing as missing:
         print(f"orca_speech_test: {missing}", file=sys.stderr)
-        sys.exit(2)
+        sys.exit(FAILED)
