@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "hostile_redis.h"
-#include "wetterdienst/client_share.h"
-#include "wetterdienst/redis_link.h"
-#include "wetterdienst/redis_shared_cache.h"
+#include "wetterdienst/admission/client_share.h"
+#include "wetterdienst/cache/redis/redis_link.h"
+#include "wetterdienst/cache/redis/redis_shared_cache.h"
 
 extern char** environ;
 

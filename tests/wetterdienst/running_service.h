@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "wait_until.h"
-#include "wetterdienst/wetterdienst.h"
+#include "wetterdienst/app/instance.h"
 
 namespace gw::wetterdienst::testing {
 

@@ -1,0 +1,29 @@
+// SPDX-FileCopyrightText: 2026 The Gradwandler developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "wetterdienst/types/weather_result.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace gw::wetterdienst {
+
+bool IsPlausibleCelsius(double celsius) {
+  return std::isfinite(celsius) && celsius >= kLowestPlausibleCelsius &&
+         celsius <= kHighestPlausibleCelsius;
+}
+
+bool IsIsoDateTime(std::string_view text) {
+  constexpr std::string_view kMinutes = "dddd-dd-ddTdd:dd";
+  constexpr std::string_view kSeconds = "dddd-dd-ddTdd:dd:dd";
+  const auto matches = [text](std::string_view pattern) {
+    return text.size() == pattern.size() &&
+           std::equal(pattern.begin(), pattern.end(), text.begin(),
+                      [](char p, char c) { return p == 'd' ? (c >= '0' && c <= '9') : p == c; });
+  };
+  return matches(kMinutes) || matches(kSeconds);
+}
+
+}  // namespace gw::wetterdienst
