@@ -149,17 +149,18 @@ void WeatherService::Look(PositionKey position, const ClientKey& client, Reply r
 }
 
 const Answer& WeatherService::ForObservation(PositionKey position, const Observation& observation) {
-  if (const auto found = made_.find(position);
-      found != made_.end() && found->second.observation.celsius == observation.celsius &&
+  if (const auto found = readyAnswers_.find(position);
+      found != readyAnswers_.end() && found->second.observation.celsius == observation.celsius &&
       found->second.observation.time == observation.time) {
     return found->second.answer;
   }
   // Bounded like the cache; positions no longer asked for go with the rest.
-  if (made_.size() >= std::max<std::size_t>(settings_.cache.maxEntries, 1)) made_.clear();
-  Made& made = made_[position];
-  made.observation = observation;
-  made.answer = Ok(kXml, WeatherXml(position, observation));
-  return made.answer;
+  if (readyAnswers_.size() >= std::max<std::size_t>(settings_.cache.maxEntries, 1))
+    readyAnswers_.clear();
+  ReadyAnswer& ready = readyAnswers_[position];
+  ready.observation = observation;
+  ready.answer = Ok(kXml, WeatherXml(position, observation));
+  return ready.answer;
 }
 
 Answer WeatherService::ForResult(PositionKey position, const WeatherResult& result) {

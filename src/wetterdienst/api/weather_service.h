@@ -112,14 +112,16 @@ class WeatherService final : public RequestHandler {
   ClientShare shares_;
   ClientKey asking_{};  // the client whose lookup runs now: a fetch it starts is its to pay
   TemperatureCache cache_;
-  struct Made {
+  // The 200 answer kept ready for a position's value (ForObservation).
+  struct ReadyAnswer {
     Observation observation;
     Answer answer;
   };
-  std::unordered_map<PositionKey, Made, PositionKeyHash> made_;  // at most as many as cached
-  bool overloadReported_ = false;                                // reported once until a fetch ends
-  bool spentReported_ = false;    // reported once until a call is allowed again
-  bool refusedReported_ = false;  // another instance's 429, reported once until a call is made
+  std::unordered_map<PositionKey, ReadyAnswer, PositionKeyHash>
+      readyAnswers_;               // at most as many as cached
+  bool overloadReported_ = false;  // reported once until a fetch ends
+  bool spentReported_ = false;     // reported once until a call is allowed again
+  bool refusedReported_ = false;   // another instance's 429, reported once until a call is made
 };
 
 }  // namespace gw::wetterdienst

@@ -24,7 +24,7 @@ RedisSharedCache* AsRedis(const std::unique_ptr<SharedCache>& shared) {
 
 }  // namespace
 
-Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSink sink)
+Instance::Instance(boost::asio::io_context& io, Settings settings, LogSink sink)
     : io_(io),
       work_(io.get_executor()),
       log_(settings.log, std::move(sink)),
@@ -47,7 +47,7 @@ Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSi
                             .limits = settings.service.upstreamLimits,
                             .rate = settings.service.rate,
                             .clientShare = settings.service.clientBudgetShare},
-                        PartsLog())),
+                        BoundedFailureLog())),
 #endif
       service_(
           std::move(settings.service),
@@ -62,18 +62,18 @@ Wetterdienst::Wetterdienst(boost::asio::io_context& io, Settings settings, LogSi
                               });
                             });
           },
-          PartsLog()),
-      server_(io, settings.server, service_, service_.Counters(), PartsLog()),
+          BoundedFailureLog()),
+      server_(io, settings.server, service_, service_.Counters(), BoundedFailureLog()),
       idleTimer_(io) {
   server_.OnConnectionsChanged([this] { WatchIdleness(); });
   service_.ShareWith(shared_.get());
 }
 
-Wetterdienst::~Wetterdienst() {
+Instance::~Instance() {
   upstream_.Stop();
 }
 
-void Wetterdienst::Start() {
+void Instance::Start() {
 #ifdef GRADWANDLER_SHARED_CACHE
   if (shared_) AsRedis(shared_)->Start();
 #endif
@@ -81,7 +81,7 @@ void Wetterdienst::Start() {
   WatchIdleness();
 }
 
-void Wetterdienst::Stop() {
+void Instance::Stop() {
   boost::asio::post(io_, [this] {
     if (stopping_) return;
     stopping_ = true;
@@ -99,7 +99,7 @@ void Wetterdienst::Stop() {
   });
 }
 
-void Wetterdienst::WatchIdleness() {
+void Instance::WatchIdleness() {
   if (stopping_ || idleExit_ <= std::chrono::milliseconds::zero()) return;
   if (!Idle()) {
     if (idleTimerRunning_) {
@@ -123,12 +123,12 @@ void Wetterdienst::WatchIdleness() {
   });
 }
 
-void Wetterdienst::OnIdleTimer() {
+void Instance::OnIdleTimer() {
   if (stopping_ || !Idle()) return;
   std::ostringstream line;
   line << "seit " << std::chrono::duration<double>(idleExit_).count()
        << " s ohne Verbindung, beendet sich (systemd startet ihn bei der nächsten wieder)";
-  PartsLog()({Severity::kInfo, "Leerlauf", line.str()});
+  BoundedFailureLog()({Severity::kInfo, "Leerlauf", line.str()});
   // A connection the system has accepted already is still served; one still waiting in the
   // socket's queue stays there for the next start, as systemd keeps the socket open.
   server_.StopAccepting();
@@ -136,13 +136,13 @@ void Wetterdienst::OnIdleTimer() {
   boost::asio::post(io_, [this] { WatchIdleness(); });
 }
 
-FailureLog Wetterdienst::PartsLog() {
+FailureLog Instance::BoundedFailureLog() {
   return [this](const LogEntry& entry) {
     if (const auto due = log_.Write(entry)) FlushLogAt(*due);
   };
 }
 
-void Wetterdienst::FlushLogAt(boost::asio::steady_timer::time_point due) {
+void Instance::FlushLogAt(boost::asio::steady_timer::time_point due) {
   if (stopping_ || (logTimerSet_ && logTimer_.expiry() <= due)) return;
   logTimerSet_ = true;
   logTimer_.expires_at(due);  // a wait still pending ends with operation_aborted

@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The whole service on one io_context: the upstream client on its own thread, the weather
-// logic and the HTTP server on the io_context's thread. The io_context's run() returns once
+// One instance of the service, whole, on one io_context: the upstream client on its own thread, the
+// weather logic and the HTTP server on the io_context's thread. The io_context's run() returns once
 // Stop() has ended everything, or once the service has been idle for as long as it was told
 // to wait (ExitWhenIdle): no connection open and no upstream call running.
 #pragma once
@@ -26,13 +26,13 @@
 
 namespace gw::wetterdienst {
 
-class Wetterdienst {
+class Instance {
  public:
   // Every part reports to `sink` through one BoundedLog.
-  Wetterdienst(boost::asio::io_context& io, Settings settings, LogSink sink = StandardErrorLog());
-  ~Wetterdienst();
-  Wetterdienst(const Wetterdienst&) = delete;
-  Wetterdienst& operator=(const Wetterdienst&) = delete;
+  Instance(boost::asio::io_context& io, Settings settings, LogSink sink = StandardErrorLog());
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
 
   // Listen or Adopt first, then Start.
   [[nodiscard]] HttpServer& Server() { return server_; }
@@ -56,9 +56,9 @@ class Wetterdienst {
   // Called whenever a connection or an upstream call ends or a connection opens.
   void WatchIdleness();
   void OnIdleTimer();
-  // The parts' log: through the BoundedLog, with a timer for the lines that tell of what it
-  // held back.
-  [[nodiscard]] FailureLog PartsLog();
+  // The log the instance's parts write to: through the BoundedLog, which holds back a kind's
+  // lines beyond its burst, with a timer for the lines that tell of what it held back.
+  [[nodiscard]] FailureLog BoundedFailureLog();
   void FlushLogAt(boost::asio::steady_timer::time_point due);
 
   boost::asio::io_context& io_;

@@ -53,7 +53,7 @@ int Serve(CommandLine line, ServiceControl* control) {
   try {
     platform::FitDescriptorLimit(line, log);
     asio::io_context io(1);
-    gw::wetterdienst::Wetterdienst service(io, line.settings, log);
+    gw::wetterdienst::Instance service(io, line.settings, log);
     const bool socketActivated = platform::AdoptHandedOverListeners(service.Server());
     if (!socketActivated && line.onlyHandedSockets) {
       // Started by its unit without a socket (systemctl start of the service alone): listening

@@ -173,7 +173,7 @@ void Session::WaitForRequest() {
     });
     return;
   }
-  Expect(Phase::kIdle, host_.Settings().idleTimeout);
+  EnterPhase(Phase::kIdle, host_.Settings().idleTimeout);
   Read();
 }
 
@@ -239,11 +239,11 @@ void Session::Parse() {
   if (ec == http::error::need_more) {
     if (parser_->got_some()) {
       // From the request line's first byte on, the rest of the header has its own time limit.
-      if (phase_ != Phase::kHeader) Expect(Phase::kHeader, host_.Settings().requestTimeout);
+      if (phase_ != Phase::kHeader) EnterPhase(Phase::kHeader, host_.Settings().requestTimeout);
     } else if (phase_ == Phase::kBusy) {
       // Only empty lines so far, which begin no request: the connection is still idle, and
       // its idle time runs on from the last answer.
-      Expect(Phase::kIdle, host_.Settings().idleTimeout);
+      EnterPhase(Phase::kIdle, host_.Settings().idleTimeout);
     }
     Read();
     return;
@@ -379,7 +379,7 @@ void Session::Write(const Answer& answer) {
   // The client does not read what it asked for (it may be pipelining and never reading): no
   // further request of its is read until it has taken this answer, and the connection may make
   // room for a new one.
-  Expect(Phase::kWriting, host_.Settings().writeTimeout);
+  EnterPhase(Phase::kWriting, host_.Settings().writeTimeout);
   host_.BeginWaiting(*this);
   asio::async_write(socket_, asio::buffer(rest_),
                     [self = shared_from_this()](beast::error_code failed, std::size_t) {
@@ -406,7 +406,7 @@ void Session::Written() {
 void Session::Linger() {
   beast::error_code ignored;
   socket_.shutdown(Socket::shutdown_send, ignored);
-  Expect(Phase::kLingering, kLingerTime);
+  EnterPhase(Phase::kLingering, kLingerTime);
   buffer_.clear();
   host_.BeginWaiting(*this);  // the answer is out: nothing is lost by closing at once
   DropInput();
@@ -423,7 +423,7 @@ void Session::DropInput() {
 }
 
 // Begins a wait for the client that may last `limit`.
-void Session::Expect(Phase phase, Clock::duration limit) {
+void Session::EnterPhase(Phase phase, Clock::duration limit) {
   phase_ = phase;
   deadline_ = Clock::now() + limit;
   // A timer set for later is brought forward; one set for earlier stays as it is.

@@ -118,7 +118,8 @@ class Session final : public std::enable_shared_from_this<Session>, public Admis
   void Written();
   void Linger();
   void DropInput();
-  void Expect(Phase phase, Clock::duration limit);
+  // Enters `phase`, which must end within `limit`.
+  void EnterPhase(Phase phase, Clock::duration limit);
   void SetTimer(Clock::time_point at);
   void OnTimer();
 
