@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "wetterdienst/log/thread_name.h"
+
 namespace gw::wetterdienst {
 namespace {
 
@@ -116,7 +118,10 @@ UpstreamClient::UpstreamClient(Settings settings) : settings_(settings) {
     curl_global_cleanup();
     throw std::bad_alloc();
   }
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    NameThisThread("wd-upstream");
+    Run();
+  });
 }
 
 UpstreamClient::~UpstreamClient() {
@@ -170,25 +175,40 @@ void UpstreamClient::Run() {
     transfer->host = std::move(job.host);
     transfer->maxBodyBytes = settings_.maxBodyBytes;
     transfer->headers = curl_slist_append(nullptr, "Accept: application/json");
-    curl_easy_setopt(easy, CURLOPT_URL, transfer->url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
+    // Each option set as asked, or the call fails with the first one libcurl refuses (one this
+    // libcurl lacks, or memory it could not take): no call goes out other than configured.
+    std::string refused;
+    const auto set = [&](CURLoption option, const char* name, auto value) {
+      if (!refused.empty()) return;
+      if (const CURLcode code = curl_easy_setopt(easy, option, value); code != CURLE_OK) {
+        refused = std::string("curl_easy_setopt(") + name + "): " + curl_easy_strerror(code);
+      }
+    };
+    set(CURLOPT_URL, "CURLOPT_URL", transfer->url.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", "http,https");
+    set(CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 0L);
+    set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
+    set(CURLOPT_TIMEOUT_MS, "CURLOPT_TIMEOUT_MS", static_cast<long>(settings_.timeout.count()));
     // A call that times out while its name is still being resolved leaves the resolver thread
     // to end on its own: joined, it would hold up this thread, and every other call with it,
     // until the system's resolver gives up (20 s and more with a silent name server).
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every coding curl can undo
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(settings_.maxBodyBytes));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReadHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error.data());
+    set(CURLOPT_QUICK_EXIT, "CURLOPT_QUICK_EXIT", 1L);
+    set(CURLOPT_USERAGENT, "CURLOPT_USERAGENT", kUserAgent);
+    set(CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER", transfer->headers);
+    set(CURLOPT_ACCEPT_ENCODING, "CURLOPT_ACCEPT_ENCODING", "");  // every coding curl can undo
+    set(CURLOPT_MAXFILESIZE_LARGE, "CURLOPT_MAXFILESIZE_LARGE",
+        static_cast<curl_off_t>(settings_.maxBodyBytes));
+    set(CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", WriteBody);
+    set(CURLOPT_WRITEDATA, "CURLOPT_WRITEDATA", transfer.get());
+    set(CURLOPT_HEADERFUNCTION, "CURLOPT_HEADERFUNCTION", ReadHeader);
+    set(CURLOPT_HEADERDATA, "CURLOPT_HEADERDATA", transfer.get());
+    set(CURLOPT_ERRORBUFFER, "CURLOPT_ERRORBUFFER", transfer->error.data());
+    if (!refused.empty()) {
+      UpstreamClient::Done done = std::move(transfer->done);
+      transfer.reset();
+      done({UpstreamResponse::Outcome::kFailed, 0, {}, std::move(refused), {}, {}});
+      return false;
+    }
     running.push_back(std::move(transfer));
     return true;
   };

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+#include "wetterdienst/log/thread_name.h"
+
 namespace gw::wetterdienst {
 namespace {
 
@@ -147,7 +149,10 @@ RedisLink::RedisLink(Settings settings, StateChanged changed)
     : settings_(std::move(settings)),
       changed_(std::move(changed)),
       tls_(settings_.address.tls ? std::make_unique<RedisTls>(settings_.caFile) : nullptr),
-      thread_([this] { Run(); }) {}
+      thread_([this] {
+        NameThisThread("wd-redis");
+        Run();
+      }) {}
 
 RedisLink::~RedisLink() {
   Stop();
