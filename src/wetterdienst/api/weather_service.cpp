@@ -24,6 +24,7 @@ Answer Ok(std::string contentType, std::string body) {
   return {200, "OK", std::move(contentType), std::move(body), {}};
 }
 
+// The one mapping of a fault to the status it is answered with.
 unsigned StatusOf(Fault::Kind kind) {
   switch (kind) {
     case Fault::Kind::kTimeout:
@@ -173,11 +174,13 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
   const auto& fault = std::get<Fault>(result);
   switch (fault.kind) {
     case Fault::Kind::kTimeout:
-      return Refusal(504, site ? "Wetterdienst des Standorts antwortet nicht rechtzeitig"
-                               : "Open-Meteo antwortet nicht rechtzeitig");
+      return Refusal(StatusOf(fault.kind),
+                     site ? "Wetterdienst des Standorts antwortet nicht rechtzeitig"
+                          : "Open-Meteo antwortet nicht rechtzeitig");
     case Fault::Kind::kBadGateway:
-      return Refusal(502, site ? "Keine Temperatur vom Wetterdienst des Standorts erhalten"
-                               : "Keine Temperatur von Open-Meteo erhalten");
+      return Refusal(StatusOf(fault.kind),
+                     site ? "Keine Temperatur vom Wetterdienst des Standorts erhalten"
+                          : "Keine Temperatur von Open-Meteo erhalten");
     case Fault::Kind::kOverloaded: {
       if (!overloadReported_) {
         log_({Severity::kWarning, "Abrufe",
@@ -185,7 +188,7 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
                   " Abrufe bei Open-Meteo zugleich, weitere Positionen bekommen 503"});
         overloadReported_ = true;
       }
-      Answer answer = Refusal(503, "Wetterdienst ist ausgelastet");
+      Answer answer = Refusal(StatusOf(fault.kind), "Wetterdienst ist ausgelastet");
       answer.headers.emplace_back("Retry-After", "1");
       return answer;
     }

@@ -22,16 +22,17 @@ struct Observation {
 };
 
 struct Fault {
+  // The status each kind is answered with: StatusOf (api/weather_service.cpp), the one mapping.
   enum class Kind {
-    kTimeout,      // the upstream did not answer in time: 504
-    kBadGateway,   // the upstream failed, refused or sent nothing usable: 502
-    kOverloaded,   // too many different positions are being fetched at once: 503
-    kBudgetSpent,  // the calls Open-Meteo allows are spent for now: 503 until retryAfter
-    // The client that asked is refused, not the position: 429 until retryAfter.
+    kTimeout,      // the upstream did not answer in time
+    kBadGateway,   // the upstream failed, refused or sent nothing usable
+    kOverloaded,   // too many different positions are being fetched at once
+    kBudgetSpent,  // the calls Open-Meteo allows are spent for now, until retryAfter
+    // The client that asked is refused, not the position, until retryAfter.
     kShareSpent,  // its share of the budget is spent (client_share.h)
     kTooMany,     // its rate, counted with the other instances', is spent (rate_limiter.h)
-    kSiteBusy,    // the site's service (--site-service) asks to wait: 503 until retryAfter
-    kPaused,      // Open-Meteo said it is overloaded: no call, 503 until retryAfter
+    kSiteBusy,    // the site's service (--site-service) asks to wait, until retryAfter
+    kPaused,      // Open-Meteo said it is overloaded: no call until retryAfter
   } kind;
   std::string detail;  // for the service's log, not for clients
   // kBudgetSpent, kShareSpent, kTooMany, kSiteBusy, kPaused
