@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Connection admission: which connections the server takes, and which make room.
+//
 // Which connections the server takes and which make room for them: a limit in all and a share
 // per client (client.h: an address, an IPv6 /64). A connection that waits for its client (idle
 // between requests, a header still arriving, an answer the client does not take, a last answer

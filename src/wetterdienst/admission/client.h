@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The client a request counts against: its key from its address.
+//
 // Who a request comes from, as the service's limits count it. An IPv4 address counts on its
 // own; an IPv6 address counts by its /64, the one network a subscriber is given, inside which
 // a host picks new addresses at will (privacy addresses, or simply any of 2^64): counted by

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Each client's share of the upstream budget.
+//
 // A client's share of the upstream budget (--client-budget-share): of each limit of
 // --upstream-limit, at most so many percent of the calls may be made for one client's new
 // positions (at least one call per window). Without it, one client asking position after

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The PROXY protocol's header, parsed.
+//
 // The PROXY protocol's header (HAProxy's protocol, versions 1 and 2), which a load balancer
 // sends at the start of each connection it opens to the service: the address of the client it
 // stands in for. Read only from the balancers the service is told to trust

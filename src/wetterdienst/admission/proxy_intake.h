@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// A balancer's connection until its PROXY header has named the client.
+//
 // The start of a connection from a trusted load balancer (--proxy-protocol-from): its PROXY
 // header is read before the connection becomes a session, since only the header says whose it
 // is. Until then the connection is the balancer's own. It holds a place among the connections

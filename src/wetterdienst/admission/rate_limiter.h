@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The request rate per client (token buckets).
+//
 // A request rate per client (see client.h: an IPv4 address, an IPv6 /64): a token bucket per
 // client that refills at a steady rate up to a burst. The table of clients is bounded. When it
 // is full, the bucket that will be full again soonest makes room: one that has refilled already

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The weather query, parsed into a position.
+//
 // The weather query the program sends, read strictly: the path's query part must name a
 // latitude and a longitude, each exactly once, as decimal numbers within their ranges; the
 // three fixed items the program adds may be given, with the program's values only. Whatever the

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The routes: what the service answers, and one position's fetch.
+//
 // What the service answers, apart from the network: the routes (/data/2.5/weather, /healthz,
 // /metrics), the per-client rate, the cache and the reading of the upstream's replies and
 // refusals (upstream_refusal.h: what a 429 or a 503 holds back). The HTTP server hands it each

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The XML reply the program reads.
+//
 // The reply to the program: a small XML document in which the temperature element is the first
 // thing that mentions temperature, and its first attribute is the value, so that the first
 // double-quoted text after "temperature" is the temperature in degrees Celsius with ".".

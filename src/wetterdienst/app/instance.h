@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// One instance of the whole service, its parts wired together.
+//
 // One instance of the service, whole, on one io_context: the upstream client on its own thread, the
 // weather logic and the HTTP server on the io_context's thread. The io_context's run() returns once
 // Stop() has ended everything, or once the service has been idle for as long as it was told

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The interface of the cache instances share, and its value codec.
+//
 // What instances of the service behind one load balancer share, so that together they ask
 // Open-Meteo no more than one of them would: the temperatures fetched (each with its cache time
 // as its lifetime, and a stale copy for --stale-if-error), the right to fetch a position (one

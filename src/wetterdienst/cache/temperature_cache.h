@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The local cache of temperatures per position.
+//
 // Temperatures per position for a while, so that many clients asking about one place cost one
 // upstream call: a fresh entry answers at once; while a position is being fetched, further
 // lookups of it wait for that same fetch. Bounded in entries (least recently used go first) and

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The command line, read into the settings.
+//
 // The service's settings from its command line (Boost.Program_options), with --help and
 // --version.
 #pragma once

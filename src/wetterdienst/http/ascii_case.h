@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// ASCII case-insensitive comparison for HTTP.
+//
 // Comparison ignoring case as HTTP means it for field names, tokens and schemes: ASCII letters
 // only, whatever the locale, every other byte (0x80 and up among them) compared as it is. Reads
 // the two texts' bytes and none beyond: Beast 1.74's iequals reads one byte past both ends

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// A header field's value, trimmed, and the tokens of a list in it.
+//
 // A header field's value as HTTP reads it: without the blanks (spaces and tabs) around it
 // (RFC 9110, 5.5), and a list of tokens in it (RFC 9110, 5.6.1).
 #pragma once

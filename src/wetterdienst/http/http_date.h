@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The Date field of the replies, made once a second.
+//
 // The Date field of the service's replies, "Sun, 06 Nov 1994 08:49:37 GMT" (RFC 9110, 5.6.7),
 // with English day and month names whatever the locale. Every reply carries it, and a busy
 // service sends thousands a second: the text is made once a second and reused in between.

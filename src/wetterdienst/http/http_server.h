@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The HTTP server: listening sockets, accepting, the sessions.
+//
 // The service's HTTP/1.1 server on Boost.Beast: accepts on its listening sockets (its own, or
 // ones systemd hands over), reads each request's header within its limits and time-outs, asks
 // the RequestHandler (request_handler.h) for the answer and writes it back, keeping connections

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// A request's head and framing, read.
+//
 // A request's header as the server reads it: Beast's parser with its checks (syntax, the
 // header's size limit, Content-Length), keeping only what the routing, the framing and
 // keep-alive need, and what the header says about a body after it (RFC 9112, 6.1 and 6.3). A

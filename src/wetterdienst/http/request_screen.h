@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What a request may not ask (hosts, origins), screened first.
+//
 // Who may talk to the service, read from a request's header before anything else sees it: the
 // rate limiter, the cache or the upstream. The service runs on every desktop, and every web page
 // the user opens can make the browser ask http://localhost/ (an image, a no-cors fetch) and time

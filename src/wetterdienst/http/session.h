@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// One HTTP connection, from admission to its end.
+//
 // One connection of the HTTP server, from admission to its end: reads each request's header
 // within the header limit and its time limits, answers what the server refuses by itself
 // (malformed, an unclear body, a web page asking), hands the rest to the RequestHandler

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The log with floods of like lines held back.
+//
 // Keeps a flood of like lines out of the log. Of each kind (LogEntry::kind), the first `burst`
 // lines of a period are written as they come; the rest of that period are counted, and when it
 // ends one line says how many there were and quotes the last of them. While a kind keeps coming,

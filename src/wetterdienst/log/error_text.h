@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// System and library errors as log text.
+//
 // The text of a system or library error for the log, in UTF-8 as every other line. On Windows
 // the system's own text comes in the user's language (German on a German Windows); Boost.System
 // 1.74 reads it in the ANSI code page (FormatMessageA), whose umlauts are no UTF-8, so every

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The failure log: one line per failure, and where it goes.
+//
 // Where the service reports what went wrong: one line per failure, with its reason and the
 // status it led to, and never a position or a client address (both are personal data). The
 // normal path writes nothing. Each line carries its severity, which the journal and the Windows

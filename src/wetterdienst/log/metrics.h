@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The service's counters for /metrics.
+//
 // The service's counters, written in Prometheus' text exposition format (version 0.0.4) for
 // GET /metrics. No Prometheus client library is packaged in Debian; the format is a few lines
 // of text. Not thread-safe: one thread drives it.

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What the service does differently per operating system.
+//
 // What the service does differently per operating system: where its listening sockets come
 // from, whom it runs as, and whom it tells that it is ready. One implementation per platform
 // (platform_posix.cpp, platform_windows.cpp).

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The service under the Windows service control manager.
+//
 // The service on Windows under the service control manager: the manager starts the process,
 // the process reports how far it is (starting, running, stopping, stopped), and the manager asks
 // it to stop (on `sc stop`, in the services console, or when the machine shuts down).

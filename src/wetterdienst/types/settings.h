@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Every setting of the service, as plain structs.
+//
 // Every setting of the service, grouped by the part that reads it; the command line fills them,
 // tests shorten their time-outs.
 #pragma once

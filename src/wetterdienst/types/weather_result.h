@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// An observation or a fault: what a lookup ends in.
+//
 // What a lookup of one position ends in: the upstream's current temperature, or the reason
 // there is none. A temperature is only ever one that the upstream reported.
 #pragma once

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Open-Meteo's forecast reply, read.
+//
 // Reading Open-Meteo's JSON reply to the forecast request: the current air temperature and its
 // time, and nothing invented when the reply lacks them.
 #pragma once

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The URLs of the upstream calls, and the checks of their bases.
+//
 // The upstream request: Open-Meteo's forecast API asked for the current air temperature at one
 // position, built only from the service's own formatting of the position.
 #pragma once

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// A site's weather service's reply, read.
+//
 // Reading the answer of a site's weather service (--site-service) to a desktop's service: the
 // XML that weather_xml.h writes, or the site's refusal. The site is another machine on the
 // network, so its answer is read as strictly as Open-Meteo's: bounded in size, depth and

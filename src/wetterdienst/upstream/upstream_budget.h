@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The upstream budget of one process.
+//
 // How many calls the service may make to Open-Meteo: a number per minute, hour and day, as
 // Open-Meteo counts them for a free user's address (600, 5,000 and 10,000). Open-Meteo refuses
 // calls beyond them for the rest of the period, which would cost every position its answer; the

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The curl client: upstream GETs on a thread of their own.
+//
 // HTTP GETs to the upstream with libcurl, many at once on one thread of their own (curl's multi
 // interface), so that a slow upstream never holds up the service's network thread. Each call
 // is bounded in time and in the size of its body, follows no redirection and speaks only http

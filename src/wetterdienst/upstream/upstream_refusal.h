@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What Open-Meteo's refusals mean for the calls after them.
+//
 // What Open-Meteo's refusals mean for the calls after them. Open-Meteo answers a refusal with a
 // JSON body {"error": true, "reason": "..."} and no Retry-After:
 //   429 "Minutely API request limit exceeded. Please try again in one minute." (and "Hourly

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// One connection to Redis, on a thread of its own.
+//
 // One connection to Redis, on a thread of its own. Blocking calls made on the network thread
 // would let a slow Redis hold up every connection, /healthz and answers from the service's own
 // cache among them. So the network thread only queues commands here and is handed each reply

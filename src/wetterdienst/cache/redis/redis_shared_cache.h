@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The shared cache in Redis.
+//
 // The shared cache in Redis (--shared-cache), for instances behind one load balancer. Per
 // position (keys under "gradwandler-wetterdienst:"):
 //   t:LAT:LON  the temperature, with the cache time as its TTL

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The bytes to Redis, plain or TLS.
+//
 // The bytes between RedisLink and Redis: plain on a connected socket, or TLS over it (OpenSSL
 // on the same non-blocking socket). Every step waits with poll, never longer than the call's
 // deadline, so that a handshake, a send or a read that stalls ends with the call's time.
