@@ -10,9 +10,6 @@
 
 #include "wetterdienst/api/position_query.h"
 #include "wetterdienst/api/weather_xml.h"
-#include "wetterdienst/upstream/forecast_reply.h"
-#include "wetterdienst/upstream/forecast_url.h"
-#include "wetterdienst/upstream/site_reply.h"
 
 namespace gw::wetterdienst {
 namespace {
@@ -24,35 +21,11 @@ Answer Ok(std::string contentType, std::string body) {
   return {200, "OK", std::move(contentType), std::move(body), {}};
 }
 
-// The one mapping of a fault to the status it is answered with.
-unsigned StatusOf(Fault::Kind kind) {
-  switch (kind) {
-    case Fault::Kind::kTimeout:
-      return 504;
-    case Fault::Kind::kBadGateway:
-      return 502;
-    case Fault::Kind::kOverloaded:
-    case Fault::Kind::kBudgetSpent:
-    case Fault::Kind::kSiteBusy:
-    case Fault::Kind::kPaused:
-      return 503;
-    case Fault::Kind::kShareSpent:
-    case Fault::Kind::kTooMany:
-      return 429;
-  }
-  return 500;
-}
-
 // A refusal of the client that asked, not of the position.
 bool RefusesClient(const WeatherResult& result) {
   const auto* fault = std::get_if<Fault>(&result);
   return fault != nullptr &&
          (fault->kind == Fault::Kind::kShareSpent || fault->kind == Fault::Kind::kTooMany);
-}
-
-// Whole seconds, rounded up: asked again after them, the wait is over.
-std::int64_t WholeSeconds(std::chrono::milliseconds wait) {
-  return (wait.count() + 999) / 1000;
 }
 
 // The refusal of a fault that knows when to ask again, with that as its Retry-After (at least
@@ -70,18 +43,15 @@ WeatherService::WeatherService(Settings settings, UpstreamGet get, FailureLog lo
                                std::function<Clock::time_point()> now,
                                std::function<UpstreamBudget::Clock::time_point()> wallClock)
     : settings_(std::move(settings)),
-      get_(std::move(get)),
       log_(std::move(log)),
       now_(std::move(now)),
-      wallClock_(std::move(wallClock)),
-      budget_(settings_.upstreamLimits),
       limiter_(settings_.rate),
-      shares_(settings_.upstreamLimits, settings_.clientBudgetShare, settings_.rate.maxClients),
+      fetch_(settings_, std::move(get), log_, metrics_, cache_, now_, std::move(wallClock)),
       cache_(
           settings_.cache,
           // Runs inside cache_.Lookup, when that starts a fetch: for the client asking now.
           [this](PositionKey position, std::function<void(WeatherResult)> done) {
-            Fetch(position, asking_, std::move(done));
+            fetch_.Fetch(position, asking_, std::move(done));
           },
           now_) {}
 
@@ -149,6 +119,12 @@ void WeatherService::Look(PositionKey position, const ClientKey& client, Reply r
   });
 }
 
+Metrics::Gauges WeatherService::Gauges() const {
+  Metrics::Gauges gauges{cache_.Entries(), cache_.Fetching()};
+  fetch_.AddGauges(gauges);
+  return gauges;
+}
+
 const Answer& WeatherService::ForObservation(PositionKey position, const Observation& observation) {
   if (const auto found = readyAnswers_.find(position);
       found != readyAnswers_.end() && found->second.observation.celsius == observation.celsius &&
@@ -182,11 +158,11 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
                      site ? "Keine Temperatur vom Wetterdienst des Standorts erhalten"
                           : "Keine Temperatur von Open-Meteo erhalten");
     case Fault::Kind::kOverloaded: {
-      if (!overloadReported_) {
+      if (overloadReportedAt_ != fetch_.CallsEnded()) {
         log_({Severity::kWarning, "Abrufe",
               "schon " + std::to_string(settings_.cache.maxFetches) +
                   " Abrufe bei Open-Meteo zugleich, weitere Positionen bekommen 503"});
-        overloadReported_ = true;
+        overloadReportedAt_ = fetch_.CallsEnded();
       }
       Answer answer = Refusal(StatusOf(fault.kind), "Wetterdienst ist ausgelastet");
       answer.headers.emplace_back("Retry-After", "1");
@@ -205,245 +181,6 @@ Answer WeatherService::ForResult(PositionKey position, const WeatherResult& resu
       return AfterItsWait(fault, "Wetterdienst des Standorts ist ausgelastet");
   }
   return Refusal(500, "Interner Fehler");
-}
-
-void WeatherService::Fetch(PositionKey position, const ClientKey& payer,
-                           std::function<void(WeatherResult)> done) {
-  if (shared_ == nullptr) {
-    FetchAlone(position, payer, std::move(done));
-    return;
-  }
-  auto onClaim = [this, position, payer, done = std::move(done)](SharedCache::Claim claim) {
-    using Kind = SharedCache::Claim::Kind;
-    // Another instance's stale copy stands in, as one of this instance's own would, when the
-    // fetch fails or the budget is spent.
-    if (claim.value && claim.kind != Kind::kFresh) cache_.Remember(position, *claim.value);
-    switch (claim.kind) {
-      case Kind::kFresh:
-        done(std::move(*claim.value));
-        return;
-      case Kind::kSpent:
-        done(claim.refused ? RefusedElsewhere(claim.retryAfter) : Spent(claim.retryAfter));
-        return;
-      case Kind::kAlone:
-        FetchAlone(position, payer, done);
-        return;
-      case Kind::kShareSpent:
-        done(Fault{Fault::Kind::kShareSpent, "Anteil des Clients aufgebraucht", claim.retryAfter});
-        return;
-      case Kind::kTooMany:
-        done(Fault{Fault::Kind::kTooMany, "Rate des Clients aufgebraucht", claim.retryAfter});
-        return;
-      case Kind::kFetch:
-        // Open-Meteo refused this instance (a 503's pause, or a 429 the store has lost): the
-        // right goes back unused, for an instance that may call.
-        if (auto gated = Gated()) {
-          shared_->Release(position, claim.token);
-          done(std::move(*gated));
-          return;
-        }
-        Call(position,
-             [this, position, token = std::move(claim.token), done](const WeatherResult& result) {
-               if (const auto* observation = std::get_if<Observation>(&result)) {
-                 shared_->Publish(position, *observation, token);
-               } else {
-                 shared_->Release(position, token);
-               }
-               done(result);
-             });
-        return;
-    }
-  };
-  shared_->Lookup(position, payer, std::move(onClaim));
-}
-
-void WeatherService::FetchAlone(PositionKey position, const ClientKey& payer,
-                                std::function<void(WeatherResult)> done) {
-  if (auto gated = Gated()) {
-    done(std::move(*gated));
-    return;
-  }
-  const std::uint64_t share = shared_ != nullptr ? shared_->Instances() : 1;
-  const auto now = wallClock_();
-  // A client past its share takes nothing from the budget; but a budget spent for everyone is
-  // the answer then (503, and the log's warning), as it is from Redis.
-  if (const auto wait = shares_.Wait(payer, now, share)) {
-    const auto left = budget_.Left(now, share);
-    if (std::find(left.begin(), left.end(), 0U) == left.end()) {
-      done(Fault{Fault::Kind::kShareSpent, "Anteil des Clients aufgebraucht", *wait});
-      return;
-    }
-  }
-  if (const auto wait = budget_.Take(now, share)) {
-    done(Spent(*wait));
-    return;
-  }
-  shares_.Charge(payer, now);
-  Call(position, std::move(done));
-}
-
-Fault WeatherService::Spent(std::chrono::milliseconds retryAfter) {
-  if (!spentReported_) {
-    std::string line = "Budget der Open-Meteo-Abrufe aufgebraucht (";
-    for (std::size_t i = 0; i < settings_.upstreamLimits.size(); ++i) {
-      if (i > 0) line += ", ";
-      line += FormatUpstreamLimit(settings_.upstreamLimits[i]);
-    }
-    line += "): Positionen mit altem Wert bekommen ihn, andere 503 für " +
-            std::to_string(WholeSeconds(retryAfter)) + " s";
-    log_({Severity::kWarning, "Budget", std::move(line)});
-    spentReported_ = true;
-  }
-  metrics_.CountSpent();
-  return Fault{Fault::Kind::kBudgetSpent, "Budget aufgebraucht", retryAfter};
-}
-
-std::optional<Fault> WeatherService::Gated() {
-  const auto wall = wallClock_();
-  const auto wait = gate_.Closed(wall, now_());
-  if (!wait) return std::nullopt;
-  // A 429's window spends the calls as the budget does, and is answered as it is.
-  if (gate_.ClosedUntil(wall)) {
-    metrics_.CountSpent();
-    return Fault{Fault::Kind::kBudgetSpent, "Open-Meteo hat abgelehnt (429)", *wait};
-  }
-  return Fault{Fault::Kind::kPaused, "Open-Meteo überlastet (503)", *wait};
-}
-
-Fault WeatherService::RefusedElsewhere(std::chrono::milliseconds retryAfter) {
-  if (!refusedReported_) {
-    log_({Severity::kWarning, "Open-Meteo",
-          "Open-Meteo hat eine andere Instanz mit 429 abgewiesen: keine Abrufe für " +
-              std::to_string(WholeSeconds(retryAfter)) +
-              " s; Positionen mit altem Wert bekommen ihn, andere 503"});
-    refusedReported_ = true;
-  }
-  metrics_.CountSpent();
-  return Fault{Fault::Kind::kBudgetSpent, "Open-Meteo hat abgelehnt (429)", retryAfter};
-}
-
-Fault WeatherService::Refused(const UpstreamResponse& response) {
-  const std::string reason = RefusalReason(response.body, settings_.apiKey);
-  const RefusalKind kind = KindOfRefusal(response.status, reason);
-  metrics_.CountRefusal(kind);
-  std::string detail = "Status " + std::to_string(response.status);
-  if (!reason.empty()) detail += " „" + reason + "“";
-  const auto seconds = [](std::chrono::milliseconds wait) {
-    return std::to_string(WholeSeconds(wait)) + " s";
-  };
-  if (const auto window = WindowOf(kind)) {
-    // The rest of the window is spent for the address, whoever asks from it: every instance
-    // stops until it ends.
-    const auto wall = wallClock_();
-    const auto end = WindowEnd(*window, wall);
-    gate_.CloseUntil(end);
-    if (shared_ != nullptr) shared_->CloseUpstream(*window, end);
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(end - wall);
-    return Fault{Fault::Kind::kBudgetSpent, detail + ", kein Abruf für " + seconds(wait), wait};
-  }
-  if (kind == RefusalKind::kOverloaded || kind == RefusalKind::kConcurrent) {
-    const auto pause = gate_.Pause(now_());
-    return Fault{Fault::Kind::kPaused, detail + ", Pause von " + seconds(pause), pause};
-  }
-  return Fault{Fault::Kind::kBadGateway, detail};
-}
-
-void WeatherService::Call(PositionKey position, std::function<void(WeatherResult)> done) {
-  spentReported_ = false;
-  refusedReported_ = false;
-  const bool site = !settings_.siteService.empty();
-  get_(site ? SiteWeatherUrl(settings_.siteService, position)
-            : ForecastUrl(settings_.upstreamBase, position, settings_.apiKey),
-       [this, position, site, done = std::move(done)](const UpstreamResponse& response) {
-         overloadReported_ = false;
-         const WeatherResult result = Interpret(response, position);
-         if (const auto* fault = std::get_if<Fault>(&result)) {
-           // Once per failed call, whoever waited for it; the position stays out of the log.
-           std::string line =
-               std::string(site ? "Abruf beim Wetterdienst des Standorts" : "Open-Meteo-Abruf") +
-               " fehlgeschlagen (" + Redacted(fault->detail) + "), ";
-           const auto age = cache_.StaleAge(position);
-           if (age) {
-             line +=
-                 "beantwortet mit dem Wert von vor " +
-                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*age).count()) +
-                 " s";
-           } else {
-             line += "beantwortet mit " + std::to_string(StatusOf(fault->kind));
-           }
-           // A value standing in keeps the button working: a warning; an error box is an error.
-           log_({age ? Severity::kWarning : Severity::kError, site ? "Standort" : "Open-Meteo",
-                 std::move(line)});
-         }
-         done(result);
-       });
-}
-
-std::string WeatherService::Redacted(std::string text) const {
-  // libcurl's messages name hosts, not URLs; should one ever carry the URL, the key stays out.
-  if (settings_.apiKey.empty()) return text;
-  for (std::size_t at = text.find(settings_.apiKey); at != std::string::npos;
-       at = text.find(settings_.apiKey, at)) {
-    text.replace(at, settings_.apiKey.size(), "***");
-  }
-  return text;
-}
-
-Metrics::Gauges WeatherService::Gauges() const {
-  Metrics::Gauges gauges{cache_.Entries(), cache_.Fetching()};
-  gauges.upstreamClosed =
-      gate_.Closed(wallClock_(), now_()).value_or(std::chrono::milliseconds::zero());
-  const bool sharing = shared_ != nullptr && shared_->Reachable();
-  if (shared_ != nullptr) {
-    gauges.shared = sharing ? Metrics::Shared::kReachable : Metrics::Shared::kUnreachable;
-    gauges.instances = shared_->Instances();
-  }
-  std::vector<std::uint64_t> left;
-  if (sharing) left = shared_->BudgetLeft();
-  if (left.size() != settings_.upstreamLimits.size()) {
-    left = budget_.Left(wallClock_(), shared_ != nullptr ? shared_->Instances() : 1);
-  }
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    gauges.budget.emplace_back(settings_.upstreamLimits[i].period, left[i]);
-  }
-  return gauges;
-}
-
-WeatherResult WeatherService::Interpret(const UpstreamResponse& response, PositionKey position) {
-  const double seconds = response.elapsed.count();
-  if (!settings_.siteService.empty()) {
-    WeatherResult result = ReadSiteAnswer(response, position);
-    auto kind = Metrics::Upstream::kOk;
-    if (const auto* fault = std::get_if<Fault>(&result)) {
-      const bool answered =
-          response.outcome == UpstreamResponse::Outcome::kReply && response.status == 200;
-      kind = fault->kind == Fault::Kind::kTimeout ? Metrics::Upstream::kTimeout
-             : answered                           ? Metrics::Upstream::kUnusable
-                                                  : Metrics::Upstream::kFailed;
-    }
-    metrics_.CountUpstream(kind, seconds);
-    return result;
-  }
-  switch (response.outcome) {
-    case UpstreamResponse::Outcome::kTimeout:
-      metrics_.CountUpstream(Metrics::Upstream::kTimeout, seconds);
-      return Fault{Fault::Kind::kTimeout, response.error};
-    case UpstreamResponse::Outcome::kFailed:
-      metrics_.CountUpstream(Metrics::Upstream::kFailed, seconds);
-      return Fault{Fault::Kind::kBadGateway, response.error};
-    case UpstreamResponse::Outcome::kReply:
-      break;
-  }
-  if (response.status != 200) {
-    metrics_.CountUpstream(Metrics::Upstream::kFailed, seconds);
-    return Refused(response);
-  }
-  gate_.Succeeded();
-  WeatherResult result = ReadForecast(response.body);
-  metrics_.CountUpstream(std::holds_alternative<Observation>(result) ? Metrics::Upstream::kOk
-                                                                     : Metrics::Upstream::kUnusable,
-                         seconds);
-  return result;
 }
 
 }  // namespace gw::wetterdienst

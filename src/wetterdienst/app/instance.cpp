@@ -52,21 +52,25 @@ Instance::Instance(boost::asio::io_context& io, Settings settings, LogSink sink)
       service_(
           std::move(settings.service),
           [this](std::string url, std::function<void(UpstreamResponse)> done) {
-            // The reply comes on the upstream's thread; the service reads it on its own.
-            upstream_.Fetch(std::move(url),
-                            [this, done = std::move(done)](UpstreamResponse response) mutable {
-                              boost::asio::post(io_, [this, done = std::move(done),
-                                                      response = std::move(response)]() mutable {
-                                done(std::move(response));
-                                WatchIdleness();
-                              });
-                            });
+            GetUpstream(std::move(url), std::move(done));
           },
           BoundedFailureLog()),
       server_(io, settings.server, service_, service_.Counters(), BoundedFailureLog()),
       idleTimer_(io) {
   server_.OnConnectionsChanged([this] { WatchIdleness(); });
   service_.ShareWith(shared_.get());
+}
+
+void Instance::GetUpstream(std::string url, std::function<void(UpstreamResponse)> done) {
+  // The reply comes on the upstream's thread; the service reads it on its own.
+  upstream_.Fetch(
+      std::move(url), [this, done = std::move(done)](UpstreamResponse response) mutable {
+        boost::asio::post(io_,
+                          [this, done = std::move(done), response = std::move(response)]() mutable {
+                            done(std::move(response));
+                            WatchIdleness();
+                          });
+      });
 }
 
 Instance::~Instance() {

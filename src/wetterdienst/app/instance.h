@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "wetterdienst/api/weather_service.h"
 #include "wetterdienst/cache/shared_cache.h"
@@ -62,6 +63,9 @@ class Instance {
   // lines beyond its burst, with a timer for the lines that tell of what it held back.
   [[nodiscard]] FailureLog BoundedFailureLog();
   void FlushLogAt(boost::asio::steady_timer::time_point due);
+  // The service's upstream GET: on the upstream client's thread, its reply handed back to the
+  // io_context's thread.
+  void GetUpstream(std::string url, std::function<void(UpstreamResponse)> done);
 
   boost::asio::io_context& io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;

@@ -26,4 +26,26 @@ bool IsIsoDateTime(std::string_view text) {
   return matches(kMinutes) || matches(kSeconds);
 }
 
+unsigned StatusOf(Fault::Kind kind) {
+  switch (kind) {
+    case Fault::Kind::kTimeout:
+      return 504;
+    case Fault::Kind::kBadGateway:
+      return 502;
+    case Fault::Kind::kOverloaded:
+    case Fault::Kind::kBudgetSpent:
+    case Fault::Kind::kSiteBusy:
+    case Fault::Kind::kPaused:
+      return 503;
+    case Fault::Kind::kShareSpent:
+    case Fault::Kind::kTooMany:
+      return 429;
+  }
+  return 500;
+}
+
+std::int64_t WholeSeconds(std::chrono::milliseconds wait) {
+  return (wait.count() + 999) / 1000;
+}
+
 }  // namespace gw::wetterdienst

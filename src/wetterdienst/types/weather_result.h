@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,7 +25,7 @@ struct Observation {
 };
 
 struct Fault {
-  // The status each kind is answered with: StatusOf (api/weather_service.cpp), the one mapping.
+  // The status each kind is answered with: StatusOf, the one mapping.
   enum class Kind {
     kTimeout,      // the upstream did not answer in time
     kBadGateway,   // the upstream failed, refused or sent nothing usable
@@ -42,6 +43,12 @@ struct Fault {
 };
 
 using WeatherResult = std::variant<Observation, Fault>;
+
+// The one mapping of a fault to the HTTP status it is answered with.
+[[nodiscard]] unsigned StatusOf(Fault::Kind kind);
+
+// Whole seconds, rounded up: asked again after them, the wait is over.
+[[nodiscard]] std::int64_t WholeSeconds(std::chrono::milliseconds wait);
 
 // How a lookup was served (counted in /metrics).
 enum class LookupSource { kHit, kFetch, kShared, kStale };
