@@ -20,6 +20,7 @@
 #include "running_service.h"
 #include "wetterdienst/api/weather_xml.h"
 #include "wetterdienst/config/command_line.h"
+#include "wetterdienst/config/upstream_address.h"
 #include "wetterdienst/upstream/forecast_url.h"
 #include "wetterdienst/upstream/site_reply.h"
 

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "wetterdienst/upstream/forecast_url.h"
+#include "wetterdienst/config/upstream_address.h"
 
 namespace gw::wetterdienst {
 namespace {

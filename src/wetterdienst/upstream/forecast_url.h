@@ -2,10 +2,11 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The URLs of the upstream calls, and the checks of their bases.
+// The URLs of the upstream calls.
 //
 // The upstream request: Open-Meteo's forecast API asked for the current air temperature at one
-// position, built only from the service's own formatting of the position.
+// position, built only from the service's own formatting of the position. Each base is one the
+// command line checked (config/upstream_address.h).
 #pragma once
 
 #include <string>
@@ -15,38 +16,12 @@
 
 namespace gw::wetterdienst {
 
-inline constexpr std::string_view kOpenMeteoBase = "https://api.open-meteo.com";
-// Open-Meteo for commercial use: the same API on a host of its own, with the customer's key.
-inline constexpr std::string_view kOpenMeteoCustomerBase = "https://customer-api.open-meteo.com";
-
-// The base URL of an Open-Meteo server ("https://api.open-meteo.com", or a self-hosted one with a
-// path prefix) checked with libcurl's URL parser and given back without a trailing "/". Only
-// http and https, no query, no fragment. Throws std::invalid_argument with a German reason.
-std::string UpstreamBase(std::string_view url);
-
 // base "/v1/forecast?latitude=50.83&longitude=12.85&current=temperature_2m", and
 // "&apikey=KEY" with a key for commercial use.
 std::string ForecastUrl(std::string_view base, PositionKey position, std::string_view apiKey = {});
 
-// The base URL of a site's own weather service, which a desktop's service asks in place of
-// Open-Meteo ("http://wetter.schule.example:8080", or with a path prefix behind a web server),
-// checked with libcurl's URL parser and given back without a trailing "/". Only http and https,
-// a host, no user name or password (they would go out in clear, and the site tells its desktops
-// apart by their addresses, not by names), no query, no fragment. `origin` names where the URL
-// came from (the flag, the variable or the registry value) in the German reason of the
-// std::invalid_argument thrown for anything else.
-std::string SiteServiceBase(std::string_view url, std::string_view origin);
-
 // base "/data/2.5/weather?lat=50.83&lon=12.85&mode=xml&units=metric&lang=de": the program's own
 // query, so that the site answers a desktop's service as it answers the program.
 std::string SiteWeatherUrl(std::string_view base, PositionKey position);
-
-// Whether `base` (as UpstreamBase gives it) is Open-Meteo's commercial host over https, the one
-// place the API key may go: https://customer-api.open-meteo.com (port 443, no path, no user).
-bool IsCommercialBase(std::string_view base);
-
-// Whether a key is one to put into a URL as it is: letters, digits, "-", "_" and "." (as
-// Open-Meteo's keys are), at most 256 of them.
-bool IsApiKey(std::string_view key);
 
 }  // namespace gw::wetterdienst
