@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "wetterdienst/shared_cache.h"
-#include "wetterdienst/upstream_budget.h"
+#include "wetterdienst/cache/shared_cache.h"
+#include "wetterdienst/upstream/upstream_budget.h"
 
 namespace gw::wetterdienst {
 namespace {
