@@ -6,7 +6,8 @@
 // values, a key without expiry, a budget counter far above its limit, a filled set of
 // instances, all in a real redis-server of the test's own (on a Unix socket in a temporary
 // directory); and replies no script of ours gives, from a stand-in. None is served or believed:
-// the lookup goes on alone, as when Redis is away.
+// the lookup goes on alone, as when Redis is away. And the shared budget's claim script against
+// the table of budget cases that the budget of one process answers as well (budget_cases.h).
 // Built where the service has Redis (GRADWANDLER_SHARED_CACHE).
 #include <gtest/gtest.h>
 #ifdef GRADWANDLER_SHARED_CACHE
@@ -29,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "budget_cases.h"
 #include "hostile_redis.h"
 #include "wetterdienst/client_share.h"
 #include "wetterdienst/redis_link.h"
@@ -501,6 +503,74 @@ TEST_F(PoisonedRedis, ForgedClientCountersAreAFaultNotARefusal) {
   EXPECT_EQ(instance.Lookup(kPosition, a)->kind, Kind::kAlone);
   instance.cache.Stop();
 }
+
+// Redis' own clock, which the claim script counts by, in ms since the epoch.
+std::optional<std::int64_t> RedisMillis(Stranger& stranger) {
+  const auto time = stranger.Say({"TIME"});
+  if (!time || time->elements.size() != 2) return std::nullopt;
+  return std::stoll(time->elements[0].text) * 1000 + std::stoll(time->elements[1].text) / 1000;
+}
+
+// The table's earlier calls written into this moment's windows as the script counts them; each
+// asked call a position of its own, so that only the budget decides. A case whose moment
+// crossed the end of one of its windows is played again.
+class RedisSharedCacheBudget : public PoisonedRedis,
+                               public ::testing::WithParamInterface<testing::BudgetCase> {};
+
+TEST_P(RedisSharedCacheBudget, TakesAndWaitsAsTheTableSays) {
+  const testing::BudgetCase& c = GetParam();
+  const auto crossed = [&c](std::int64_t from, std::int64_t to) {
+    return std::any_of(c.limits.begin(), c.limits.end(), [from, to](const UpstreamLimit& limit) {
+      const std::int64_t period = std::chrono::milliseconds(limit.period).count();
+      return from / period != to / period;
+    });
+  };
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
+    const auto before = RedisMillis(stranger_);
+    ASSERT_TRUE(before.has_value());
+    for (std::size_t i = 0; i < c.limits.size(); ++i) {
+      const std::int64_t period = std::chrono::milliseconds(c.limits[i].period).count();
+      ASSERT_TRUE(stranger_.Say({"SET",
+                                 std::string(kPrefix) + "b:" + std::to_string(period) + ":" +
+                                     std::to_string(*before / period),
+                                 std::to_string(c.used[i])}));
+    }
+    RedisSharedCache::Settings settings = Instance::Settings(redis_.Address(), 2s, 60s);
+    settings.limits = c.limits;
+    Instance instance(settings);
+    ASSERT_TRUE(instance.StartReachable());
+    std::vector<SharedCache::Claim> claims;
+    for (unsigned call = 0; call < c.asked; ++call) {
+      const auto claim = instance.Lookup(Elsewhere(static_cast<int>(call)));
+      ASSERT_TRUE(claim.has_value());
+      claims.push_back(*claim);
+    }
+    instance.cache.Stop();
+    const auto after = RedisMillis(stranger_);
+    ASSERT_TRUE(after.has_value());
+    if (crossed(*before, *after)) continue;
+    for (unsigned call = 0; call < c.asked; ++call) {
+      SCOPED_TRACE("call " + std::to_string(call));
+      if (call < c.taken) {
+        EXPECT_EQ(claims[call].kind, Kind::kFetch);
+        continue;
+      }
+      ASSERT_TRUE(c.waitsFor.has_value());
+      EXPECT_EQ(claims[call].kind, Kind::kSpent);
+      EXPECT_FALSE(claims[call].refused);
+      const std::int64_t period =
+          std::chrono::milliseconds(c.limits.at(*c.waitsFor).period).count();
+      EXPECT_LE(claims[call].retryAfter.count(), period - *before % period);
+      EXPECT_GE(claims[call].retryAfter.count(), period - *after % period);
+    }
+    return;
+  }
+  FAIL() << "every round crossed the end of a window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RedisSharedCacheBudget, ::testing::ValuesIn(testing::BudgetCases()),
+                         [](const auto& info) { return info.param.name; });
 
 // Replies that no script of the service gives, whoever sends them.
 TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {

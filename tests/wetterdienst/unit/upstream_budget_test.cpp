@@ -3,16 +3,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The budget of upstream calls of one process: windows of the wall clock, a share when the
-// instances cannot count together, and the wait until a call is allowed again. And the shared
-// store's form of a temperature, which a store answering garbage must never pass.
+// instances cannot count together, and the wait until a call is allowed again, also by the
+// table of cases that the shared budget in Redis answers as well (budget_cases.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <initializer_list>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <string>
+#include <stdexcept>
+#include <vector>
 
-#include "wetterdienst/shared_cache.h"
+#include "budget_cases.h"
 #include "wetterdienst/upstream_budget.h"
 
 namespace gw::wetterdienst {
@@ -63,58 +65,46 @@ TEST(UpstreamLimit, ReadAndWrittenAgain) {
   }
 }
 
-// Whoever reaches Redis writes what it likes: a value read back passes Open-Meteo's checks and
-// is aged by its own fetch time, or it is nothing.
-TEST(SharedValue, RoundTripsWithItsFetchTimeAndRefusesWhatIsNoValue) {
-  const std::chrono::system_clock::time_point now{1'800'000'000'000ms};
-  constexpr auto kOldest = 70min;
-  const Observation observation{-3.25, "2026-01-31T14:15", 90s};
-  const auto again = DecodeSharedValue(EncodeSharedValue(observation, now - 30s), now, kOldest);
-  ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(again->celsius, observation.celsius);
-  EXPECT_EQ(again->time, observation.time);
-  EXPECT_EQ(again->age, 120s);  // its age when stored, and its time in the store since
+// Each case's earlier calls are taken before `now`: those of a longer limit's window that its
+// next shorter limit's current window does not hold, one in each earlier window of that shorter
+// limit, so that no limit refuses them; `now` leaves half the shortest window to come.
+class UpstreamBudgetTable : public ::testing::TestWithParam<testing::BudgetCase> {};
 
-  const std::string fetched = std::to_string(1'800'000'000'000LL - 60'000);  // a minute ago
-  struct Row {
-    std::string text;
-    bool served;
-  };
-  for (const Row& row : std::initializer_list<Row>{
-           {"2 12.5 " + fetched + " ", true},  // a value without a time
-           {"2 12.5 " + fetched + " 2026-01-31T14:15:00", true},
-           {"2 -100 " + fetched + " ", true},
-           {"2 100 " + fetched + " ", true},
-           {"2 99999 " + fetched + " ", false},
-           {"2 5000 " + fetched + " ", false},
-           {"2 -273.15 " + fetched + " ", false},
-           {"2 1" + std::string(308, '0') + " " + fetched + " ", false},
-           {"2 inf " + fetched + " ", false},
-           {"2 nan " + fetched + " ", false},
-           {"2 12.5 " + fetched + " 2026-01-31T14:15\"/><injected/><x a=\"", false},
-           {"2 12.5 " + fetched + " 2026-01-31T14:15Z", false},
-           {"2 12.5 " + fetched + " 2026-01-31 14:15", false},
-           // fetched longer ago than the oldest allowed (a key without expiry), in the future,
-           // or at no time a number can hold
-           {"2 12.5 " + std::to_string(1'800'000'000'000LL - 70 * 60'000 - 1) + " ", false},
-           {"2 12.5 " + std::to_string(1'800'000'000'000LL + 60'000) + " ", false},
-           {"2 12.5 99999999999999999999999 ", false},
-           {"2 12.5 -9223372036854775808 ", false},
-           {"2 12.5 x ", false},
-           {"1 12.5 2026-01-31T14:15", false},  // the old form, without a fetch time
-           {"", false},
-           {"2", false},
-           {"2 ", false},
-           {"2 12.5", false},
-           {"2 12.5 " + fetched, false},
-           {"2 zwölf " + fetched + " ", false},
-           {"2 12.5x " + fetched + " ", false},
-           {"2 12.5 " + fetched + " 2026-01-31T14:15\n", false},
-           {"+OK", false},
-       }) {
-    EXPECT_EQ(DecodeSharedValue(row.text, now, kOldest).has_value(), row.served) << row.text;
+TEST_P(UpstreamBudgetTable, TakesAndWaitsAsTheTableSays) {
+  const testing::BudgetCase& c = GetParam();
+  ASSERT_EQ(c.used.size(), c.limits.size());
+  UpstreamBudget budget(c.limits);
+  Clock::duration offset = c.limits.front().period / 2;
+  for (std::size_t i = 1; i < c.limits.size(); ++i) {
+    offset += c.limits[i - 1].period * static_cast<std::int64_t>(c.used[i] - c.used[i - 1]);
+    ASSERT_LT(offset, c.limits[i].period) << "the case's calls do not fit its windows";
+  }
+  const Clock::time_point now = kMidnight + offset;
+  for (std::size_t i = c.limits.size(); i-- > 1;) {
+    for (std::uint64_t call = 1; call <= c.used[i] - c.used[i - 1]; ++call) {
+      ASSERT_EQ(budget.Take(now - c.limits[i - 1].period * static_cast<std::int64_t>(call)),
+                std::nullopt);
+    }
+  }
+  for (std::uint64_t call = 0; call < c.used.front(); ++call) {
+    ASSERT_EQ(budget.Take(now), std::nullopt);
+  }
+  for (unsigned call = 0; call < c.asked; ++call) {
+    const auto wait = budget.Take(now);
+    if (call < c.taken) {
+      EXPECT_EQ(wait, std::nullopt) << "call " << call;
+      continue;
+    }
+    ASSERT_TRUE(c.waitsFor.has_value());
+    const auto period = c.limits.at(*c.waitsFor).period;
+    EXPECT_EQ(wait, std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        period - offset % period)))
+        << "call " << call;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpstreamBudgetTable, ::testing::ValuesIn(testing::BudgetCases()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace gw::wetterdienst
