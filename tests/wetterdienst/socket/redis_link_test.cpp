@@ -52,8 +52,8 @@ TEST(RedisLinkTrust, RefusesRepliesTooLargeOrEndlessWithoutBufferingThem) {
       {"an array without end", HostileRedis::Endless("*1000\r\n", ":1\r\n"), false},
       {"a huge array", HostileRedis::Endless("*2147483647\r\n", ":1\r\n"), false},
       {"a status without end", HostileRedis::Endless("+", "aaaaaaaa"), false},
-      {"a large error", HostileRedis::AtOnce("-ERR " + std::string(64 * 1024, 'e') + "\r\n"),
-       false},
+      {"a large error",
+       HostileRedis::AtOnce("-ERR " + std::string(std::size_t{64} * 1024, 'e') + "\r\n"), false},
       {"no RESP", HostileRedis::AtOnce("HTTP/1.1 200 OK\r\n\r\n"), false},
       {"silence", HostileRedis::AtOnce("$5\r\nhallo\r\n", 30s), false},
   };
@@ -106,7 +106,7 @@ TEST(RedisLinkTrust, CallsDoNotQueuePastTheirDeadline) {
   constexpr int kCalls = 20;
   std::vector<std::promise<bool>> answered(kCalls);
   for (auto& promise : answered) {
-    link.Call({"SET", "k", "v"}, [&promise](std::optional<RedisReply> reply) {
+    link.Call({"SET", "k", "v"}, [&promise](const std::optional<RedisReply>& reply) {
       promise.set_value(reply.has_value());
     });
   }

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #ifdef GRADWANDLER_SHARED_CACHE
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -35,8 +35,6 @@
 #include "wetterdienst/client_share.h"
 #include "wetterdienst/redis_link.h"
 #include "wetterdienst/redis_shared_cache.h"
-
-extern char** environ;
 
 namespace gw::wetterdienst {
 namespace {
@@ -86,6 +84,7 @@ class OwnRedis {
                                    "--logfile",
                                    directory_ + "/log"};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -211,8 +210,11 @@ class PoisonedRedis : public ::testing::Test {
 };
 
 TEST_F(PoisonedRedis, ValuesThatFailTheUpstreamChecksOrAreTooOldAreNeverServed) {
-  const std::string minuteAgo = std::to_string(WallMillis(1min));
   const std::string time = "2026-01-31T14:15";
+  // A value's fetch time and time after its temperature: a minute ago, and two hours ago.
+  const std::string minuteAgo = " " + std::to_string(WallMillis(1min)) + " " + time;
+  const std::string hoursAgo = " " + std::to_string(WallMillis(2h)) + " " + time;
+  const std::string huge = "2 1" + std::string(308, '0');
   struct Row {
     const char* what;
     char key;  // 't' the value, 's' its stale copy
@@ -221,20 +223,17 @@ TEST_F(PoisonedRedis, ValuesThatFailTheUpstreamChecksOrAreTooOldAreNeverServed) 
     bool served;
   };
   for (const Row& row : std::initializer_list<Row>{
-           {"a value", 't', "2 12.5 " + minuteAgo + " " + time, true, true},
-           {"a stale copy", 's', "2 12.5 " + minuteAgo + " " + time, true, true},
-           {"99999", 't', "2 99999 " + minuteAgo + " " + time, true, false},
-           {"5000", 't', "2 5000 " + minuteAgo + " " + time, true, false},
-           {"-273.15", 't', "2 -273.15 " + minuteAgo + " " + time, true, false},
-           {"309 digits", 't', "2 1" + std::string(308, '0') + " " + minuteAgo + " " + time, true,
+           {"a value", 't', "2 12.5" + minuteAgo, true, true},
+           {"a stale copy", 's', "2 12.5" + minuteAgo, true, true},
+           {"99999", 't', "2 99999" + minuteAgo, true, false},
+           {"5000", 't', "2 5000" + minuteAgo, true, false},
+           {"-273.15", 't', "2 -273.15" + minuteAgo, true, false},
+           {"309 digits", 't', huge + minuteAgo, true, false},
+           {"an element in the time", 't', "2 12.5" + minuteAgo + R"("/><injected/><x y=")", true,
             false},
-           {"an element in the time", 't',
-            "2 12.5 " + minuteAgo + " " + time + "\"/><injected/><x y=\"", true, false},
-           {"a stale copy of 5000", 's', "2 5000 " + minuteAgo + " " + time, true, false},
-           {"no expiry, fetched two hours ago", 't',
-            "2 12.5 " + std::to_string(WallMillis(2h)) + " " + time, false, false},
-           {"a stale copy without expiry, two hours old", 's',
-            "2 12.5 " + std::to_string(WallMillis(2h)) + " " + time, false, false},
+           {"a stale copy of 5000", 's', "2 5000" + minuteAgo, true, false},
+           {"no expiry, fetched two hours ago", 't', "2 12.5" + hoursAgo, false, false},
+           {"a stale copy without expiry, two hours old", 's', "2 12.5" + hoursAgo, false, false},
            {"no fetch time", 't', "1 12.5 " + time, true, false},
        }) {
     SCOPED_TRACE(row.what);

@@ -133,6 +133,7 @@ TEST_F(WeatherServiceShareTest, TheShareComesBackWithTheWindow) {
 TEST_F(WeatherServiceShareTest, AtAHundredPercentOneClientMayUseTheWholeBudget) {
   Start(100);
   std::vector<unsigned> statuses;
+  statuses.reserve(11);
   for (int i = 0; i < 11; ++i) statuses.push_back(Ask(Target(i), kGreedy).status);
   std::vector<unsigned> expected(10, 200U);
   expected.push_back(503U);  // the budget, not the share
@@ -152,9 +153,11 @@ class HeldShared final : public SharedCache {
               std::function<void(Claim)> done) override {
     asked.push_back({position, client, std::move(done)});
   }
-  void Publish(PositionKey, const Observation&, const std::string&) override {}
-  void Release(PositionKey, const std::string&) override {}
-  void CloseUpstream(std::chrono::seconds, std::chrono::system_clock::time_point) override {}
+  void Publish(PositionKey /*position*/, const Observation& /*observation*/,
+               const std::string& /*token*/) override {}
+  void Release(PositionKey /*position*/, const std::string& /*token*/) override {}
+  void CloseUpstream(std::chrono::seconds /*period*/,
+                     std::chrono::system_clock::time_point /*end*/) override {}
   [[nodiscard]] bool Reachable() const override { return true; }
   [[nodiscard]] std::uint64_t Instances() const override { return 3; }
   [[nodiscard]] std::vector<std::uint64_t> BudgetLeft() const override { return {}; }

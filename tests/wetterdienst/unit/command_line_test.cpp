@@ -205,8 +205,8 @@ TEST(CommandLine, SharedCacheTakesRedisAddresses) {
 // that holds none stops the start with a message naming the file, never its content.
 class CommandLineSecrets : public ::testing::Test {
  protected:
-  std::string File(const std::string& name, const std::string& content) {
-    const std::string path = ::testing::TempDir() + "wetterdienst-secret-" + name;
+  static std::string File(const std::string& name, const std::string& content) {
+    std::string path = ::testing::TempDir() + "wetterdienst-secret-" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }

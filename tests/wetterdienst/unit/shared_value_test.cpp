@@ -50,7 +50,7 @@ TEST(SharedValue, RoundTripsWithItsFetchTimeAndRefusesWhatIsNoValue) {
            {"2 12.5 " + fetched + " 2026-01-31 14:15", false},
            // fetched longer ago than the oldest allowed (a key without expiry), in the future,
            // or at no time a number can hold
-           {"2 12.5 " + std::to_string(1'800'000'000'000LL - 70 * 60'000 - 1) + " ", false},
+           {"2 12.5 " + std::to_string(1'800'000'000'000LL - 70LL * 60'000 - 1) + " ", false},
            {"2 12.5 " + std::to_string(1'800'000'000'000LL + 60'000) + " ", false},
            {"2 12.5 99999999999999999999999 ", false},
            {"2 12.5 -9223372036854775808 ", false},

@@ -145,7 +145,7 @@ TEST_F(TemperatureCacheTest, RefusesAFetchBeyondTheLimitButStillSharesRunningOne
 TEST_F(TemperatureCacheTest, AFetchThatEndsAtOnceAnswersAtOnce) {
   TemperatureCache cache(
       {},
-      [](PositionKey, std::function<void(WeatherResult)> done) {
+      [](PositionKey, const std::function<void(WeatherResult)>& done) {
         done(Observation{9, ""});
       },
       [this] { return now_; });
