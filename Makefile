@@ -24,6 +24,11 @@ endif
 endif
 endif
 
+# The system tests (tests/system: the package, Windows and newcomer tests) run outside ctest;
+# their drivers find the drivers' library, tests/support/gwtest, through PYTHONPATH as every
+# Python test under ctest does. By hand: PYTHONPATH=tests/support tests/system/windows/run.py
+SYSTEM_TEST := env PYTHONPATH=$(CURDIR)/tests/support
+
 # Which packages `deps` installs (scripts/install-deps): `make run` and `make wetterdienst` only
 # what building and starting the program takes, every other target what the tests take.
 DEPS_SET ?= test
@@ -108,7 +113,7 @@ package: build
 package-test: DEPS_SET := package
 package-test: package
 	@scripts/install-deps package
-	@scripts/package-test build
+	@$(SYSTEM_TEST) tests/system/package/run.py build
 
 # Windows, cross-compiled here: Qt, libcurl and GoogleTest are built once from Debian's source
 # packages into GRADWANDLER_WINDOWS_SDK (about an hour the first time), then the program.
@@ -133,7 +138,7 @@ windows-installer: windows
 
 # The Windows tests, the executable and the installer's round trip under Wine on Xvfb.
 windows-test: windows-installer build
-	@$(AS_USER) scripts/windows-test build-windows build
+	@$(AS_USER) $(SYSTEM_TEST) tests/system/windows/run.py build-windows build
 
 format:
 	@git ls-files '*.cpp' '*.h' | $(AS_USER) xargs clang-format -i
@@ -161,4 +166,4 @@ clean:
 # normal user with sudo, runs `make run` and `make test`, checks the build trees' owner, the
 # skipped tests and the daemons, and reports what each command installed.
 newcomer-test:
-	@scripts/newcomer-test $(NEWCOMER_FLAGS)
+	@$(SYSTEM_TEST) tests/system/newcomer/run.py $(NEWCOMER_FLAGS)

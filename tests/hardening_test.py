@@ -22,9 +22,7 @@ import re
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts",
-                                "lib"))
-from gwtest.report import Checks, Failed  # noqa: E402
+from gwtest.report import Checks, Failed
 
 
 def readelf(*args):

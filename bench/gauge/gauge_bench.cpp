@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/scene_input.h"
 #include "gauge/scene.h"
 #include "in_memory_window.h"
 #include "model/handler_routing.h"
@@ -54,7 +55,7 @@ void BM_CelsiusKeystrokeToScene(benchmark::State& state) {
   gw::HandlerRouting router(model);
   QImage target;
   window.onCompose = [&] {
-    gw::gauge::RenderScene(gw::gauge::MakeSceneInput(model.State(), window.ItemIndex()),
+    gw::gauge::RenderScene(gw::app::MakeSceneInput(model.State(), window.ItemIndex()),
                            QSize(1018, 629), target);
   };
   window.SetEventSink(&router);

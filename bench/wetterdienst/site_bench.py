@@ -4,6 +4,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """Usage: site_bench.py SERVICE_EXECUTABLE FAKE_OPEN_METEO [SECONDS]
+       (with PYTHONPATH=tests/support:tests/wetterdienst: the drivers' library and the black-box
+       tests' helpers)
 
 A site's weather service under load, not a test: wrk (scripts/install-deps bench) asks for 100
 positions in turn over 64 keep-alive connections for SECONDS (default 5) against
@@ -22,10 +24,8 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "wetterdienst"))
-import blackbox  # noqa: E402
-import cluster_test  # noqa: E402
+import blackbox
+import cluster_test
 
 NAME = "site_bench"
 POSITIONS = 100

@@ -15,6 +15,7 @@
 #include <QTranslator>
 
 #include "qt_text.h"
+#include "wayland_title_bar.h"
 
 namespace gw::app {
 
@@ -63,6 +64,7 @@ void ConfigureApplication() {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
   QApplication::setApplicationDisplayName(FromUtf8(kTitle));
   QApplication::setWindowIcon(ProgramIcon());
+  UseOwnWaylandTitleBar();
 }
 
 GermanQtTexts::GermanQtTexts() : translator_(std::make_unique<QTranslator>()) {

@@ -10,19 +10,31 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyleHints>
+#include <QTimer>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "spin_control.h"
 
 namespace gw::app {
 namespace {
 
+// The selection a field had when the focus last left it, with its text then.
+struct Kept {
+  int start = 0;
+  int end = 0;
+  QString text;
+};
+
 struct Registered {
   QPointer<SpinButtons> spin;
+  Kept kept;
 };
 
 // The fields that take our interface, with their facts; each leaves when it is destroyed.
@@ -96,12 +108,15 @@ class FieldAccessible final : public QAccessibleWidget,
 
   void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
     *startOffset = *endOffset = 0;
-    const QLineEdit* field = Field();
-    if (selectionIndex != 0 || !field->hasSelectedText()) return;
-    *startOffset = field->selectionStart();
-    *endOffset = field->selectionEnd();
+    if (selectionIndex != 0) return;
+    const auto [start, end] = Selected();
+    *startOffset = start;
+    *endOffset = end;
   }
-  [[nodiscard]] int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
+  [[nodiscard]] int selectionCount() const override {
+    const auto [start, end] = Selected();
+    return end > start ? 1 : 0;
+  }
   void addSelection(int startOffset, int endOffset) override {
     setSelection(0, startOffset, endOffset);
   }
@@ -203,6 +218,18 @@ class FieldAccessible final : public QAccessibleWidget,
 
  private:
   [[nodiscard]] QLineEdit* Field() const { return static_cast<QLineEdit*>(widget()); }
+  // Qt's line edit drops its selection when the focus leaves; a Windows edit control keeps it,
+  // unseen, and so does the field for a screen reader, until its text changes. Orca asks the
+  // field it leaves for its selection when a click moves into another text, and said "Text ist
+  // nicht mehr ausgewählt." instead of that text.
+  [[nodiscard]] std::pair<int, int> Selected() const {
+    const QLineEdit* field = Field();
+    if (field->hasSelectedText()) return {field->selectionStart(), field->selectionEnd()};
+    if (field->hasFocus()) return {0, 0};
+    const auto found = Fields().find(field);
+    if (found == Fields().end() || found->second.kept.text != field->text()) return {0, 0};
+    return {found->second.kept.start, found->second.kept.end};
+  }
   [[nodiscard]] bool Normal() const { return Field()->echoMode() == QLineEdit::Normal; }
   // -2 stands for the cursor's offset.
   [[nodiscard]] int AtCursor(int offset) const { return offset == -2 ? cursorPosition() : offset; }
@@ -213,6 +240,26 @@ class FieldAccessible final : public QAccessibleWidget,
 
   Registered facts_;
 };
+
+// The field whose selection changes go unreported while a SelectionUnreported lives.
+const QObject* unreportedSelection = nullptr;
+QAccessible::UpdateHandler handlerBefore = nullptr;
+
+void ReportAllButTheSelection(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::TextSelectionChanged &&
+      event->object() == unreportedSelection) {
+    return;
+  }
+  if (handlerBefore != nullptr) {
+    handlerBefore(event);
+    return;
+  }
+  // On to the platform's bridge, Qt's own way. Nothing done under the filter (a selection, a
+  // focus leaving) changes an item model, whose report Qt would apply to its table twice.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(ReportAllButTheSelection);
+}
 
 std::unordered_set<const QObject*>& Notices() {
   static std::unordered_set<const QObject*> notices;
@@ -230,6 +277,9 @@ class NoticeAccessible final : public QAccessibleWidget {
   }
 };
 
+// The notice's wait for the keys to rest, a child of the notice.
+constexpr const char* kNoticeWait = "gw_notice_wait";
+
 QAccessibleInterface* FieldFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("QLabel") && Notices().contains(object)) {
     return new NoticeAccessible(static_cast<QLabel*>(object));
@@ -242,13 +292,22 @@ QAccessibleInterface* FieldFactory(const QString& className, QObject* object) {
 
 // Qt's line edit selects its text when Tab, Backtab or a shortcut brings the focus, before Qt
 // reports the focus; with a screen reader listening the field takes that focus as an ordinary
-// one, and selects right after the report, so that the reader meets the field first.
+// one, and selects right after the report, so that the reader meets the field first. The
+// selection it drops as the focus leaves goes unreported.
 class SelectAfterFocusReport final : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut && !leaving_) {
+      // Qt's line edit drops its selection as the focus leaves.
+      const SelectionUnreported unreported(*static_cast<QLineEdit*>(watched));
+      leaving_ = true;
+      QCoreApplication::sendEvent(watched, event);
+      leaving_ = false;
+      return true;
+    }
     if (event->type() != QEvent::FocusIn || !QAccessible::isActive()) {
       return QObject::eventFilter(watched, event);
     }
@@ -263,6 +322,9 @@ class SelectAfterFocusReport final : public QObject {
     if (!field->hasSelectedText()) SelectAllOnFocus(*field);
     return true;
   }
+
+ private:
+  bool leaving_ = false;  // the focus-out handed on to the field
 };
 
 void ReportValue(QLineEdit& field, const SpinButtons& spin) {
@@ -291,29 +353,59 @@ void DropQtsInterface(QWidget& widget) {
 
 }  // namespace
 
+SelectionUnreported::SelectionUnreported(const QLineEdit& field) : before_(unreportedSelection) {
+  unreportedSelection = &field;
+  if (before_ == nullptr)
+    handlerBefore = QAccessible::installUpdateHandler(ReportAllButTheSelection);
+}
+
+SelectionUnreported::~SelectionUnreported() {
+  unreportedSelection = before_;
+  if (before_ == nullptr) QAccessible::installUpdateHandler(handlerBefore);
+}
+
 void MakeNotice(QLabel& label) {
   InstallFactory();
   Notices().insert(&label);
   QObject::connect(&label, &QObject::destroyed,
                    [object = static_cast<const QObject*>(&label)] { Notices().erase(object); });
   DropQtsInterface<NoticeAccessible>(label);
+  auto* wait = new QTimer(&label);
+  wait->setObjectName(QLatin1String(kNoticeWait));
+  wait->setSingleShot(true);
+  QObject::connect(wait, &QTimer::timeout, &label, [&label] {
+    // Shown and hidden before the event loop paints: Qt reports the showing, which Orca speaks.
+    label.show();
+    label.hide();
+  });
 }
 
 void Announce(QLabel& notice, const QString& text) {
   if (!QAccessible::isActive()) return;
+  // Orca reads a notification's text when it comes to the report of its showing, which waits
+  // there behind the reports of the values typed or stepped: a notice shown for each key was
+  // read with the latest text each time, twice then, the first time before the value it
+  // follows. So the notice shows once the keys rest (as long as Qt tells two key presses from
+  // one), with the latest text, after the reports of every value it follows.
   notice.setText(text);
-  // Shown and hidden before the event loop paints: Qt reports the showing, which Orca speaks.
-  notice.show();
-  notice.hide();
+  auto* wait = notice.findChild<QTimer*>(QLatin1String(kNoticeWait), Qt::FindDirectChildrenOnly);
+  if (wait == nullptr) return;
+  wait->start(QGuiApplication::styleHints()->keyboardInputInterval());
 }
 
 void MakeAccessible(QLineEdit& field, SpinButtons* spin) {
   InstallFactory();
-  Fields()[&field] = Registered{spin};
+  Fields()[&field] = Registered{spin, {}};
   QObject::connect(&field, &QObject::destroyed,
                    [object = static_cast<const QObject*>(&field)] { Fields().erase(object); });
   DropQtsInterface<FieldAccessible>(field);
   field.installEventFilter(new SelectAfterFocusReport(&field));
+  QObject::connect(&field, &QLineEdit::selectionChanged, &field, [&field] {
+    if (!field.hasFocus()) return;  // dropped as the focus leaves
+    const bool any = field.hasSelectedText();
+    Fields()[&field].kept = {any ? field.selectionStart() : 0, any ? field.selectionEnd() : 0,
+                             field.text()};
+  });
   if (spin != nullptr) {
     QObject::connect(&field, &QLineEdit::textChanged, spin,
                      [&field, spin] { ReportValue(field, *spin); });
@@ -325,10 +417,15 @@ void SelectAllOnFocus(QLineEdit& field) {
     field.selectAll();
     return;
   }
+  // The selection is not reported: Orca reads it with the field, whose report it comes to after
+  // this selection; the scale list it takes as a box without text, whose text's selection it
+  // never asked for, and it read the list's text once more as selected by the user.
   QMetaObject::invokeMethod(
       &field,
       [&field] {
-        if (field.hasFocus()) field.selectAll();
+        if (!field.hasFocus()) return;
+        const SelectionUnreported unreported(field);
+        field.selectAll();
       },
       Qt::QueuedConnection);
 }

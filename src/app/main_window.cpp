@@ -22,6 +22,7 @@
 #include "paint_box.h"
 #include "qt_text.h"
 #include "scale_list.h"
+#include "scene_input.h"
 
 namespace gw::app {
 
@@ -147,12 +148,12 @@ void MainWindow::WireControls() {
         connect(controls_.list, &ScaleList::changedByUser, this,
                 [this] { events_.Raise(&WindowEvents::ScaleListChanged); });
         break;
-      case form::Wiring::CheckBoxClick:
+      case form::Wiring::CheckBoxToggle:
         // Every change of the state, however it came: a click, the space key, or a screen
         // reader's toggle action, which changes the state without a click (QCheckBox::clicked
         // would leave the user scale out of the list then). The program never sets the state.
         connect(controls_.checkBox, &QCheckBox::toggled, this,
-                [this] { events_.Raise(&WindowEvents::CheckBoxClicked); });
+                [this] { events_.Raise(&WindowEvents::CheckBoxToggled); });
         break;
       case form::Wiring::ButtonClick:
         connect(controls_.button, &QPushButton::clicked, this,
@@ -311,7 +312,7 @@ void MainWindow::ShowMessage(std::string_view text) {
 }
 
 void MainWindow::ComposeScene() {
-  const gauge::SceneInput input = gauge::MakeSceneInput(model_.State(), ItemIndex());
+  const gauge::SceneInput input = MakeSceneInput(model_.State(), ItemIndex());
   controls_.paintbox->Compose(input);
   // What the gauges show, in their accessible name; Qt announces each change of it.
   const QString name = FromUtf8(form::Row(form::Control::GaugeArea).accessibleName) +

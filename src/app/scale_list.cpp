@@ -19,6 +19,8 @@ ScaleList::ScaleList(QWidget* parent) : QComboBox(parent) {
   // (Enter, focus leaving), and that is no pick by the user.
   auto* edit = new QLineEdit(this);
   KeepAltFromTyping(*edit);
+  // The text as the fields' is, read whole by a screen reader.
+  MakeAccessible(*edit, nullptr);
   connect(edit, &QLineEdit::editingFinished, this, [this] { finishingEdit_ = true; });
   setLineEdit(edit);
   connect(edit, &QLineEdit::editingFinished, this, [this] { finishingEdit_ = false; });
@@ -49,6 +51,13 @@ void ScaleList::focusInEvent(QFocusEvent* event) {
   // A click into the text puts the cursor there right after, as it does on Windows.
   if (!beenFocused_) SelectAllOnFocus(*lineEdit());
   beenFocused_ = true;
+}
+
+void ScaleList::focusOutEvent(QFocusEvent* event) {
+  // The list hands the focus-out on to its text, which drops its selection: no change a screen
+  // reader should speak while the user moves on.
+  const SelectionUnreported unreported(*lineEdit());
+  QComboBox::focusOutEvent(event);
 }
 
 void ScaleList::keyPressEvent(QKeyEvent* event) {

@@ -98,7 +98,7 @@ enum class Font { Inherited, Verdana13px, Verdana16px };
 enum class TextColour { WindowText, Black };
 
 // Which of the window's events a control raises.
-enum class Wiring { None, FieldChange, ScaleListChange, CheckBoxClick, ButtonClick, Paint };
+enum class Wiring { None, FieldChange, ScaleListChange, CheckBoxToggle, ButtonClick, Paint };
 
 // How a control follows its parent's size. Bottom: the parent's full width at the bottom, its
 // own height kept. Client: what its parent leaves after the Bottom controls. None: the place
@@ -301,7 +301,7 @@ inline constexpr std::array kControls{
                .text = "Eigene Einheit",
                .accessibleName = "Eigene Einheit",
                .tabOrder = 1,
-               .wiring = Wiring::CheckBoxClick},
+               .wiring = Wiring::CheckBoxToggle},
     ControlRow{.id = Control::CustomMeltingField,
                .key = "custom_melting_field",
                .objectName = "Edit2",
@@ -489,9 +489,27 @@ constexpr bool EveryFieldAndSpinHasItsRow() {
   }
   return true;
 }
+// A script finds a control by its key or its objectName, so neither may name two controls; an
+// objectName also must not be the window's own, which findChild would otherwise compete with.
+constexpr bool EveryKeyAndObjectNameOnce() {
+  for (std::size_t i = 0; i < kControls.size(); ++i) {
+    const ControlRow& row = kControls.at(i);
+    if (row.key.empty() || row.objectName.empty() || row.objectName == kWindowObjectName) {
+      return false;
+    }
+    for (std::size_t j = i + 1; j < kControls.size(); ++j) {
+      if (kControls.at(j).key == row.key || kControls.at(j).objectName == row.objectName) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 }  // namespace detail
 static_assert(detail::RowsInOrderOfControl(), "kControls lists the controls in enum order");
 static_assert(detail::EveryFieldAndSpinHasItsRow(), "each Field and Spin has one row");
+static_assert(detail::EveryKeyAndObjectNameOnce(),
+              "each key and each objectName names one control");
 
 }  // namespace gw::form
 

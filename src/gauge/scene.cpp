@@ -75,11 +75,6 @@ void DrawScale(Canvas& canvas, const MarkedScale& scale, int axis, int hundredRo
 
 }  // namespace
 
-SceneInput MakeSceneInput(const gw::ModelState& state, int scaleIndex) {
-  return SceneInput{state.CelsiusValue, state.ScaleValue, state.KelvinValue,
-                    scaleIndex,         state.Custom(),   state.CustomSymbol};
-}
-
 std::string ValueText(const SceneInput& input) {
   std::string text = std::to_string(input.celsius) + " °C, ";
   if (const auto line = ValueLine(input.scaleIndex, input.scale, input.customSymbol)) {

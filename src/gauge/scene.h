@@ -17,7 +17,6 @@
 
 #include "gauge/canvas.h"
 #include "model/scales.h"
-#include "model/temperature_model.h"
 
 namespace gw::gauge {
 
@@ -29,8 +28,6 @@ struct SceneInput {
   gw::CustomScale custom;    // CustomBoiling / CustomMelting: the middle scale at index 4
   std::string customSymbol;  // CustomSymbol: middle caption and value line at index 4
 };
-
-SceneInput MakeSceneInput(const gw::ModelState& state, int scaleIndex);
 
 // What the gauges' value lines say, left to right, for screen readers: "31 °C, 88 °F, 304 K";
 // without a selected scale the middle one is left out, as it is from the picture.

@@ -21,7 +21,7 @@ class HandlerRouting final : public WindowEvents {
 
   void FieldChanged(Field f) override { model_.ConvertFrom(f); }
   void ScaleListChanged() override { model_.SelectScale(); }
-  void CheckBoxClicked() override { model_.ApplyCustomScale(); }
+  void CheckBoxToggled() override { model_.ApplyCustomScale(); }
   void ButtonClicked() override {
     if (weather_) model_.EnterCurrentTemperature(weather_);
   }

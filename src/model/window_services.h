@@ -64,7 +64,7 @@ class WindowEvents {
  public:
   virtual void FieldChanged(Field f) = 0;  // the fields whose rows raise it: RaisesChange(f)
   virtual void ScaleListChanged() = 0;     // the scale list: an entry picked, or its text edited
-  virtual void CheckBoxClicked() = 0;  // the custom scale's box toggled; Checked() is the new state
+  virtual void CheckBoxToggled() = 0;  // the custom scale's box toggled; Checked() is the new state
   virtual void ButtonClicked() = 0;    // the query button
   virtual void Activated() = 0;        // the window's first activation
   virtual void PaintRequested() = 0;   // the platform asks the paint box to repaint

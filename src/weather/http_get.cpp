@@ -314,13 +314,30 @@ CURLcode Perform(CURL* easy, const std::function<void()>& whileWaiting) {
   throw QueryError("Fehler in der Netzwerkbibliothek: die Anfrage endete ohne Ergebnis");
 }
 
-// A failing setopt means an option this libcurl does not know; better to refuse the query than
-// to run it with less protection than intended.
+// A failing setopt means an option this libcurl does not know or was built without, or a value
+// it does not take (a text over its limit of 8 MB); better to refuse the query than to run it
+// with less protection than intended. The reasons setopt gives are said in German.
 void Set(CURLcode result) {
-  if (result != CURLE_OK) {
-    throw QueryError(std::string("Die Netzwerkbibliothek lehnt eine Einstellung ab: ") +
-                     Curl().easy_strerror(result));
+  if (result == CURLE_OK) return;
+  std::string reason;
+  switch (result) {
+    case CURLE_UNKNOWN_OPTION:
+      reason = "unbekannte Einstellung";
+      break;
+    case CURLE_NOT_BUILT_IN:
+      reason = "ohne diese Funktion gebaut";
+      break;
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+      reason = "ungültiger Wert";
+      break;
+    case CURLE_OUT_OF_MEMORY:
+      reason = "zu wenig Speicher";
+      break;
+    default:
+      reason = Curl().easy_strerror(result);
+      break;
   }
+  throw QueryError("Die Netzwerkbibliothek lehnt eine Einstellung der Anfrage ab: " + reason);
 }
 
 }  // namespace

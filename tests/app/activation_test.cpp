@@ -26,7 +26,7 @@ class ActivationRecorder final : public WindowEvents {
 
   void FieldChanged(Field /*f*/) override {}
   void ScaleListChanged() override {}
-  void CheckBoxClicked() override {}
+  void CheckBoxToggled() override {}
   void ButtonClicked() override {}
   void Activated() override {
     events.emplace_back("activate");

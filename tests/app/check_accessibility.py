@@ -17,9 +17,6 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
 from gwtest.desktop import tool_env
 
 FIELDS = [

@@ -18,9 +18,6 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
 from gwtest.desktop import inside_geometry, tool_env, xwininfo_number
 from gwtest.layout import Layout, at
 from gwtest.pixels import Shooter
@@ -75,7 +72,7 @@ def main():
         return "fixed size, 64 x 64 icon"
 
     def colours():
-        box, panel, celsius = layout.paint_box(), layout.rect("Panel2"), layout.rect("Edit5")
+        box, panel, celsius = layout.paint_box(), layout.rect("input_panel"), layout.rect("celsius_field")
         # Near the corners, clear of any control's border, and inside the field left of its text.
         points = {
             "the bare root left of the window": (origin[0] // 2, origin[1] // 2),
@@ -99,7 +96,7 @@ def main():
 
     def celsius_text_at_left():
         # The field's left half holds the dark digits "30", its right half none.
-        field = layout.rect("Edit5")
+        field = layout.rect("celsius_field")
         rows = range(field.y + 7, field.y + 20, 3)
         left = [at(origin, (x, y)) for x in range(field.x + 4, field.x + 33, 2) for y in rows]
         right = [at(origin, (x, y)) for x in range(field.x + 47, field.x + 70, 2) for y in rows]

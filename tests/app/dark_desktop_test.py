@@ -10,7 +10,7 @@ started on a fresh Xvfb screen as it is, and once more as a KDE Plasma 5 session
 Dark hands it every program (XDG_CURRENT_DESKTOP=KDE, KDE_SESSION_VERSION=5 and a kdeglobals
 with dark [Colors:*] groups, which Qt's KDE theme reads). Not one pixel of the screen may differ:
 before, the gauges' captions and scale numbers, the labels of the bottom panel and the fields
-turned white on the fixed light backgrounds. Exits 0, 1 (pixels differ) or 2 (a start failed).
+turned white on the fixed light backgrounds. Exits 0, or 1 when pixels differ or a start failed.
 """
 
 import os
@@ -50,7 +50,7 @@ def shoot(script, program, output, env):
     if result.returncode != 0:
         print(result.stdout + result.stderr, file=sys.stderr)
         print(f"dark_desktop_test: the program did not come up ({output})")
-        sys.exit(2)
+        sys.exit(1)
 
 
 def main():

@@ -84,9 +84,9 @@ class QueryProbe final : public WindowEvents {
     Note("list");
     program_.ScaleListChanged();
   }
-  void CheckBoxClicked() override {
+  void CheckBoxToggled() override {
     Note("check");
-    program_.CheckBoxClicked();
+    program_.CheckBoxToggled();
   }
   void ButtonClicked() override {
     Note("button");

@@ -44,7 +44,7 @@ class StartRecorder final : public WindowEvents {
 
   void FieldChanged(Field f) override { program_.FieldChanged(f); }
   void ScaleListChanged() override { program_.ScaleListChanged(); }
-  void CheckBoxClicked() override { program_.CheckBoxClicked(); }
+  void CheckBoxToggled() override { program_.CheckBoxToggled(); }
   void ButtonClicked() override { program_.ButtonClicked(); }
   void Activated() override {
     events.emplace_back("activate");

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "app/paint_box.h"
+#include "app/scene_input.h"
 #include "gauge/scene.h"
 #include "qt_window_harness.h"
 
@@ -37,7 +38,7 @@ TEST(GaugeText, TakesThePalettesTextColourAndTheScreensDotsPerInch) {
   ASSERT_NE(paintbox, nullptr);
   ASSERT_EQ(paintbox->logicalDpiY(), ExpectedDpi());
   QImage expected;
-  gauge::RenderScene(gauge::MakeSceneInput(window.State(), window.ItemIndex()), paintbox->size(),
+  gauge::RenderScene(app::MakeSceneInput(window.State(), window.ItemIndex()), paintbox->size(),
                      expected, {.colour = kNavy, .dpi = ExpectedDpi()});
   EXPECT_EQ(window.Scene(), expected);
 

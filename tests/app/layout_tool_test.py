@@ -5,12 +5,13 @@
 
 """Usage: layout_tool_test.py LAYOUT_TOOL
 
-What scripts read from gradwandler_layout: one JSON document with the client area, every
-control (unique objectName and id, a centre inside its rectangle, each shown control inside the
-client area) and the three gauges left to right (the 0 degree line 100 degrees below the 100
-degree line, the tube inside the card). A few places are known from the window itself: the
-Celsius field and the query button where a user finds them, the gauges' axes and rows on the
-design size. Exits 0 or 1 with the facts that failed.
+What scripts read from gradwandler_layout: one JSON document with the client area, every control
+(unique objectName and id, a centre inside its rectangle, each shown control inside the client
+area; drivers name a control by its id and take its objectName from here) and the three gauges
+left to right (the 0 degree line 100 degrees below the 100 degree line, the tube inside the
+card). A few places are known from the window itself: the Celsius field and the query button
+where a user finds them, the gauges' axes and rows on the design size. Exits 0 or 1 with the
+facts that failed.
 """
 
 import json
@@ -50,13 +51,11 @@ def check(layout):
             expect(contains(whole, c["rect"]), f"{c['id']} outside the client area")
     by_id = {c["id"]: c for c in controls}
     celsius = by_id.get("celsius_field", {})
-    expect(celsius.get("objectName") == "Edit5" and celsius.get("class") == "QLineEdit",
-           f"celsius_field: {celsius}")
+    expect(celsius.get("class") == "QLineEdit", f"celsius_field: {celsius}")
     expect(celsius.get("rect") == {"x": 112, "y": 645, "width": 73, "height": 26},
            f"celsius_field's place: {celsius.get('rect')}")
     button = by_id.get("query_button", {})
-    expect(button.get("objectName") == "Button1"
-           and button.get("accessibleName") == "Aktuelle Temperatur abfragen",
+    expect(button.get("accessibleName") == "Aktuelle Temperatur abfragen",
            f"query_button: {button}")
     for key in ("kelvin_field", "scale_field", "scale_list", "longitude_field", "latitude_field"):
         expect(key in by_id, f"no {key}")

@@ -182,7 +182,7 @@ class ThrowingEvents final : public WindowEvents {
 
   void FieldChanged(Field) override { thrower(); }
   void ScaleListChanged() override { thrower(); }
-  void CheckBoxClicked() override {}
+  void CheckBoxToggled() override {}
   void ButtonClicked() override {}
   void Activated() override {}
   void PaintRequested() override {

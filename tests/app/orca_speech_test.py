@@ -10,14 +10,17 @@ Xvfb desktop with openbox, a D-Bus session and accessibility bus of the test's o
 locale, and speech-dispatcher of its own speaking into a null output module (libao's null driver)
 that writes down what it was given. Orca writes every utterance into its debug log ("SPEECH
 OUTPUT: '...'"); the test drives the window with xdotool and reads back what Orca said at each
-step: the scale list's name, the user-scale fields tied to "Eigene
+step: the scale list's name and its text read once, the user-scale fields tied to "Eigene
 Einheit", each field's value once and whole with the linked values after it, a step with Up and a
-typed value heard as the new value and then as what it gave the other fields, a click on an
-arrow as well, the gauges' name kept current; and that the speech reached speech-dispatcher.
+typed value heard as the new value and then as what it gave the other fields, once, a click on an
+arrow as well, no field left "nicht mehr ausgewählt", the gauges' name kept current; and that
+the speech reached speech-dispatcher.
 
 Orca refuses to start beside another Orca of the same user; it runs in a process namespace of its
 own where unshare allows one. Exits 77 (skipped) when Orca or speech-dispatcher is not installed
 (scripts/install-deps test installs them). Waits for lines in the log, never for fixed times.
+With GW_ORCA_LOG set, Orca's whole debug log is written there at the end, for a look at which
+reports made Orca say what.
 """
 
 import os
@@ -28,23 +31,19 @@ import sys
 import tempfile
 import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require
 from gwtest.layout import Layout, at
 from gwtest.locales import GERMAN, german_locale
 from gwtest.processes import end
-from gwtest.report import Failed, Missing, Steps, wait_for
+from gwtest.report import FAILED, SKIPPED, Failed, Missing, Steps, wait_for
 
-SKIP = 77
 # Orca's start (Python, GTK, the accessibility bus) takes seconds, more on a loaded machine; a
 # step's speech comes within a fraction of a second when idle. Eleven steps and the start fit the
 # ctest time-out (tests/app/CMakeLists.txt).
 START_SECONDS = 60
 STEP_SECONDS = 15
-# "SPEECH OUTPUT: 'text'" and the voice after it.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\{.*)?$", re.M)
+# "SPEECH OUTPUT: 'text'" and the voice after it, alone or in a list.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:[{\[].*)?$", re.M)
 
 # speech-dispatcher's one output module: its generic module with a command that makes no sound
 # and only writes down what it was given to say, one line each.
@@ -78,7 +77,7 @@ class Log:
         self.master, slave = os.openpty()
         self.path = os.ttyname(slave)
         self.slave = slave
-        self.lines, self.offset = [], 0
+        self.lines, self.offset, self.end = [], 0, 0
         self.lock = threading.Lock()
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -98,24 +97,38 @@ class Log:
             return "".join(self.lines)
 
     def mark(self):
-        self.offset = len(self.text())
+        self.offset = self.end = len(self.text())
+
+    def go_on(self):
+        """The next mark where the last wait ended: what Orca said after it is the next step's."""
+        self.offset = self.end
 
     def since(self):
         return self.text()[self.offset:]
 
-    def spoken(self):
-        return [m.group(1) for m in SPEECH.finditer(self.since())]
+    def spoken(self, start=None, end=None):
+        text = self.text()[self.offset if start is None else start:end]
+        return [m.group(1) for m in SPEECH.finditer(text)]
 
     def wait_spoken(self, *wanted, seconds=STEP_SECONDS):
-        """The utterances since the mark, once each regex of `wanted` matches one of them (in
-        any order: Orca may speak a value and a notification in either while keys come in)."""
+        """The utterances since the mark, once each regex of `wanted` matches one of them, up to
+        the last utterance that one of them matches."""
+        found = []
+
         def heard():
-            said = self.spoken()
-            return all(any(re.search(w, s) for s in said) for w in wanted)
+            text = self.text()
+            matches = list(SPEECH.finditer(text, self.offset))
+            said = [m.group(1) for m in matches]
+            if not all(any(re.search(w, s) for s in said) for w in wanted):
+                return False
+            last = max(i for i, s in enumerate(said) if any(re.search(w, s) for w in wanted))
+            found[:] = said[:last + 1]
+            self.end = matches[last].end()
+            return True
         if not wait_for(heard, seconds):
             raise Failed(f"Orca did not say {' and '.join(f'/{w}/' for w in wanted)} within "
                          f"{seconds} s; it said {self.spoken()}")
-        return self.spoken()
+        return found
 
 
 def orca_wrapper(env):
@@ -141,7 +154,7 @@ def main():
         if shutil.which(tool) is None:
             print(f"orca_speech_test: skipped, {tool} is not installed (scripts/install-deps "
                   "test installs orca and speech-dispatcher)")
-            return SKIP
+            return SKIPPED
     require("dbus-daemon", "xdotool", program, layout_tool)
     layout = Layout.load(layout_tool)
     steps = Steps("orca_speech", "start")
@@ -167,6 +180,7 @@ def main():
         for name in ("LC_ALL", "LANGUAGE", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
             env.pop(name, None)
         processes = []
+        log = None
 
         def start(argv, log_name):
             with open(os.path.join(work, log_name), "wb") as log:
@@ -211,19 +225,41 @@ def main():
 
             steps.begin("the_scale_list_is_named")
             log.mark()
+            started = log.offset
             start([program], "program.out")
             said = log.wait_spoken(r"^Skala\b", seconds=START_SECONDS)
             steps.passed(str(said))
 
-            def step(name, keys, wanted, check=None):
-                """Sends `keys`, waits for `wanted` (a regex or a tuple of them), checks."""
+            def notices_right(said, notice, after):
+                """The linked values heard once, when `notice` (a regex) is given, after the
+                utterance `after` matches, and never else: a notice shown for each key was read
+                with the latest text each time, twice, or before the value it follows."""
+                notices = [i for i, s in enumerate(said) if s.startswith("Benachrichtigung")]
+                if notice is None:
+                    if notices:
+                        raise Failed(f"a notice not asked for (one from before, late?): {said}")
+                    return
+                if len(notices) != 1 or not re.search(notice, said[notices[0]]):
+                    raise Failed(f"not one notice /{notice}/: {said}")
+                value = next((i for i, s in enumerate(said) if re.search(after, s)), None)
+                if value is None or value > notices[0]:
+                    raise Failed(f"the notice before /{after}/: {said}")
+
+            def step(name, keys, wanted, check=None, notice=None):
+                """Sends `keys`, waits for `wanted` (a regex or a tuple of them, the first the
+                value a notice follows) and the notice, checks. Nothing Orca says leaves a field
+                "nicht mehr ausgewählt": the focus leaving drops a selection no user made."""
                 steps.begin(name)
-                log.mark()
+                log.go_on()
                 desktop.run("xdotool", *keys)
+                wanted = wanted if isinstance(wanted, tuple) else (wanted,)
                 try:
-                    said = log.wait_spoken(*(wanted if isinstance(wanted, tuple) else (wanted,)))
+                    said = log.wait_spoken(*wanted, *((notice,) if notice else ()))
                     if check is not None:
                         check(said)
+                    notices_right(said, notice, wanted[0])
+                    if any("nicht mehr ausgewählt" in s for s in said):
+                        raise Failed(f"a deselection heard: {said}")
                 except Failed as failure:
                     steps.fail(str(failure))
                 steps.passed(str(said))
@@ -241,6 +277,13 @@ def main():
                 return check
 
             step("the_check_box", ["key", "Tab"], r"^Eigene Einheit ")
+            steps.begin("the_scale_list_read_once")
+            # Up to the check box's reading, which Orca comes to after every report the start
+            # made: the list's text once, not once more as a selection the user made.
+            said = log.spoken(started, log.end)
+            if len([s for s in said if "°Fahrenheit" in s]) != 1 or "ausgewählt" in said:
+                steps.fail(f"the list's text read more than once: {said}")
+            steps.passed(str(said))
             for value, label in (("42", "Siedetemperatur"), ("-14", "Schmelztemperatur"),
                                  ("°Quarn", "Name"), ("°Q", "Einheitenzeichen")):
                 step(f"user_scale_field_{label}", ["key", "Tab"],
@@ -249,30 +292,32 @@ def main():
                     steps.fail(f"the field is not tied to Eigene Einheit: {log.spoken()}")
             step("entering_celsius", ["key", "Tab"], r"^86 °Fahrenheit, 303 Kelvin", read_once("30"))
             # The new value, and what it gave the other two fields.
-            step("up_in_celsius", ["key", "Up"],
-                 (r"^31$", r"^Benachrichtigung 88 °Fahrenheit, 304 Kelvin"))
+            step("up_in_celsius", ["key", "Up"], r"^31$",
+                 notice=r"^Benachrichtigung 88 °Fahrenheit, 304 Kelvin\.$")
             step("entering_the_scale_field", ["key", "Tab"],
                  r"^°Fahrenheit: 31 °Celsius, 304 Kelvin", read_once("88"))
-            step("typing_a_value", ["type", "--delay", "50", "50"],
-                 (r"^50$", r"^Benachrichtigung °Fahrenheit: 10 °Celsius, 283 Kelvin"))
+            # Typed fast: the value as Orca reads it, then the linked values, once.
+            step("typing_a_value", ["type", "--delay", "50", "50"], r"^50$",
+                 notice=r"^Benachrichtigung °Fahrenheit: 10 °Celsius, 283 Kelvin\.$")
 
             # A click on Kelvin's upper arrow: the focus moves into the field, which steps.
             window = desktop.find_window(STEP_SECONDS)
             if window is None:
                 steps.fail("the window is not found on the screen")
             origin = desktop.geometry(window)[:2]
-            arrows = layout.rect("UpDown3")
+            arrows = layout.rect("kelvin_spin")
             up = at(origin, (arrows.x + arrows.width // 2, arrows.y + arrows.height // 4))
             step("arrow_click_in_kelvin",
                  ["mousemove", "--sync", str(up[0]), str(up[1]), "click", "1"],
-                 (r"^Kelvin 28[34] Einstellknopf", r"^Benachrichtigung 11 °Celsius, 52 °Fahrenheit"))
+                 r"^Kelvin 28[34] Einstellknopf",
+                 notice=r"^Benachrichtigung 11 °Celsius, 52 °Fahrenheit\.$")
 
             # A change from elsewhere, a scale picked in the list: all three values are heard.
-            lists = layout.rect("Combobox1")
+            lists = layout.rect("scale_list")
             on_list = at(origin, (lists.x + lists.width // 3, lists.y + lists.height // 2))
             step("picking_a_scale", ["mousemove", "--sync", str(on_list[0]), str(on_list[1]),
                                      "click", "1", "key", "Down"],
-                 r"^Benachrichtigung 11 °Celsius, -?\d+ °R\S*, 284 Kelvin")
+                 r"^°R", notice=r"^Benachrichtigung 11 °Celsius, -?\d+ °R\S*, 284 Kelvin\.$")
 
             steps.begin("the_gauges_follow")
             # Orca hears the gauges' new name (it speaks it when the user reviews them).
@@ -303,6 +348,9 @@ def main():
         finally:
             for process in reversed(processes):
                 end(process)
+            if os.environ.get("GW_ORCA_LOG") and log is not None:
+                with open(os.environ["GW_ORCA_LOG"], "w", encoding="utf-8") as f:
+                    f.write(log.text())
     print("orca_speech_test: PASS", flush=True)
     return 0
 
@@ -312,4 +360,4 @@ if __name__ == "__main__":
         sys.exit(main())
     except Missing as missing:
         print(f"orca_speech_test: {missing}", file=sys.stderr)
-        sys.exit(2)
+        sys.exit(FAILED)

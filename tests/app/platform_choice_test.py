@@ -24,9 +24,6 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require
 from gwtest.processes import end
 from gwtest.report import Checks, Failed, Missing, main_guard, wait_for

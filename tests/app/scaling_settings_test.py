@@ -12,8 +12,8 @@ of 144 dots per inch (Xft.dpi in the X resources), alone and with the variables 
 Qt scale by it. Every start must show the client area at the size the layout tool gives,
 centred on the screen, and the panel with every control exactly as the plain start does. The
 gauges stay exactly the same too, except under Xft.dpi, where their text grows with the setting
-while the pictures, lines and columns stay in place. Prints one line per start; exits 0, 1 (a
-check failed) or 2 (something is missing).
+while the pictures, lines and columns stay in place. Prints one line per start; exits 0, or 1 when a
+check failed or something is missing.
 """
 
 import os
@@ -22,10 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "scripts", "lib"))
 
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require, wait_for_program_window
 from gwtest.layout import Layout, at, dotted_runs, is_dotted
 from gwtest.pixels import Shooter, wait_for_colours
@@ -111,7 +108,7 @@ class Run:
             problems.append("the client area is %dx%d at %d,%d" % (shown[2], shown[3], *shown[:2]))
         if plain is None:
             return shown, path, colours, dotted, problems
-        panel = self.differing(plain, path, self.layout.rect("Panel2"))
+        panel = self.differing(plain, path, self.layout.rect("input_panel"))
         if panel:
             problems.append(f"the panel differs in {panel} pixels")
         box = self.differing(plain, path, self.layout.paint_box())

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "app/scene_input.h"
 #include "gauge/scene.h"
 #include "qt_window_harness.h"
 
@@ -31,7 +32,7 @@ QImage ShownScene(const app::MainWindow& window) {
 
 QImage FreshScene(const app::MainWindow& window) {
   QImage fresh;
-  gauge::RenderScene(gauge::MakeSceneInput(window.State(), window.ItemIndex()), kPaintBox, fresh);
+  gauge::RenderScene(app::MakeSceneInput(window.State(), window.ItemIndex()), kPaintBox, fresh);
   return fresh;
 }
 

@@ -119,7 +119,7 @@ class InsideTheQuery final : public WindowEvents {
 
   void FieldChanged(Field f) override { program_.FieldChanged(f); }
   void ScaleListChanged() override { program_.ScaleListChanged(); }
-  void CheckBoxClicked() override { program_.CheckBoxClicked(); }
+  void CheckBoxToggled() override { program_.CheckBoxToggled(); }
   void ButtonClicked() override {
     running = true;
     program_.ButtonClicked();

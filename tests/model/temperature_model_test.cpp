@@ -27,16 +27,16 @@ using Strings = std::vector<std::string>;
 
 class LinkedFields : public ::testing::Test {
  protected:
-  LinkedFields() : model(window), router(model) {
-    window.SetEventSink(&router);
-    router.Activated();
-    window.ClearLog();
+  LinkedFields() : model_(window_), router_(model_) {
+    window_.SetEventSink(&router_);
+    router_.Activated();
+    window_.ClearLog();
   }
 
-  void Type(Field f, std::string_view text) { window.UserReplaceText(f, text); }
-  [[nodiscard]] std::string Text(Field f) const { return window.Text(f); }
-  [[nodiscard]] const ModelState& State() const { return model.State(); }
-  [[nodiscard]] int Redraws() const { return window.Count("compose"); }
+  void Type(Field f, std::string_view text) { window_.UserReplaceText(f, text); }
+  [[nodiscard]] std::string Text(Field f) const { return window_.Text(f); }
+  [[nodiscard]] const ModelState& State() const { return model_.State(); }
+  [[nodiscard]] int Redraws() const { return window_.Count("compose"); }
 
   void ExpectFields(const char* celsius, const char* scale, const char* kelvin) const {
     EXPECT_EQ(Text(Field::Celsius), celsius);
@@ -48,19 +48,19 @@ class LinkedFields : public ::testing::Test {
     EXPECT_EQ(State().KelvinValue, State().CelsiusValue + 273);
   }
   void ExpectSpin2(std::int16_t min, std::int16_t max) const {
-    const SpinSettings spin = window.SpinState(Spin::Scale);
+    const SpinSettings spin = window_.SpinState(Spin::Scale);
     EXPECT_EQ(spin.min, min);
     EXPECT_EQ(spin.max, max);
   }
   void DefineCustomScale(const char* boiling, const char* melting) {
-    window.SetText(Field::CustomBoiling, boiling);
-    window.SetText(Field::CustomMelting, melting);
-    window.UserToggleCheckBox();
+    window_.SetText(Field::CustomBoiling, boiling);
+    window_.SetText(Field::CustomMelting, melting);
+    window_.UserToggleCheckBox();
   }
 
-  InMemoryWindow window;
-  TemperatureModel model;
-  HandlerRouting router;
+  InMemoryWindow window_;
+  TemperatureModel model_;
+  HandlerRouting router_;
 };
 
 TEST_F(LinkedFields, ActivationSetsTheStartStateWithoutWritingOrDrawing) {
@@ -79,33 +79,33 @@ TEST_F(LinkedFields, ActivationSetsTheStartStateWithoutWritingOrDrawing) {
 
 TEST_F(LinkedFields, CelsiusWritesScaleThenKelvinThenRedrawsOnce) {
   Type(Field::Celsius, "31");
-  EXPECT_THAT(window.log, ElementsAre("celsius_field=31", "change celsius_field", "scale_field=88",
-                                      "change scale_field", "kelvin_field=304",
-                                      "change kelvin_field", "compose", "present"));
+  EXPECT_THAT(window_.log, ElementsAre("celsius_field=31", "change celsius_field", "scale_field=88",
+                                       "change scale_field", "kelvin_field=304",
+                                       "change kelvin_field", "compose", "present"));
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, ScaleWritesCelsiusThenKelvin) {
   Type(Field::Scale, "87");
-  EXPECT_THAT(window.log, ElementsAre("scale_field=87", "change scale_field", "celsius_field=31",
-                                      "change celsius_field", "kelvin_field=304",
-                                      "change kelvin_field", "compose", "present"));
+  EXPECT_THAT(window_.log, ElementsAre("scale_field=87", "change scale_field", "celsius_field=31",
+                                       "change celsius_field", "kelvin_field=304",
+                                       "change kelvin_field", "compose", "present"));
   EXPECT_EQ(State().ScaleValue, 87);  // not recomputed from 31 °C (which would be 88)
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, KelvinWritesCelsiusThenScale) {
   Type(Field::Kelvin, "304");
-  EXPECT_THAT(window.log, ElementsAre("kelvin_field=304", "change kelvin_field", "celsius_field=31",
-                                      "change celsius_field", "scale_field=88",
-                                      "change scale_field", "compose", "present"));
+  EXPECT_THAT(window_.log, ElementsAre("kelvin_field=304", "change kelvin_field",
+                                       "celsius_field=31", "change celsius_field", "scale_field=88",
+                                       "change scale_field", "compose", "present"));
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, NestedChangeEventsAreDroppedForGood) {
   Type(Field::Celsius, "50");
   // Three change events, one accepted: the nested ones neither convert nor redraw.
-  EXPECT_EQ(window.Count("change scale_field") + window.Count("change kelvin_field"), 2);
+  EXPECT_EQ(window_.Count("change scale_field") + window_.Count("change kelvin_field"), 2);
   EXPECT_EQ(Redraws(), 1);
   ExpectFields("50", "122", "323");
 }
@@ -153,27 +153,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkedFields, EqualTextRaisesNothing) {
-  window.SetText(Field::Celsius, "30");
-  EXPECT_THAT(window.log, IsEmpty());
+  window_.SetText(Field::Celsius, "30");
+  EXPECT_THAT(window_.log, IsEmpty());
 }
 
 TEST_F(LinkedFields, SpinStepOfKelvin) {
-  window.UserSpinClick(Spin::Kelvin, StepDirection::Up);
+  window_.UserSpinClick(Spin::Kelvin, StepDirection::Up);
   ExpectFields("31", "88", "304");
   EXPECT_EQ(Redraws(), 1);
 }
 
 TEST_F(LinkedFields, SpinStepOfTheScaleField) {
-  window.UserSpinKey(Spin::Scale, StepDirection::Up);
+  window_.UserSpinKey(Spin::Scale, StepDirection::Up);
   ExpectFields("31", "87", "304");
   EXPECT_EQ(State().ScaleValue, 87);
 }
 
 TEST_F(LinkedFields, SelectingAScaleSetsRangeAndValueButNotCelsiusOrKelvin) {
-  window.UserSelectItem(kReaumur);
-  EXPECT_THAT(window.log, ElementsAre("index=1", "scale_spin.min=-24", "scale_spin.max=80",
-                                      "scale_spin.position=24", "scale_field=24",
-                                      "change scale_field", "compose", "present"));
+  window_.UserSelectItem(kReaumur);
+  EXPECT_THAT(window_.log, ElementsAre("index=1", "scale_spin.min=-24", "scale_spin.max=80",
+                                       "scale_spin.position=24", "scale_field=24",
+                                       "change scale_field", "compose", "present"));
   EXPECT_EQ(State().ScaleValue, 24);
   ExpectFields("30", "24", "303");
   ExpectRestingState();
@@ -181,18 +181,18 @@ TEST_F(LinkedFields, SelectingAScaleSetsRangeAndValueButNotCelsiusOrKelvin) {
 
 TEST_F(LinkedFields, SelectionAtTheTopKeepsTheFullValueWhileTheSpinHoldsItsEnd) {
   Type(Field::Celsius, "102");
-  window.UserSelectItem(kReaumur);
-  window.UserSelectItem(kFahrenheit);
+  window_.UserSelectItem(kReaumur);
+  window_.UserSelectItem(kFahrenheit);
   EXPECT_EQ(State().ScaleValue, 216);
-  EXPECT_EQ(window.SpinState(Spin::Scale).position, 212);
+  EXPECT_EQ(window_.SpinState(Spin::Scale).position, 212);
   EXPECT_EQ(Text(Field::Scale), "212");
 }
 
 TEST_F(LinkedFields, EverySelectionSetsItsScaleRange) {
   const std::int16_t ranges[][2] = {{-30, 212}, {-24, 80}, {0, 195}, {-8, 60}};
   for (int i = 3; i >= 0; --i) {
-    SCOPED_TRACE(window.ItemText(i));
-    window.UserSelectItem(i);
+    SCOPED_TRACE(window_.ItemText(i));
+    window_.UserSelectItem(i);
     ExpectSpin2(ranges[i][0], ranges[i][1]);
   }
   EXPECT_EQ(Redraws(), 4);
@@ -200,10 +200,10 @@ TEST_F(LinkedFields, EverySelectionSetsItsScaleRange) {
 
 TEST_F(LinkedFields, TypedListTextMeansNoSecondScale) {
   Type(Field::Scale, "87");
-  window.UserTypeInList("°K");
-  EXPECT_EQ(window.ItemIndex(), -1);
+  window_.UserTypeInList("°K");
+  EXPECT_EQ(window_.ItemIndex(), -1);
   EXPECT_EQ(Redraws(), 2);  // the list's own change redraws too
-  window.ClearLog();
+  window_.ClearLog();
 
   Type(Field::Celsius, "40");  // the scale field gets the unchanged ScaleValue
   ExpectFields("40", "87", "313");
@@ -218,15 +218,15 @@ TEST_F(LinkedFields, TypedListTextMeansNoSecondScale) {
 }
 
 TEST_F(LinkedFields, AFailingRedrawLeavesTheGuardSetUntilTheNextCompleteRedraw) {
-  window.onCompose = [] { throw std::runtime_error("Zu wenig Speicher"); };
+  window_.onCompose = [] { throw std::runtime_error("Zu wenig Speicher"); };
   EXPECT_THROW(Type(Field::Celsius, "40"), std::runtime_error);
   EXPECT_TRUE(State().Updating);
 
-  window.onCompose = nullptr;
+  window_.onCompose = nullptr;
   Type(Field::Celsius, "50");  // dropped by the guard
   EXPECT_EQ(State().CelsiusValue, 40);
 
-  router.PaintRequested();  // a repaint of the window ends it
+  router_.PaintRequested();  // a repaint of the window ends it
   EXPECT_FALSE(State().Updating);
   Type(Field::Celsius, "60");
   ExpectFields("60", "140", "333");
@@ -235,34 +235,34 @@ TEST_F(LinkedFields, AFailingRedrawLeavesTheGuardSetUntilTheNextCompleteRedraw) 
 // The user-defined scale.
 
 TEST_F(LinkedFields, CheckingWithTheStartTextsAddsTheScale) {
-  window.UserToggleCheckBox();
-  EXPECT_EQ(window.ItemCount(), 5);
-  EXPECT_EQ(window.ItemText(4), "°Quarn");
+  window_.UserToggleCheckBox();
+  EXPECT_EQ(window_.ItemCount(), 5);
+  EXPECT_EQ(window_.ItemText(4), "°Quarn");
   EXPECT_EQ(State().CustomName, "°Quarn");
   EXPECT_EQ(State().CustomSymbol, "°Q");
   EXPECT_EQ(State().CustomBoiling, 42);
   EXPECT_EQ(State().CustomMelting, -14);
-  EXPECT_EQ(window.ItemIndex(), kFahrenheit);
+  EXPECT_EQ(window_.ItemIndex(), kFahrenheit);
   EXPECT_EQ(Redraws(), 0);  // takes effect on selection
   ExpectSpin2(-30, 212);
 
-  window.UserSelectItem(kCustomScale);
+  window_.UserSelectItem(kCustomScale);
   ExpectSpin2(-32, 42);
   EXPECT_EQ(State().ScaleValue, 3);
   ExpectFields("30", "3", "303");
-  EXPECT_EQ(HeadText(window.ItemIndex(), State().CustomSymbol), "°Q");
+  EXPECT_EQ(HeadText(window_.ItemIndex(), State().CustomSymbol), "°Q");
 
   Type(Field::Scale, "7");  // a tie: 37.5 °C
   ExpectFields("38", "7", "311");
 }
 
 TEST_F(LinkedFields, DefinitionIsACopyTakenWhenChecking) {
-  window.UserToggleCheckBox();
-  window.SetText(Field::CustomBoiling, "100");
-  window.SetText(Field::CustomName, "°Anders");
-  window.UserSelectItem(kCustomScale);
+  window_.UserToggleCheckBox();
+  window_.SetText(Field::CustomBoiling, "100");
+  window_.SetText(Field::CustomName, "°Anders");
+  window_.UserSelectItem(kCustomScale);
   EXPECT_EQ(State().CustomBoiling, 42);
-  EXPECT_EQ(window.ItemText(4), "°Quarn");
+  EXPECT_EQ(window_.ItemText(4), "°Quarn");
 }
 
 struct RefusedCase {
@@ -278,10 +278,10 @@ class RefusedDefinition : public LinkedFields, public ::testing::WithParamInterf
 TEST_P(RefusedDefinition, ShowsTheMessageAndKeepsFourEntries) {
   const RefusedCase& c = GetParam();
   DefineCustomScale(c.boiling, c.melting);
-  EXPECT_THAT(window.ShownMessages(),
+  EXPECT_THAT(window_.ShownMessages(),
               ElementsAre("Siede- und Schmelztemperatur müssen verschieden sein"));
-  EXPECT_EQ(window.ItemCount(), 4);
-  EXPECT_TRUE(window.Checked());
+  EXPECT_EQ(window_.ItemCount(), 4);
+  EXPECT_TRUE(window_.Checked());
   EXPECT_EQ(Text(Field::CustomBoiling), c.shownBoiling);
   EXPECT_EQ(Text(Field::CustomMelting), c.shownMelting);
   EXPECT_EQ(State().CustomBoiling, State().CustomMelting);  // stored all the same
@@ -297,8 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkedFields, DownwardScaleHasAReversedSpinRange) {
   DefineCustomScale("0", "100");
-  ASSERT_EQ(window.ItemCount(), 5);
-  window.UserSelectItem(kCustomScale);
+  ASSERT_EQ(window_.ItemCount(), 5);
+  window_.UserSelectItem(kCustomScale);
   ExpectSpin2(132, 0);
   EXPECT_EQ(State().ScaleValue, 70);
 
@@ -309,60 +309,60 @@ TEST_F(LinkedFields, DownwardScaleHasAReversedSpinRange) {
   EXPECT_EQ(Text(Field::Celsius), "100");
 
   Type(Field::Scale, "50");
-  window.UserSpinClick(Spin::Scale, StepDirection::Up);  // toward Max: downward in value
+  window_.UserSpinClick(Spin::Scale, StepDirection::Up);  // toward Max: downward in value
   ExpectFields("51", "49", "324");
 }
 
 TEST_F(LinkedFields, UncheckingWhileTheScaleIsSelectedReturnsToFahrenheit) {
-  window.UserToggleCheckBox();
-  window.UserSelectItem(kCustomScale);
-  window.ClearLog();
-  window.UserToggleCheckBox();
-  EXPECT_THAT(window.log,
+  window_.UserToggleCheckBox();
+  window_.UserSelectItem(kCustomScale);
+  window_.ClearLog();
+  window_.UserToggleCheckBox();
+  EXPECT_THAT(window_.log,
               ElementsAre("index=0", "delete=4", "scale_spin.min=-30", "scale_spin.max=212",
                           "scale_spin.position=86", "scale_field=86", "change scale_field",
                           "compose", "present"));
-  EXPECT_EQ(window.ItemCount(), 4);
+  EXPECT_EQ(window_.ItemCount(), 4);
   EXPECT_EQ(State().ScaleValue, 86);
   ExpectRestingState();
 }
 
 TEST_F(LinkedFields, UncheckingAfterARefusedCheckRemovesNothing) {
   DefineCustomScale("5", "5");
-  window.ClearLog();
-  window.UserToggleCheckBox();
-  EXPECT_EQ(window.Count("delete=4"), 0);
-  EXPECT_EQ(window.ItemIndex(), kFahrenheit);
+  window_.ClearLog();
+  window_.UserToggleCheckBox();
+  EXPECT_EQ(window_.Count("delete=4"), 0);
+  EXPECT_EQ(window_.ItemIndex(), kFahrenheit);
   EXPECT_EQ(Redraws(), 1);
-  EXPECT_EQ(window.ItemCount(), 4);
+  EXPECT_EQ(window_.ItemCount(), 4);
 }
 
 TEST_F(LinkedFields, CheckingAgainAppendsAnew) {
-  window.UserToggleCheckBox();
-  window.UserToggleCheckBox();
-  window.SetText(Field::CustomName, "");
-  window.UserToggleCheckBox();
-  EXPECT_EQ(window.ItemCount(), 5);
-  EXPECT_EQ(window.ItemText(4), "");
+  window_.UserToggleCheckBox();
+  window_.UserToggleCheckBox();
+  window_.SetText(Field::CustomName, "");
+  window_.UserToggleCheckBox();
+  EXPECT_EQ(window_.ItemCount(), 5);
+  EXPECT_EQ(window_.ItemText(4), "");
 }
 
 TEST_F(LinkedFields, RedefiningTheSelectedScaleMovesTheSpinRangeAtOnce) {
   // Reaching "checked with five entries" needs a check without the click handler, as a
   // program-driven toggle would do.
-  window.UserToggleCheckBox();
-  window.UserSelectItem(kCustomScale);
-  window.SetText(Field::CustomBoiling, "1000");
-  window.SetText(Field::CustomMelting, "0");
-  window.SetText(Field::CustomName, "°Neu");
-  model.ApplyCustomScale();
-  EXPECT_EQ(window.ItemCount(), 5);
-  EXPECT_EQ(window.ItemText(4), "°Neu");
+  window_.UserToggleCheckBox();
+  window_.UserSelectItem(kCustomScale);
+  window_.SetText(Field::CustomBoiling, "1000");
+  window_.SetText(Field::CustomMelting, "0");
+  window_.SetText(Field::CustomName, "°Neu");
+  model_.ApplyCustomScale();
+  EXPECT_EQ(window_.ItemCount(), 5);
+  EXPECT_EQ(window_.ItemText(4), "°Neu");
   ExpectSpin2(-320, 1000);
 }
 
 TEST_F(LinkedFields, NarrowScaleReachesFarBelowTheCelsiusRange) {
   DefineCustomScale("2", "0");
-  window.UserSelectItem(kCustomScale);
+  window_.UserSelectItem(kCustomScale);
   Type(Field::Scale, "-1");
   ExpectFields("-50", "-1", "223");
   ExpectRestingState();
@@ -372,7 +372,7 @@ TEST_F(LinkedFields, NarrowScaleReachesFarBelowTheCelsiusRange) {
 // ScaleValue and the texts the model writes itself keep the full value.
 TEST_F(LinkedFields, WideScaleClampsOnlyTheSpinControl) {
   DefineCustomScale("32000", "-32000");
-  window.UserSelectItem(kCustomScale);
+  window_.UserSelectItem(kCustomScale);
   ExpectSpin2(-32768, 32000);
   EXPECT_EQ(State().ScaleValue, -12800);
   EXPECT_EQ(Text(Field::Scale), "-12800");
@@ -386,7 +386,7 @@ TEST_F(LinkedFields, WideScaleClampsOnlyTheSpinControl) {
   EXPECT_EQ(Text(Field::Celsius), "-32");
 
   Type(Field::Celsius, "102");
-  window.UserSelectItem(kCustomScale);
+  window_.UserSelectItem(kCustomScale);
   EXPECT_EQ(State().ScaleValue, 33280);
   EXPECT_EQ(Text(Field::Scale), "32000");  // the spin holds its end, like Fahrenheit at 102 °C
   ExpectRestingState();
@@ -394,7 +394,7 @@ TEST_F(LinkedFields, WideScaleClampsOnlyTheSpinControl) {
 
 TEST_F(LinkedFields, WideDownwardScaleClampsTheSpinMinimum) {
   DefineCustomScale("-32000", "32000");
-  window.UserSelectItem(kCustomScale);
+  window_.UserSelectItem(kCustomScale);
   ExpectSpin2(32767, -32000);
   Type(Field::Celsius, "-32");
   EXPECT_EQ(Text(Field::Scale), "52480");
@@ -405,43 +405,43 @@ TEST_F(LinkedFields, WideDownwardScaleClampsTheSpinMinimum) {
 class WeatherButton : public LinkedFields {
  protected:
   WeatherButton() {
-    routedWeather.emplace(model, [this](std::string_view latitude, std::string_view longitude) {
-      asked.push_back(std::string(latitude) + "|" + std::string(longitude));
-      if (failure) throw std::runtime_error(*failure);
-      return answer;
+    routedWeather_.emplace(model_, [this](std::string_view latitude, std::string_view longitude) {
+      asked_.push_back(std::string(latitude) + "|" + std::string(longitude));
+      if (failure_) throw std::runtime_error(*failure_);
+      return answer_;
     });
-    window.SetEventSink(&*routedWeather);
+    window_.SetEventSink(&*routedWeather_);
   }
 
-  std::optional<HandlerRouting> routedWeather;
-  Strings asked;
-  std::optional<std::string> answer;
-  std::optional<std::string> failure;
+  std::optional<HandlerRouting> routedWeather_;
+  Strings asked_;
+  std::optional<std::string> answer_;
+  std::optional<std::string> failure_;
 };
 
 TEST_F(WeatherButton, AsksForLatitudeThenLongitudeAndEntersTheAnswerAsCelsius) {
-  window.SetText(Field::Latitude, "50,833");
-  window.SetText(Field::Longitude, " 12.85&x=1");
-  answer = "12";
-  routedWeather->ButtonClicked();
-  EXPECT_THAT(asked, ElementsAre("50,833| 12.85&x=1"));
+  window_.SetText(Field::Latitude, "50,833");
+  window_.SetText(Field::Longitude, " 12.85&x=1");
+  answer_ = "12";
+  routedWeather_->ButtonClicked();
+  EXPECT_THAT(asked_, ElementsAre("50,833| 12.85&x=1"));
   ExpectFields("12", "54", "285");
   EXPECT_EQ(Redraws(), 1);
   ExpectRestingState();
 }
 
 TEST_F(WeatherButton, AnAnswerWithoutTemperatureShowsTheMessageAndChangesNothing) {
-  routedWeather->ButtonClicked();
-  EXPECT_THAT(window.ShownMessages(), ElementsAre(kFetchFailedMessage));
+  routedWeather_->ButtonClicked();
+  EXPECT_THAT(window_.ShownMessages(), ElementsAre(kFetchFailedMessage));
   ExpectFields("30", "86", "303");
   EXPECT_EQ(Redraws(), 0);
 }
 
 TEST_F(WeatherButton, AFailingQueryLeavesEveryFieldAndShowsNothingItself) {
-  failure = "Keine Verbindung zu wetter.example";
-  EXPECT_THROW(routedWeather->ButtonClicked(), std::runtime_error);
+  failure_ = "Keine Verbindung zu wetter.example";
+  EXPECT_THROW(routedWeather_->ButtonClicked(), std::runtime_error);
   ExpectFields("30", "86", "303");
-  EXPECT_THAT(window.ShownMessages(), IsEmpty());
+  EXPECT_THAT(window_.ShownMessages(), IsEmpty());
   ExpectRestingState();
 }
 

@@ -146,7 +146,7 @@ void InMemoryWindow::UserTypeInList(std::string_view text) {
 
 void InMemoryWindow::UserToggleCheckBox() {
   checked_ = !checked_;
-  if (events_ != nullptr) events_->CheckBoxClicked();
+  if (events_ != nullptr) events_->CheckBoxToggled();
 }
 
 SpinSettings InMemoryWindow::SpinState(Spin s) const {

@@ -29,70 +29,70 @@ using ::testing::SizeIs;
 TEST_P(WindowContract, StartsWithTheWindowDefinition) {
   for (int i = 0; i < kFieldCount; ++i) {
     const auto f = static_cast<Field>(i);
-    EXPECT_EQ(window().Text(f), InitialText(f)) << FieldName(f);
+    EXPECT_EQ(Window().Text(f), InitialText(f)) << FieldName(f);
   }
   for (int i = 0; i < kSpinCount; ++i) {
     const auto s = static_cast<Spin>(i);
     const SpinSettings expected = InitialSpin(s);
-    EXPECT_THAT(user().SpinState(s), SpinIs(expected.min, expected.max, expected.position))
+    EXPECT_THAT(User().SpinState(s), SpinIs(expected.min, expected.max, expected.position))
         << SpinName(s);
   }
-  ASSERT_EQ(window().ItemCount(), 4);
+  ASSERT_EQ(Window().ItemCount(), 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(user().ItemText(i), kFixedScales.at(static_cast<std::size_t>(i)).listText);
+    EXPECT_EQ(User().ItemText(i), kFixedScales.at(static_cast<std::size_t>(i)).listText);
   }
-  EXPECT_EQ(window().ItemIndex(), -1);
-  EXPECT_EQ(user().ListText(), "");
-  EXPECT_FALSE(window().Checked());
-  EXPECT_THAT(events(), IsEmpty());
+  EXPECT_EQ(Window().ItemIndex(), -1);
+  EXPECT_EQ(User().ListText(), "");
+  EXPECT_FALSE(Window().Checked());
+  EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_P(WindowContract, EqualTextRaisesNothing) {
-  window().SetText(Field::Celsius, "30");
-  EXPECT_THAT(events(), IsEmpty());
+  Window().SetText(Field::Celsius, "30");
+  EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_P(WindowContract, DifferingTextRaisesOneEventBeforeTheWriteReturns) {
-  window().SetText(Field::Scale, "87");
-  EXPECT_THAT(events(), ElementsAre("change scale_field text=87"));
-  EXPECT_EQ(window().Text(Field::Scale), "87");
+  Window().SetText(Field::Scale, "87");
+  EXPECT_THAT(Events(), ElementsAre("change scale_field text=87"));
+  EXPECT_EQ(Window().Text(Field::Scale), "87");
 }
 
 TEST_P(WindowContract, TextIsComparedByteForByte) {
-  window().SetText(Field::Kelvin, "303 ");
-  window().SetText(Field::Kelvin, "0303");
-  EXPECT_THAT(events(),
+  Window().SetText(Field::Kelvin, "303 ");
+  Window().SetText(Field::Kelvin, "0303");
+  EXPECT_THAT(Events(),
               ElementsAre("change kelvin_field text=303 ", "change kelvin_field text=0303"));
 }
 
 TEST_P(WindowContract, FieldsWithoutHandlerRaiseNoChangeEvent) {
   for (const Field f : {Field::CustomBoiling, Field::CustomMelting, Field::CustomName,
                         Field::CustomSymbol, Field::Longitude, Field::Latitude}) {
-    window().SetText(f, "7");
-    EXPECT_EQ(window().Text(f), "7") << FieldName(f);
+    Window().SetText(f, "7");
+    EXPECT_EQ(Window().Text(f), "7") << FieldName(f);
   }
-  EXPECT_THAT(events(), IsEmpty());
+  EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_P(WindowContract, NonAsciiTextRoundTrips) {
-  window().SetText(Field::CustomName, "°Rømer é");
-  EXPECT_EQ(window().Text(Field::CustomName), "°Rømer é");
+  Window().SetText(Field::CustomName, "°Rømer é");
+  EXPECT_EQ(Window().Text(Field::CustomName), "°Rømer é");
 }
 
 TEST_P(WindowContract, WriteInsideAnEventNestsSynchronously) {
   recorder_->onField = [this](Field f) {
-    if (f == Field::Celsius) window().SetText(Field::Kelvin, "274");
+    if (f == Field::Celsius) Window().SetText(Field::Kelvin, "274");
   };
-  window().SetText(Field::Celsius, "1");
-  EXPECT_THAT(events(), ElementsAre("change celsius_field text=1", "change kelvin_field text=274"));
+  Window().SetText(Field::Celsius, "1");
+  EXPECT_THAT(Events(), ElementsAre("change celsius_field text=1", "change kelvin_field text=274"));
 }
 
 TEST_P(WindowContract, SpinRangeChangesNeitherPositionNorField) {
-  window().SetSpinMin(Spin::Scale, -24);
-  window().SetSpinMax(Spin::Scale, 80);
-  EXPECT_THAT(user().SpinState(Spin::Scale), SpinIs(-24, 80, 86));
-  EXPECT_EQ(window().Text(Field::Scale), "86");
-  EXPECT_THAT(events(), IsEmpty());
+  Window().SetSpinMin(Spin::Scale, -24);
+  Window().SetSpinMax(Spin::Scale, 80);
+  EXPECT_THAT(User().SpinState(Spin::Scale), SpinIs(-24, 80, 86));
+  EXPECT_EQ(Window().Text(Field::Scale), "86");
+  EXPECT_THAT(Events(), IsEmpty());
 }
 
 struct PositionCase {
@@ -110,142 +110,142 @@ TEST_P(WindowContract, SpinPositionIsClampedIntoTheRange) {
   };
   for (const PositionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    window().SetSpinMin(Spin::Scale, c.min);
-    window().SetSpinMax(Spin::Scale, c.max);
-    window().SetSpinPosition(Spin::Scale, c.position);
-    EXPECT_EQ(user().SpinState(Spin::Scale).position, c.expected);
-    EXPECT_EQ(window().Text(Field::Scale), std::to_string(c.expected));
+    Window().SetSpinMin(Spin::Scale, c.min);
+    Window().SetSpinMax(Spin::Scale, c.max);
+    Window().SetSpinPosition(Spin::Scale, c.position);
+    EXPECT_EQ(User().SpinState(Spin::Scale).position, c.expected);
+    EXPECT_EQ(Window().Text(Field::Scale), std::to_string(c.expected));
   }
 }
 
 TEST_P(WindowContract, SpinPositionAlwaysWritesTheField) {
-  window().SetText(Field::Scale, "109");
-  events().clear();
-  window().SetSpinPosition(Spin::Scale, 86);  // the position is 86 already
-  EXPECT_EQ(window().Text(Field::Scale), "86");
-  EXPECT_THAT(events(), ElementsAre("change scale_field text=86"));
-  window().SetSpinPosition(Spin::Scale, 86);  // same text: no event
-  EXPECT_THAT(events(), SizeIs(1));
+  Window().SetText(Field::Scale, "109");
+  Events().clear();
+  Window().SetSpinPosition(Spin::Scale, 86);  // the position is 86 already
+  EXPECT_EQ(Window().Text(Field::Scale), "86");
+  EXPECT_THAT(Events(), ElementsAre("change scale_field text=86"));
+  Window().SetSpinPosition(Spin::Scale, 86);  // same text: no event
+  EXPECT_THAT(Events(), SizeIs(1));
 }
 
 TEST_P(WindowContract, SpinClickStepsByOneFromTheFieldsNumber) {
-  window().SetText(Field::Celsius, "50");
-  events().clear();
-  user().UserSpinClick(Spin::Celsius, StepDirection::Up);
-  user().UserSpinClick(Spin::Celsius, StepDirection::Up);
-  user().UserSpinClick(Spin::Celsius, StepDirection::Down);
-  EXPECT_THAT(events(), ElementsAre("change celsius_field text=51", "change celsius_field text=52",
+  Window().SetText(Field::Celsius, "50");
+  Events().clear();
+  User().UserSpinClick(Spin::Celsius, StepDirection::Up);
+  User().UserSpinClick(Spin::Celsius, StepDirection::Up);
+  User().UserSpinClick(Spin::Celsius, StepDirection::Down);
+  EXPECT_THAT(Events(), ElementsAre("change celsius_field text=51", "change celsius_field text=52",
                                     "change celsius_field text=51"));
-  EXPECT_EQ(user().SpinState(Spin::Celsius).position, 51);
+  EXPECT_EQ(User().SpinState(Spin::Celsius).position, 51);
 }
 
 TEST_P(WindowContract, SpinKeysStepLikeClicks) {
-  user().UserSpinKey(Spin::Kelvin, StepDirection::Down);
-  user().UserSpinKey(Spin::Kelvin, StepDirection::Up);
-  user().UserSpinKey(Spin::Kelvin, StepDirection::Up);
-  EXPECT_THAT(events(), ElementsAre("change kelvin_field text=302", "change kelvin_field text=303",
+  User().UserSpinKey(Spin::Kelvin, StepDirection::Down);
+  User().UserSpinKey(Spin::Kelvin, StepDirection::Up);
+  User().UserSpinKey(Spin::Kelvin, StepDirection::Up);
+  EXPECT_THAT(Events(), ElementsAre("change kelvin_field text=302", "change kelvin_field text=303",
                                     "change kelvin_field text=304"));
 }
 
 TEST_P(WindowContract, SpinStopsAtTheRangeEndWithoutWrapping) {
-  window().SetText(Field::Kelvin, "373");
-  user().UserSpinClick(Spin::Kelvin, StepDirection::Up);  // position 303 -> 373 from the text
-  events().clear();
-  user().UserSpinClick(Spin::Kelvin, StepDirection::Up);
-  EXPECT_THAT(events(), IsEmpty());
-  EXPECT_EQ(window().Text(Field::Kelvin), "373");
-  EXPECT_EQ(user().SpinState(Spin::Kelvin).position, 373);
+  Window().SetText(Field::Kelvin, "373");
+  User().UserSpinClick(Spin::Kelvin, StepDirection::Up);  // position 303 -> 373 from the text
+  Events().clear();
+  User().UserSpinClick(Spin::Kelvin, StepDirection::Up);
+  EXPECT_THAT(Events(), IsEmpty());
+  EXPECT_EQ(Window().Text(Field::Kelvin), "373");
+  EXPECT_EQ(User().SpinState(Spin::Kelvin).position, 373);
 }
 
 TEST_P(WindowContract, SpinStartsFromThePositionWhenTheFieldHoldsNoNumberInRange) {
   for (const char* text : {"abc", "", "-", "1000", "8 6", "+87"}) {
     SCOPED_TRACE(::testing::Message() << "field text \"" << text << '"');
-    window().SetSpinPosition(Spin::Scale, 86);
-    window().SetText(Field::Scale, text);
-    events().clear();
-    user().UserSpinClick(Spin::Scale, StepDirection::Up);
-    EXPECT_EQ(window().Text(Field::Scale), "87");
-    EXPECT_THAT(events(), SizeIs(1));
+    Window().SetSpinPosition(Spin::Scale, 86);
+    Window().SetText(Field::Scale, text);
+    Events().clear();
+    User().UserSpinClick(Spin::Scale, StepDirection::Up);
+    EXPECT_EQ(Window().Text(Field::Scale), "87");
+    EXPECT_THAT(Events(), SizeIs(1));
   }
 }
 
 TEST_P(WindowContract, ReversedRangeUpArrowMovesTowardMax) {
-  window().SetSpinMin(Spin::Scale, 132);
-  window().SetSpinMax(Spin::Scale, 0);
-  window().SetSpinPosition(Spin::Scale, 70);
-  user().UserSpinClick(Spin::Scale, StepDirection::Up);
-  EXPECT_EQ(window().Text(Field::Scale), "69");
-  user().UserSpinClick(Spin::Scale, StepDirection::Down);
-  user().UserSpinClick(Spin::Scale, StepDirection::Down);
-  EXPECT_EQ(window().Text(Field::Scale), "71");
+  Window().SetSpinMin(Spin::Scale, 132);
+  Window().SetSpinMax(Spin::Scale, 0);
+  Window().SetSpinPosition(Spin::Scale, 70);
+  User().UserSpinClick(Spin::Scale, StepDirection::Up);
+  EXPECT_EQ(Window().Text(Field::Scale), "69");
+  User().UserSpinClick(Spin::Scale, StepDirection::Down);
+  User().UserSpinClick(Spin::Scale, StepDirection::Down);
+  EXPECT_EQ(Window().Text(Field::Scale), "71");
 }
 
 TEST_P(WindowContract, SpinWritesPlainDigitsWithoutGrouping) {
-  window().SetSpinMax(Spin::Scale, 2000);
-  window().SetText(Field::Scale, "999");
-  user().UserSpinClick(Spin::Scale, StepDirection::Up);
-  EXPECT_EQ(window().Text(Field::Scale), "1000");
-  window().SetSpinMin(Spin::Scale, -2000);
-  window().SetSpinPosition(Spin::Scale, -1500);
-  EXPECT_EQ(window().Text(Field::Scale), "-1500");
+  Window().SetSpinMax(Spin::Scale, 2000);
+  Window().SetText(Field::Scale, "999");
+  User().UserSpinClick(Spin::Scale, StepDirection::Up);
+  EXPECT_EQ(Window().Text(Field::Scale), "1000");
+  Window().SetSpinMin(Spin::Scale, -2000);
+  Window().SetSpinPosition(Spin::Scale, -1500);
+  EXPECT_EQ(Window().Text(Field::Scale), "-1500");
 }
 
 TEST_P(WindowContract, SettingTheItemIndexRaisesNoEvent) {
-  window().SetItemIndex(1);
-  EXPECT_EQ(window().ItemIndex(), 1);
-  EXPECT_EQ(user().ListText(), "°Réaumur");
-  window().SetItemIndex(1);
-  window().SetItemIndex(0);
-  EXPECT_EQ(user().ListText(), "°Fahrenheit");
-  EXPECT_THAT(events(), IsEmpty());
+  Window().SetItemIndex(1);
+  EXPECT_EQ(Window().ItemIndex(), 1);
+  EXPECT_EQ(User().ListText(), "°Réaumur");
+  Window().SetItemIndex(1);
+  Window().SetItemIndex(0);
+  EXPECT_EQ(User().ListText(), "°Fahrenheit");
+  EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_P(WindowContract, PickingAnEntryReportsItAfterTheTextShowsIt) {
-  window().SetItemIndex(0);
-  user().UserSelectItem(3);
-  EXPECT_THAT(events(), ElementsAre("list index=3 text=°Rømer"));
+  Window().SetItemIndex(0);
+  User().UserSelectItem(3);
+  EXPECT_THAT(Events(), ElementsAre("list index=3 text=°Rømer"));
 }
 
 TEST_P(WindowContract, TypingIntoTheListLeavesNoEntrySelected) {
-  window().SetItemIndex(0);
-  user().UserTypeInList("°Kelvin");
-  EXPECT_EQ(window().ItemIndex(), -1);
-  EXPECT_EQ(user().ListText(), "°Kelvin");
-  EXPECT_THAT(events(), ElementsAre("list index=-1 text=°Kelvin"));
-  EXPECT_EQ(window().ItemCount(), 4);  // typed text never becomes an entry
+  Window().SetItemIndex(0);
+  User().UserTypeInList("°Kelvin");
+  EXPECT_EQ(Window().ItemIndex(), -1);
+  EXPECT_EQ(User().ListText(), "°Kelvin");
+  EXPECT_THAT(Events(), ElementsAre("list index=-1 text=°Kelvin"));
+  EXPECT_EQ(Window().ItemCount(), 4);  // typed text never becomes an entry
 }
 
 TEST_P(WindowContract, EntriesChangeWithoutEvents) {
-  window().AppendItem("°Quarn");
-  ASSERT_EQ(window().ItemCount(), 5);
-  EXPECT_EQ(user().ItemText(4), "°Quarn");
-  window().SetItemText(4, "");
-  EXPECT_EQ(user().ItemText(4), "");
-  window().SetItemIndex(0);
-  window().DeleteItem(4);
-  EXPECT_EQ(window().ItemCount(), 4);
-  EXPECT_EQ(window().ItemIndex(), 0);
-  EXPECT_THAT(events(), IsEmpty());
+  Window().AppendItem("°Quarn");
+  ASSERT_EQ(Window().ItemCount(), 5);
+  EXPECT_EQ(User().ItemText(4), "°Quarn");
+  Window().SetItemText(4, "");
+  EXPECT_EQ(User().ItemText(4), "");
+  Window().SetItemIndex(0);
+  Window().DeleteItem(4);
+  EXPECT_EQ(Window().ItemCount(), 4);
+  EXPECT_EQ(Window().ItemIndex(), 0);
+  EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_P(WindowContract, CheckBoxReportsTheNewState) {
-  user().UserToggleCheckBox();
-  EXPECT_TRUE(window().Checked());
-  user().UserToggleCheckBox();
-  EXPECT_FALSE(window().Checked());
-  EXPECT_THAT(events(), ElementsAre("check on", "check off"));
+  User().UserToggleCheckBox();
+  EXPECT_TRUE(Window().Checked());
+  User().UserToggleCheckBox();
+  EXPECT_FALSE(Window().Checked());
+  EXPECT_THAT(Events(), ElementsAre("check on", "check off"));
 }
 
 TEST_P(WindowContract, UserEditIsOneChangeEvent) {
-  user().UserReplaceText(Field::Celsius, "-");
-  user().UserReplaceText(Field::Celsius, "$1F");
-  EXPECT_THAT(events(),
+  User().UserReplaceText(Field::Celsius, "-");
+  User().UserReplaceText(Field::Celsius, "$1F");
+  EXPECT_THAT(Events(),
               ElementsAre("change celsius_field text=-", "change celsius_field text=$1F"));
 }
 
 TEST_P(WindowContract, ShowMessageReturnsAfterTheBoxIsClosed) {
-  window().ShowMessage("Fehler beim Abruf der Wetterdaten!");
-  EXPECT_THAT(user().ShownMessages(), ElementsAre("Fehler beim Abruf der Wetterdaten!"));
+  Window().ShowMessage("Fehler beim Abruf der Wetterdaten!");
+  EXPECT_THAT(User().ShownMessages(), ElementsAre("Fehler beim Abruf der Wetterdaten!"));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class RecordingEvents final : public WindowEvents {
     events.push_back("list index=" + std::to_string(window_.Services().ItemIndex()) +
                      " text=" + window_.ListText());
   }
-  void CheckBoxClicked() override {
+  void CheckBoxToggled() override {
     events.push_back(std::string("check ") + (window_.Services().Checked() ? "on" : "off"));
   }
   void ButtonClicked() override { events.emplace_back("button"); }
@@ -56,9 +56,9 @@ class WindowContract : public ::testing::TestWithParam<HarnessFactory> {
   }
   void TearDown() override { harness_->SetEventSink(nullptr); }
 
-  WindowServices& window() { return harness_->Services(); }
-  WindowHarness& user() { return *harness_; }
-  std::vector<std::string>& events() { return recorder_->events; }
+  WindowServices& Window() { return harness_->Services(); }
+  WindowHarness& User() { return *harness_; }
+  std::vector<std::string>& Events() { return recorder_->events; }
 
   std::unique_ptr<WindowHarness> harness_;
   std::unique_ptr<RecordingEvents> recorder_;

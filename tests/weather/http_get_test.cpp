@@ -377,6 +377,26 @@ TEST(WhileWaitingTest, RunsOnTheCallersThreadWhileTheReplyIsAwaited) {
   EXPECT_EQ(server.Requests().size(), 2U);
 }
 
+// An option value libcurl refuses ends the request before it starts, with the refusal said in
+// German: here a URL over libcurl's limit for a text option (8,000,000 bytes).
+TEST(SetoptRefusalTest, EndsTheRequestWithAGermanMessage) {
+  const RefusingPort port;  // should the URL get through after all: refused at once, no wait
+  const std::string host = port.HostAndPort();
+  const std::string url = "http://" + host + "/" + std::string(8'000'000, 'x');
+  try {
+    (void)HttpGet({.url = url,
+                   .host = host,
+                   .connectTimeout = 2s,
+                   .totalTimeout = 4s,
+                   .maxBodyBytes = 1 << 20});
+    ADD_FAILURE() << "libcurl took the URL";
+  } catch (const QueryError& e) {
+    // At most the message's start: a message that quotes the URL would be 8 MB in the log.
+    EXPECT_EQ(std::string(e.what()).substr(0, 200),
+              "Die Netzwerkbibliothek lehnt eine Einstellung der Anfrage ab: ungültiger Wert");
+  }
+}
+
 TEST(BodyCapTest, ABodyOfExactlyTheCapIsRead) {
   FakeHttpServer server({Reply::Whole("HTTP/1.1 200 OK\r\n\r\n" + std::string(kSmallCap, 'x'))});
   EXPECT_EQ(Get(server.HostAndPort(), {.maxBodyBytes = kSmallCap}).body.size(), kSmallCap);

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// gradwandler_planted_tool.exe, copied by scripts/windows-test beside the installer under the
+// gradwandler_planted_tool.exe, copied by tests/system/windows beside the installer under the
 // name of a system tool (sc.exe and others), as anybody could leave one in a Downloads folder:
 // an installer that starts a tool by its bare name starts this one, as administrator. Started,
 // it leaves NAME.ran beside itself, holding its command line, and exits 0.

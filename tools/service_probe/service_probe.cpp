@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// gradwandler_service_probe.exe: what scripts/windows-test asks Windows about the weather
+// gradwandler_service_probe.exe: what tests/system/windows asks Windows about the weather
 // service, from the outside, as another program or an administrator would:
 //
 //   bind ADDRESS PORT plain|reuse|exclusive [hold|hold-unlistened]

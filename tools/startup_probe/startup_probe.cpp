@@ -53,11 +53,11 @@
 namespace {
 
 struct Options {
-  double timeout_ms = 20000;
-  double settle_ms = 250;
-  double rss_after_ms = 1000;
+  double timeoutMs = 20000;
+  double settleMs = 250;
+  double rssAfterMs = 1000;
   // How long the program may take to end after SIGTERM before it is killed.
-  double term_grace_ms = 2000;
+  double termGraceMs = 2000;
   std::vector<char*> command;
 };
 
@@ -95,11 +95,11 @@ Options ParseOptions(int argc, char** argv) {
     if (arg.substr(0, 2) != "--") break;
     if (i + 1 >= argc) Usage("an option lacks its value");
     if (arg == "--timeout-ms") {
-      options.timeout_ms = ParseMs(argv[++i]);
+      options.timeoutMs = ParseMs(argv[++i]);
     } else if (arg == "--settle-ms") {
-      options.settle_ms = ParseMs(argv[++i]);
+      options.settleMs = ParseMs(argv[++i]);
     } else if (arg == "--rss-after-ms") {
-      options.rss_after_ms = ParseMs(argv[++i]);
+      options.rssAfterMs = ParseMs(argv[++i]);
     } else {
       Usage("unknown option");
     }
@@ -159,10 +159,10 @@ std::string DescribeStatus(int status) {
 }
 
 // Ends the program: SIGTERM, then SIGKILL if it is still there after the grace period.
-void Terminate(const Child& child, double grace_ms) {
+void Terminate(const Child& child, double graceMs) {
   kill(child.pid, SIGTERM);
   pollfd fd{child.pidfd, POLLIN, 0};
-  if (poll(&fd, 1, static_cast<int>(grace_ms)) == 0) kill(child.pid, SIGKILL);
+  if (poll(&fd, 1, static_cast<int>(graceMs)) == 0) kill(child.pid, SIGKILL);
   int status = 0;
   waitpid(child.pid, &status, 0);
   close(child.pidfd);
@@ -176,11 +176,11 @@ struct Window {
 
 struct Measurement {
   xcb_window_t window = XCB_NONE;  // the first mapped top-level window
-  double map_ms = NAN;
-  double paint_ms = NAN;
-  double last_damage_ms = NAN;
-  double settled_ms = NAN;
-  std::optional<long> rss_kb;
+  double mapMs = NAN;
+  double paintMs = NAN;
+  double lastDamageMs = NAN;
+  double settledMs = NAN;
+  std::optional<long> rssKb;
   int width = 0;
   int height = 0;
 };
@@ -204,7 +204,7 @@ class Probe {
 
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
     if (damage == nullptr || damage->present == 0) return "the X server lacks DAMAGE";
-    damage_event_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+    damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
     // The extension refuses requests from a client that has not told its version.
     std::unique_ptr<xcb_damage_query_version_reply_t, decltype(&std::free)> version(
         xcb_damage_query_version_reply(
@@ -244,34 +244,33 @@ class Probe {
         break;
       }
       const double now = NowMs() - start;
-      if (!std::isnan(m.map_ms) && !m.rss_kb && now >= m.map_ms + options_.rss_after_ms) {
-        m.rss_kb = ResidentKb(child.pid);
-        if (!m.rss_kb) {
+      if (!std::isnan(m.mapMs) && !m.rssKb && now >= m.mapMs + options_.rssAfterMs) {
+        m.rssKb = ResidentKb(child.pid);
+        if (!m.rssKb) {
           error = "cannot read the program's VmRSS";
           break;
         }
       }
-      if (!std::isnan(m.paint_ms) && std::isnan(m.settled_ms) &&
-          now >= m.last_damage_ms + options_.settle_ms) {
-        m.settled_ms = m.last_damage_ms;
+      if (!std::isnan(m.paintMs) && std::isnan(m.settledMs) &&
+          now >= m.lastDamageMs + options_.settleMs) {
+        m.settledMs = m.lastDamageMs;
       }
-      if (m.rss_kb && !std::isnan(m.settled_ms)) break;
-      if (now >= options_.timeout_ms) {
-        error = Missing(m) + " within " + std::to_string(static_cast<long>(options_.timeout_ms)) +
-                " ms";
+      if (m.rssKb && !std::isnan(m.settledMs)) break;
+      if (now >= options_.timeoutMs) {
+        error =
+            Missing(m) + " within " + std::to_string(static_cast<long>(options_.timeoutMs)) + " ms";
         break;
       }
 
-      double wake = options_.timeout_ms;
-      if (!std::isnan(m.map_ms) && !m.rss_kb)
-        wake = std::min(wake, m.map_ms + options_.rss_after_ms);
-      if (!std::isnan(m.paint_ms) && std::isnan(m.settled_ms))
-        wake = std::min(wake, m.last_damage_ms + options_.settle_ms);
+      double wake = options_.timeoutMs;
+      if (!std::isnan(m.mapMs) && !m.rssKb) wake = std::min(wake, m.mapMs + options_.rssAfterMs);
+      if (!std::isnan(m.paintMs) && std::isnan(m.settledMs))
+        wake = std::min(wake, m.lastDamageMs + options_.settleMs);
       xcb_flush(connection_);
       std::array<pollfd, 2> fds{
           {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {child.pidfd, POLLIN, 0}}};
-      const int wait_ms = static_cast<int>(std::ceil(std::max(0.0, wake - now)));
-      if (poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR) {
+      const int waitMs = static_cast<int>(std::ceil(std::max(0.0, wake - now)));
+      if (poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
         error = std::string("poll: ") + std::strerror(errno);
         break;
       }
@@ -283,16 +282,16 @@ class Probe {
                ") before the measurement was complete; " + Missing(m);
       }
     }
-    Terminate(child, options_.term_grace_ms);
+    Terminate(child, options_.termGraceMs);
     return error;
   }
 
  private:
   // What the measurement still lacks, for the error message.
   static std::string Missing(const Measurement& m) {
-    if (std::isnan(m.map_ms)) return "no top-level window was mapped";
-    if (std::isnan(m.paint_ms)) return "the mapped window was never painted";
-    if (!m.rss_kb) return "VmRSS was not read yet";
+    if (std::isnan(m.mapMs)) return "no top-level window was mapped";
+    if (std::isnan(m.paintMs)) return "the mapped window was never painted";
+    if (!m.rssKb) return "VmRSS was not read yet";
     return "the painting did not settle";
   }
 
@@ -329,14 +328,14 @@ class Probe {
       // Override-redirect windows are pop-ups and tool tips, not the program's window.
       if (e->event != root_ || e->override_redirect != 0 || m.window != XCB_NONE) return;
       m.window = e->window;
-      m.map_ms = now;
+      m.mapMs = now;
       if (windows_.find(e->window) == windows_.end()) Watch(e->window, 0, 0);
-    } else if (type == damage_event_) {
+    } else if (type == damageEvent_) {
       auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(event);
       xcb_damage_subtract(connection_, e->damage, XCB_NONE, XCB_NONE);
       if (e->drawable != m.window || m.window == XCB_NONE) return;
-      if (std::isnan(m.paint_ms)) m.paint_ms = now;
-      m.last_damage_ms = now;
+      if (std::isnan(m.paintMs)) m.paintMs = now;
+      m.lastDamageMs = now;
     }
     if (m.window != XCB_NONE) {
       auto it = windows_.find(m.window);
@@ -350,7 +349,7 @@ class Probe {
   const Options& options_;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = XCB_NONE;
-  uint8_t damage_event_ = 0;
+  uint8_t damageEvent_ = 0;
   std::map<xcb_window_t, Window> windows_;
 };
 
@@ -368,7 +367,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "startup_probe: %s\n", error.c_str());
     return 1;
   }
-  std::printf("map_ms=%.1f paint_ms=%.1f settled_ms=%.1f rss_kb=%ld width=%d height=%d\n", m.map_ms,
-              m.paint_ms, m.settled_ms, *m.rss_kb, m.width, m.height);
+  std::printf("map_ms=%.1f paint_ms=%.1f settled_ms=%.1f rss_kb=%ld width=%d height=%d\n", m.mapMs,
+              m.paintMs, m.settledMs, *m.rssKb, m.width, m.height);
   return 0;
 }

@@ -5,7 +5,7 @@
 // gradwandler_window_probe.exe [restore]
 // Finds the program's main window (the top-level window titled "Gradwandler" that no other
 // window owns) and prints what Windows knows about it, one fact a line, for
-// scripts/windows-test to read under Wine:
+// tests/system/windows to read under Wine:
 //   window LEFT TOP WIDTH HEIGHT   the window with its frame and caption
 //   client LEFT TOP WIDTH HEIGHT   its client area, in screen coordinates
 //   normal LEFT TOP WIDTH HEIGHT   the window as it is restored to its normal state

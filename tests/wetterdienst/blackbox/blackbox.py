@@ -6,8 +6,8 @@
 the system picks, asked over raw sockets, each check a line of its own.
 
 A test calls `enter_namespace()` first when it needs a network (and mount) namespace of its own,
-then `Service(...)` to start the executable, `get(...)` to ask it, and `Checks` to report.
-Exit codes follow CTest's use here: 0 passed, 1 a check failed, 77 skipped.
+then `Service(...)` to start the executable, `get(...)` to ask it, and `Checks` (gwtest.report's)
+to report. Exit codes are gwtest.report's: 0 passed, 1 a check failed, 77 skipped.
 """
 
 import os
@@ -18,19 +18,17 @@ import subprocess
 import sys
 import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                                "scripts", "lib"))
-# pylint: disable=wrong-import-position
-from gwtest import netns  # noqa: E402
-from gwtest.processes import end  # noqa: E402
-from gwtest.report import wait_for  # noqa: E402
+from gwtest import netns, report
+from gwtest.processes import end
+from gwtest.report import SKIPPED, wait_for
 
-SKIP = 77
+# The tests' report: the one of every driver, a PASS or FAIL line per check.
+Checks = report.Checks
 
 
 def skip(name, why):
     print(f"{name}: skipped, {why}")
-    sys.exit(SKIP)
+    sys.exit(SKIPPED)
 
 
 def arguments(usage, count):
@@ -185,22 +183,3 @@ def metrics(port, address="127.0.0.1", source=None, timeout=30):
     text = fetch(port, b"GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n", timeout, address,
                  source).decode(errors="replace")
     return dict(re.findall(r"^(wetterdienst_[a-z_]+(?:\{[^}]*\})?) (\S+)$", text, re.M))
-
-
-class Checks:
-    """Each check prints one line; `done()` exits 0 when all passed, else 1."""
-
-    def __init__(self, name):
-        self.name = name
-        self.failed = 0
-
-    def check(self, what, ok, detail=""):
-        print(f"{self.name}: {'ok  ' if ok else 'FAIL'} {what}" + (f" ({detail})" if detail else ""),
-              flush=True)
-        if not ok:
-            self.failed += 1
-        return ok
-
-    def done(self):
-        print(f"{self.name}: {'passed' if not self.failed else f'{self.failed} check(s) failed'}")
-        sys.exit(1 if self.failed else 0)

@@ -30,8 +30,7 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
+import blackbox
 
 NAME = "browser_flood_test"
 SECONDS = 8

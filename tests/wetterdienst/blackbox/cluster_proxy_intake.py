@@ -13,14 +13,11 @@ AF_UNSPEC one get 404 for /metrics; only LOCAL and the balancer's own address re
 """
 
 import concurrent.futures
-import os
 import select
 import socket
-import sys
 import threading
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
+import blackbox
 
 FLOOD = 300  # headerless connections held open at each instance, more than all its places
 WAIT = 20  # seconds any one condition may take

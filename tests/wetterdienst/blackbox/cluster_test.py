@@ -38,14 +38,13 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
-import cluster_fair_shares  # noqa: E402
-import cluster_hostile_redis  # noqa: E402
-import cluster_proxy_intake  # noqa: E402
-import cluster_redis_auth  # noqa: E402
-import cluster_site_service  # noqa: E402
-import cluster_upstream_answers  # noqa: E402
+import blackbox
+import cluster_fair_shares
+import cluster_hostile_redis
+import cluster_proxy_intake
+import cluster_redis_auth
+import cluster_site_service
+import cluster_upstream_answers
 
 NAME = "cluster_test"
 BALANCER = "127.0.0.10"  # haproxy's source address towards the instances

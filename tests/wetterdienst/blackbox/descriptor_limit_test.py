@@ -14,14 +14,11 @@ the oldest idle ones making room, and a normal client after them. Started with a
 for its upstream calls, it must refuse to start with a clear message. Exits 0 or 1.
 """
 
-import os
 import resource
 import socket
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
+import blackbox
 
 NAME = "descriptor_limit_test"
 

@@ -31,8 +31,7 @@ import tempfile
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import blackbox  # noqa: E402  pylint: disable=wrong-import-position
+import blackbox
 
 SOCKET = "gradwandler-wetterdienst.socket"
 BACKEND = "gradwandler-wetterdienst-backend.socket"

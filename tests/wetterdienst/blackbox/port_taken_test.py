@@ -11,13 +11,10 @@ program holding a port (on the same address, or on every address), then the serv
 listen there. Exits 0 or 1.
 """
 
-import os
 import socket
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
+import blackbox
 
 NAME = "port_taken_test"
 

@@ -25,12 +25,10 @@ missing, or no namespace).
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
-import redis_tls  # noqa: E402
+import blackbox
+import redis_tls
 
 NAME = "redis_tls_test"
 WAIT = 20

@@ -14,17 +14,14 @@ answer, one of the non-readers making room (on loopback it is the same client as
 of loopback is one). Prints the largest send queue seen. Exits 0, 1 (a check failed) or 77 (skipped: no ss).
 """
 
-import os
 import re
 import select
 import shutil
 import socket
 import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
+import blackbox
 
 NAME = "send_queue_test"
 CLIENTS = 8

@@ -18,13 +18,11 @@ lookups still hang. Prints how long each answer took. Exits 0, 1 (a check failed
 
 import os
 import socket
-import sys
 import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
+import blackbox
 
 NAME = "silent_resolver_test"
 TIMEOUT = 1.0

@@ -57,13 +57,11 @@ import shutil
 import socket
 import ssl
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
-from gwtest.netns import run_in_own_network  # noqa: E402  (blackbox put scripts/lib on the path)
-from gwtest.open_meteo import FakeOpenMeteo  # noqa: E402
+import blackbox
+from gwtest.netns import run_in_own_network
+from gwtest.open_meteo import FakeOpenMeteo
 
 NAME = "site_guide_test"
 WAIT = 20  # seconds any one condition may take

@@ -29,9 +29,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
-from gwtest.processes import end  # noqa: E402
+import blackbox
+from gwtest.processes import end
 
 NAME = "socket_unit_test"
 WEATHER = "/data/2.5/weather?lat=50.833&lon=12.85&mode=xml&units=metric&lang=de"

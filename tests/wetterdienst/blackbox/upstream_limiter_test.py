@@ -14,12 +14,9 @@ how many of the ten got 200 each time. Exits 0 or 1.
 """
 
 import concurrent.futures
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import blackbox  # noqa: E402
-from gwtest.open_meteo import FakeOpenMeteo, Limiter  # noqa: E402  (blackbox's path)
+import blackbox
+from gwtest.open_meteo import FakeOpenMeteo, Limiter
 
 NAME = "upstream_limiter_test"
 POSITIONS = 10

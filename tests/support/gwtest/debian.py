@@ -8,8 +8,9 @@ and newcomer checks make: never a host name of our own, always the one apt is se
 import os
 import subprocess
 
-# scripts/lib, where debian-mirror.sh reads the apt sources.
-LIB = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# scripts/lib of the checkout, where debian-mirror.sh reads the apt sources (scripts/windows-sdk
+# reads them with it too).
+LIB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib")
 
 
 def mirrors(suite):

@@ -5,10 +5,13 @@
 """Where the window's controls and gauges are, from the program's own layout tool.
 
 build/gradwandler_layout builds the real window on Qt's offscreen platform and prints its
-layout as JSON: the client area's size, every control's rectangle and centre, and each gauge's
+layout as JSON: the client area's size, every control's id, objectName, rectangle and centre,
+and each gauge's
 picture, bore, 0 degree row and rows per degree, all in the client area's coordinates. A driver
 adds the client area's absolute position (from X, or from Windows under Wine, where the window's
-pixels are the same) to point at them; no driver types a coordinate of its own.
+pixels are the same) to point at them; no driver types a coordinate of its own. A driver names
+a control by its id in the window's table (src/form/window_table.h: celsius_field, query_button,
+...); the objectName that UI automation sees (Edit5, Button1, ...) comes with it from the tool.
 """
 
 import json
@@ -55,7 +58,8 @@ class Rect:
 
 @dataclass(frozen=True)
 class Control:
-    name: str
+    id: str  # the control's key in the window's table
+    name: str  # its objectName
     cls: str
     rect: Rect
     center: tuple
@@ -107,9 +111,8 @@ class Gauge:
 class Layout:
     def __init__(self, data):
         self.client = (data["client"]["width"], data["client"]["height"])
-        self.controls = {c["objectName"]: Control(c["objectName"], c["class"],
-                                                  Rect.of(c["rect"]),
-                                                  (c["center"]["x"], c["center"]["y"]))
+        self.controls = {c["id"]: Control(c["id"], c["objectName"], c["class"],
+                                          Rect.of(c["rect"]), (c["center"]["x"], c["center"]["y"]))
                          for c in data["controls"]}
         self.gauges = [Gauge(g["scale"], Rect.of(g["rect"]), Rect.of(g["tube"]), g["zeroLineY"],
                              g["pixelsPerDegree"]) for g in data["gauges"]]
@@ -128,17 +131,18 @@ class Layout:
             raise Missing(f"{' '.join(argv)} failed: {done.stderr.strip()}")
         return cls(json.loads(done.stdout))
 
-    def __getitem__(self, name):
-        return self.controls[name]
+    def __getitem__(self, control):
+        """The control of that id."""
+        return self.controls[control]
 
-    def rect(self, name):
-        return self.controls[name].rect
+    def rect(self, control):
+        return self.controls[control].rect
 
-    def center(self, name):
-        return self.controls[name].center
+    def center(self, control):
+        return self.controls[control].center
 
     def paint_box(self):
-        return self.rect("Paintbox")
+        return self.rect("gauge_area")
 
 
 def dotted_runs(layout):

@@ -4,10 +4,10 @@
 
 """The installer and the weather service from the outside, in a fresh Wine prefix of their own.
 
-Usage: python3 windows_service_test.py --setup SETUP.EXE --build WINDOWS_BUILD_DIR --work DIR
+Usage: tests/system/windows/service.py --setup SETUP.EXE --build WINDOWS_BUILD_DIR --work DIR
 
-Run by scripts/windows-test (run_checks) inside its network namespace (port 80 is the test's
-own), with Wine on its X screen. Checks, one line each:
+A step of the Windows test (run.py calls run_checks) inside its network namespace (port 80 is
+the test's own), with Wine on its X screen. Checks, one line each:
   - the setup, run from a folder that also holds a planted sc.exe (and other system tools' names),
     never starts one of them, and /D= cannot move the installation out of Program Files;
   - the service's registration: command line, account, start type, failure actions with their
@@ -38,8 +38,8 @@ manager is started with those channels on and its output, which the services it 
 goes to a file read here. The service runs in German (LANG=de_DE.UTF-8, the locale compiled into
 the work folder, so that the machine's own stays untouched).
 
-Prints one line per check (gwtest.report); on its own it exits 0, 1 (a check failed) or 2
-(something it needs is missing).
+Prints one line per check (gwtest.report); on its own it exits 0, or 1 when a check failed or
+something it needs is missing.
 """
 
 import argparse
@@ -51,14 +51,10 @@ import shutil
 import socket
 import struct
 import subprocess
-import sys
 import tempfile
 import urllib.parse
 import urllib.request
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-# pylint: disable=wrong-import-position
 from gwtest.locales import german_locale
 from gwtest.open_meteo import InTheBackground
 from gwtest.report import Checks, Missing, expect, main_guard, wait_for

@@ -4,27 +4,25 @@
 
 """The Windows executable at the display scales of laptops, under Wine.
 
-Usage: python3 windows_scaling_test.py --build WINDOWS_BUILD_DIR --shooter SCREENSHOT_TOOL
+Usage: tests/system/windows/scaling.py --build WINDOWS_BUILD_DIR --shooter SCREENSHOT_TOOL
                                        --layout LAYOUT_TOOL --work DIR
 
-Run by scripts/windows-test (run_checks). On an Xvfb screen of its own, large enough for the
-window at 200 %, and in a Wine prefix of its own, the program starts once at each setting of the
-screen's dots per inch that Windows offers (LogPixels 96, 120, 144 and 192: 100, 125, 150 and
-200 %). The window is fixed in pixels at 96 dots per inch; at a larger scale the whole of it
-must be enlarged by the scale, as Windows enlarges a program that leaves the scaling to it: the
-client area the layout tool gives times the scale, and the gauges exactly the 96-dpi gauges
-enlarged, pixel for pixel (their text sized as at 96 dots per inch, not grown into the tubes).
-Prints one line per check (gwtest.report); on its own it exits 0, 1 or 2 (something missing).
+A step of the Windows test (run.py calls run_checks). On an Xvfb screen of its own, large enough
+for the window at 200 %, and in a Wine prefix of its own, the program starts once at each
+setting of the screen's dots per inch that Windows offers (LogPixels 96, 120, 144 and 192: 100,
+125, 150 and 200 %). The window is fixed in pixels at 96 dots per inch; at a larger scale the
+whole of it must be enlarged by the scale, as Windows enlarges a program that leaves the scaling
+to it: the client area the layout tool gives times the scale, and the gauges exactly the 96-dpi
+gauges enlarged, pixel for pixel (their text sized as at 96 dots per inch, not grown into the
+tubes).
+Prints one line per check (gwtest.report); on its own it exits 0, or 1 when a
+check failed or something is missing.
 """
 
 import argparse
 import os
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, require
 from gwtest.layout import Layout, Rect, at, scaled
 from gwtest.pixels import Shooter

@@ -6,8 +6,8 @@
 
 """Proves the two set-up commands of the README on a fresh Debian 12 machine, as a newcomer.
 
-Usage: scripts/newcomer-test [--commit REV] [--jobs N] [--keep] [--work DIR]
-       (as root; `make newcomer-test`)
+Usage: tests/system/newcomer/run.py [--commit REV] [--jobs N] [--keep] [--work DIR]
+       (as root; `make newcomer-test`, which passes PYTHONPATH=tests/support)
 
 Makes a minimal Debian 12 (debootstrap --variant=minbase of bookworm, with only git, make,
 ca-certificates and sudo added) from the archive of this machine's apt sources
@@ -27,7 +27,7 @@ committed state only), runs `make run` (which screenshots the program under Xvfb
   /etc/rc?.d/S*) or running.
 Reports what each command installed (packages, apt's "After this operation" figure) and how long
 each step took. Prints one line per check, PASS or FAIL, and a last PASS or FAIL line; exits 0
-or 1 (2: usage or a missing tool).
+or 1, also when it is not root or a tool is missing (2: a wrong command line).
 
 The base root is made once and kept under ~root/.cache/gradwandler/newcomer (debootstrap's
 tarball of the packages, and the root it made); every run copies it into a throw-away folder
@@ -50,12 +50,9 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-LIB = os.path.join(HERE, "lib")
-sys.path.insert(0, LIB)
 
-# pylint: disable=wrong-import-position
 from gwtest.debian import mirrors, write_sources
-from gwtest.report import Checks, Failed, expect
+from gwtest.report import FAILED, Checks, Failed, expect
 
 NAME = "newcomer-test"
 SUITE, ARCH = "bookworm", "amd64"
@@ -420,13 +417,13 @@ class Run:
         if os.geteuid() != 0:
             print(f"{NAME}: must run as root (debootstrap, mount and pivot_root need it)",
                   file=sys.stderr)
-            return 2
+            return FAILED
         missing = [t for t in ("debootstrap", "unshare", "mount", "chroot", "git", "cp")
                    if shutil.which(t) is None]
         if missing:
             print(f"{NAME}: missing {' '.join(missing)} (apt-get install debootstrap)",
                   file=sys.stderr)
-            return 2
+            return FAILED
         shutil.rmtree(self.logs, ignore_errors=True)
         os.makedirs(self.logs)
         ok, commit = False, None

@@ -5,7 +5,7 @@
 """package-test's root booted with systemd (systemd-nspawn -b, a network of its own), twice.
 
 Usage (as root, on the host):
-  python3 package-test-boot.py ROOT ARCHIVES LOG_DIR [PREVIOUS_DEB THIS_DEB]
+  tests/system/package/drivers/boot.py ROOT ARCHIVES LOG_DIR [PREVIOUS_DEB THIS_DEB]
 
 ROOT is package-test's root after the web servers' checks (the service, nginx and Apache
 installed), ARCHIVES the downloaded packages (bound to /var/cache/apt/archives, so that apt in
@@ -40,9 +40,7 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-# pylint: disable=wrong-import-position
-from gwtest.report import Steps  # noqa: E402
+from gwtest.report import Steps
 
 SOCKET = "gradwandler-wetterdienst.socket"
 BACKEND = "gradwandler-wetterdienst-backend.socket"
@@ -55,7 +53,6 @@ SITE = "http://wetter.schule.example:8080"
 CHECK = r'''
 import grp, json, os, pwd, re, socket, statistics, stat, subprocess, sys, time
 
-sys.path.insert(0, "/root/drivers")
 from gwtest.open_meteo import FakeOpenMeteo
 
 SOCKET, BACKEND, SERVICE = sys.argv[1:4]
@@ -261,7 +258,7 @@ def boot(root, archives, log_dir, phase):  # pylint: disable=too-many-locals
         # Type=simple: the boot finishes while it runs, so that it can wait for that.
         f.write("[Unit]\nDescription=package-test's look at the booted root\n"
                 f"After=multi-user.target {SOCKET} {BACKEND}\n"
-                "[Service]\nType=simple\n"
+                "[Service]\nType=simple\nEnvironment=PYTHONPATH=/root/drivers\n"
                 f"ExecStart=/usr/bin/python3 /root/boot-check.py {SOCKET} {BACKEND} {SERVICE} "
                 f"{phase}\n[Install]\nWantedBy=multi-user.target\n")
     in_root(root, "systemctl", "enable", "--quiet", CHECK_UNIT)

@@ -12,10 +12,6 @@ Open-Meteo's own refusals (gwtest.open_meteo tells how). The server and its repl
 gwtest.open_meteo's; this file is the entry point the C++ tests' drivers are given.
 """
 
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gwtest import open_meteo  # noqa: E402  pylint: disable=wrong-import-position
+from gwtest import open_meteo
 
 open_meteo.main()

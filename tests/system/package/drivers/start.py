@@ -5,7 +5,7 @@
 """The installed program and its weather service, started inside package-test's Debian root.
 
 Usage (inside the root, in a network and process namespace of its own, loopback up):
-  python3 package-test-start.py LAYOUT.json PACKAGES_FILE WINDOW_SECONDS
+  python3 /root/drivers/start.py LAYOUT.json PACKAGES_FILE WINDOW_SECONDS
 
 Starts a fake Open-Meteo and the weather service the way its socket unit does
 (systemd-socket-activate on the unit's addresses, the flags from
@@ -16,20 +16,17 @@ with the program, before the test tools), that a click on Button1 brings the fet
 into all three gauges, and that without the service the click gives the error box and the
 program goes on. Where to click and which pixels to read comes from LAYOUT.json; the window has
 no frame (no window manager), so its coordinates are the client area's.
-Prints one line per check; exits 0, 1 (a check failed) or 2 (something is missing).
+Prints one line per check; exits 0, or 1 when a check failed or something is
+missing (gwtest.report).
 """
 
 import json
-import os
 import re
 import shlex
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-# pylint: disable=wrong-import-position
 from gwtest.desktop import Desktop, wait_for_program_window
 from gwtest.layout import Layout
 from gwtest.netns import wait_until_listening
@@ -158,7 +155,7 @@ def run(checks, desktop, layout, gauges, window, program, with_program, upstream
 
     def button1_brings_12_5_as_12_into_the_gauges():
         clicked = time.monotonic()
-        click(layout.center("Button1"))
+        click(layout.center("query_button"))
         seen = wait_for_colours(pixels, at_20, [WHITE] * 3, 30)
         elapsed = (time.monotonic() - clicked) * 1000
         if seen != [WHITE] * 3:
@@ -175,7 +172,7 @@ def run(checks, desktop, layout, gauges, window, program, with_program, upstream
         service.kill()
         service.wait()
         before = pixels.colours(at_20 + at_12)
-        click(layout.center("Button1"))
+        click(layout.center("query_button"))
         box = desktop.find_window(30, exclude=(window,))
         if box is None:
             raise Failed("no error box after a click without the service")

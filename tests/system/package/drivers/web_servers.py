@@ -5,18 +5,18 @@
 """The weather service beside nginx and Apache, inside package-test's Debian root.
 
 Usage (inside the root, as root):
-  python3 package-test-web-servers.py links port-80|backend
+  python3 /root/drivers/web_servers.py links port-80|backend
       which of the two sockets is enabled, by the links that deb-systemd-helper makes
-  python3 package-test-web-servers.py triggered APT_LOG WEB_SERVER
+  python3 /root/drivers/web_servers.py triggered APT_LOG WEB_SERVER
       the apt run that installed WEB_SERVER fired the package's trigger after WEB_SERVER's own
       postinst, and the trigger printed its note
-  python3 package-test-web-servers.py time-trigger EXECUTABLE RUNS
+  python3 /root/drivers/web_servers.py time-trigger EXECUTABLE RUNS
       prints how long `postinst triggered EXECUTABLE` takes to hand port 80 over (the median of
       RUNS runs, the port-80 socket enabled again before each); a figure, not a check
-  python3 package-test-web-servers.py configure
+  python3 /root/drivers/web_servers.py configure
       includes the nginx snippet in the default server and checks `nginx -t`, enables Apache's
       proxy_http and the package's conf and checks `apache2ctl configtest`
-  python3 package-test-web-servers.py proxies TEMPERATURE
+  python3 /root/drivers/web_servers.py proxies TEMPERATURE
       in a network namespace of its own (loopback up, and a veth link to a second namespace
       with a client on the network, 192.0.2.2 to this machine's 192.0.2.1): nginx, then
       Apache, in front of the service as its backend socket starts it, in front of a fake
@@ -45,9 +45,6 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-# pylint: disable=wrong-import-position
 from gwtest.netns import Peer, connects
 from gwtest.open_meteo import FakeOpenMeteo
 from gwtest.report import Steps
