@@ -212,10 +212,10 @@ pass the request on (snippets for nginx and Apache are included).")
        "/etc/default/gradwandler-wetterdienst\n"
        "/etc/nginx/snippets/gradwandler-wetterdienst.conf\n")
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_EXTRA
-      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postinst
-      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/prerm
-      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/postrm
-      ${PROJECT_SOURCE_DIR}/src/wetterdienst/systemd/triggers
+      ${PROJECT_SOURCE_DIR}/packaging/systemd/postinst
+      ${PROJECT_SOURCE_DIR}/packaging/systemd/prerm
+      ${PROJECT_SOURCE_DIR}/packaging/systemd/postrm
+      ${PROJECT_SOURCE_DIR}/packaging/systemd/triggers
       ${wetterdienst_conffiles})
   set(CPACK_DEBIAN_WETTERDIENST_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()

@@ -14,8 +14,8 @@
 #include "fuzz_check.h"
 #include "weather/reply_text.h"
 #include "weather/value_conversion.h"
-#include "wetterdienst/forecast_reply.h"
-#include "wetterdienst/weather_xml.h"
+#include "wetterdienst/api/weather_xml.h"
+#include "wetterdienst/upstream/forecast_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace wd = gw::wetterdienst;

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "wetterdienst/field_value.h"
-#include "wetterdienst/proxy_header.h"
-#include "wetterdienst/request_parser.h"
-#include "wetterdienst/request_screen.h"
+#include "wetterdienst/admission/proxy_header.h"
+#include "wetterdienst/http/field_value.h"
+#include "wetterdienst/http/request_parser.h"
+#include "wetterdienst/http/request_screen.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "wetterdienst/proxy_header.h"
+#include "wetterdienst/admission/proxy_header.h"
 
 namespace {
 

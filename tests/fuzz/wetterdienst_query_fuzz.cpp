@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "fuzz_check.h"
-#include "wetterdienst/position_query.h"
+#include "wetterdienst/api/position_query.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view query(reinterpret_cast<const char*>(data), size);

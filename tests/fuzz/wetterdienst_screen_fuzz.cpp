@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "wetterdienst/field_value.h"
-#include "wetterdienst/request_screen.h"
+#include "wetterdienst/http/field_value.h"
+#include "wetterdienst/http/request_screen.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <variant>
 
 #include "fuzz_check.h"
-#include "wetterdienst/forecast_reply.h"
-#include "wetterdienst/site_reply.h"
-#include "wetterdienst/weather_xml.h"
+#include "wetterdienst/api/weather_xml.h"
+#include "wetterdienst/upstream/forecast_reply.h"
+#include "wetterdienst/upstream/site_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace wd = gw::wetterdienst;

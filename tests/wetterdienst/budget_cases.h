@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "wetterdienst/upstream_budget.h"
+#include "wetterdienst/upstream/upstream_budget.h"
 
 namespace gw::wetterdienst::testing {
 

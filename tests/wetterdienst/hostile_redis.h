@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "wait_until.h"
-#include "wetterdienst/shared_cache.h"
+#include "wetterdienst/cache/shared_cache.h"
 
 namespace gw::wetterdienst::testing {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "wait_until.h"
-#include "wetterdienst/wetterdienst.h"
+#include "wetterdienst/app/instance.h"
 
 namespace gw::wetterdienst::testing {
 
@@ -90,7 +90,7 @@ class RunningService {
                           std::chrono::milliseconds exitWhenIdle = {},
                           const Endpoints& endpoints = {{boost::asio::ip::make_address("127.0.0.1"),
                                                          0}})
-      : service_(std::make_unique<Wetterdienst>(io_, std::move(settings), std::move(log))) {
+      : service_(std::make_unique<Instance>(io_, std::move(settings), std::move(log))) {
     for (const auto& endpoint : endpoints) service_->Server().Listen(endpoint);
     port_ = service_->Server().Endpoints().front().port();
     service_->ExitWhenIdle(exitWhenIdle);
@@ -122,7 +122,7 @@ class RunningService {
 
  private:
   boost::asio::io_context io_;
-  std::unique_ptr<Wetterdienst> service_;
+  std::unique_ptr<Instance> service_;
   std::uint16_t port_ = 0;
   std::future<void> ended_;
   std::thread thread_;

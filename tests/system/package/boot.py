@@ -14,6 +14,8 @@ import sys
 from session import CHECKOUT, CLEAN_ENV, DRIVERS, LIBRARY, Stop
 
 
+# The files that made the previous layout of the package, at the paths they had in git then (they
+# have lived under packaging/ since), and where they go in the package.
 PREVIOUS_LAYOUT = {
     "src/wetterdienst/systemd/gradwandler-wetterdienst-backend.socket":
         "usr/lib/systemd/system/gradwandler-wetterdienst-backend.socket",

@@ -8,8 +8,8 @@
 
 Usage: maintainer_scripts_test.py SYSTEMD_DIR WEBSERVER_DIR
 
-SYSTEMD_DIR holds the scripts, the units and the triggers file (src/wetterdienst/systemd),
-WEBSERVER_DIR the note's steps (src/wetterdienst/webserver). Each case is a machine of its own:
+SYSTEMD_DIR holds the scripts, the units and the triggers file (packaging/systemd),
+WEBSERVER_DIR the note's steps (packaging/webserver). Each case is a machine of its own:
 its /etc/systemd/system, /var/lib/systemd, /usr/lib/systemd/system, /etc/init.d and the
 package's files are directories of the test, mounted in place of this machine's in a mount
 namespace, and /run/systemd/system says whether systemd runs. Debian's deb-systemd-helper keeps

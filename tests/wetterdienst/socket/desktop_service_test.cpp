@@ -15,7 +15,7 @@
 #include "forecast_body.h"
 #include "http_exchange.h"
 #include "running_service.h"
-#include "wetterdienst/weather_xml.h"
+#include "wetterdienst/api/weather_xml.h"
 
 namespace gw::wetterdienst {
 namespace {

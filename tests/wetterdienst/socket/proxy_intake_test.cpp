@@ -20,7 +20,7 @@
 #include "fake_http_server.h"
 #include "http_exchange.h"
 #include "running_service.h"
-#include "wetterdienst/proxy_intake.h"
+#include "wetterdienst/admission/proxy_intake.h"
 
 namespace gw::wetterdienst {
 namespace {

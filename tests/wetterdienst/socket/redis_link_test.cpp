@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "hostile_redis.h"
-#include "wetterdienst/redis_link.h"
+#include "wetterdienst/cache/redis/redis_link.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -32,9 +32,9 @@
 
 #include "budget_cases.h"
 #include "hostile_redis.h"
-#include "wetterdienst/client_share.h"
-#include "wetterdienst/redis_link.h"
-#include "wetterdienst/redis_shared_cache.h"
+#include "wetterdienst/admission/client_share.h"
+#include "wetterdienst/cache/redis/redis_link.h"
+#include "wetterdienst/cache/redis/redis_shared_cache.h"
 
 namespace gw::wetterdienst {
 namespace {
@@ -141,15 +141,16 @@ class Stranger {
 };
 
 // A shared cache of 10 min, stale for an hour more, 100 calls an hour.
-struct Instance {
+struct SharingInstance {
   boost::asio::io_context io;
   std::vector<std::string> log;
   RedisSharedCache cache;
 
-  explicit Instance(const SharedCacheAddress& address, std::chrono::milliseconds timeout = 1s,
-                    std::chrono::milliseconds beat = 60s)
-      : Instance(Settings(address, timeout, beat)) {}
-  explicit Instance(const RedisSharedCache::Settings& settings)
+  explicit SharingInstance(const SharedCacheAddress& address,
+                           std::chrono::milliseconds timeout = 1s,
+                           std::chrono::milliseconds beat = 60s)
+      : SharingInstance(Settings(address, timeout, beat)) {}
+  explicit SharingInstance(const RedisSharedCache::Settings& settings)
       : cache(io, settings, [this](const LogEntry& entry) { log.push_back(entry.text); }) {}
 
   static RedisSharedCache::Settings Settings(const SharedCacheAddress& address,
@@ -241,7 +242,7 @@ TEST_F(PoisonedRedis, ValuesThatFailTheUpstreamChecksOrAreTooOldAreNeverServed) 
     std::vector<std::string> set{"SET", Key(row.key), row.value};
     if (row.expires) set.insert(set.end(), {"PX", "600000"});
     ASSERT_TRUE(stranger_.Say(set));
-    Instance instance(redis_.Address());
+    SharingInstance instance(redis_.Address());
     ASSERT_TRUE(instance.StartReachable());
     const auto claim = instance.Lookup();
     ASSERT_TRUE(claim.has_value());
@@ -277,7 +278,7 @@ TEST_F(PoisonedRedis, AnImpossibleBudgetCounterIsAFaultNotASpentBudget) {
       ASSERT_TRUE(stranger_.Say(
           {"SET", std::string(kPrefix) + "b:3600000:" + std::to_string(index), row.count}));
     }
-    Instance instance(redis_.Address());
+    SharingInstance instance(redis_.Address());
     ASSERT_TRUE(instance.StartReachable());
     const auto claim = instance.Lookup();
     ASSERT_TRUE(claim.has_value());
@@ -295,8 +296,8 @@ TEST_F(PoisonedRedis, AnImpossibleBudgetCounterIsAFaultNotASpentBudget) {
 // the margins, or no number) is a Redis fault, not a refusal; one that has passed holds nothing.
 TEST_F(PoisonedRedis, OpenMeteosRefusalHoldsEveryInstanceBackUntilTheWindowEnds) {
   const std::string minuteKey = std::string(kPrefix) + "b:closed:60000";
-  Instance refused(redis_.Address());
-  Instance other(redis_.Address());
+  SharingInstance refused(redis_.Address());
+  SharingInstance other(redis_.Address());
   ASSERT_TRUE(refused.StartReachable());
   ASSERT_TRUE(other.StartReachable());
   refused.cache.CloseUpstream(60s, std::chrono::system_clock::now() + 30s);
@@ -329,7 +330,7 @@ TEST_F(PoisonedRedis, OpenMeteosRefusalHoldsEveryInstanceBackUntilTheWindowEnds)
     SCOPED_TRACE(std::string(row.period) + " " + row.end);
     ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
     ASSERT_TRUE(stranger_.Say({"SET", std::string(kPrefix) + "b:closed:" + row.period, row.end}));
-    Instance instance(redis_.Address());
+    SharingInstance instance(redis_.Address());
     ASSERT_TRUE(instance.StartReachable());
     const auto found = instance.Lookup();
     ASSERT_TRUE(found.has_value());
@@ -345,7 +346,7 @@ TEST_F(PoisonedRedis, AFilledSetOfInstancesIsNotBelieved) {
   std::vector<std::string> add{"ZADD", std::string(kPrefix) + "instances"};
   for (int i = 0; i < 1000; ++i) add.insert(add.end(), {"1e15", "fremd" + std::to_string(i)});
   ASSERT_TRUE(stranger_.Say(add));
-  Instance instance(redis_.Address(), 1s, 20ms);
+  SharingInstance instance(redis_.Address(), 1s, 20ms);
   instance.cache.Start();
   EXPECT_TRUE(instance.Logged("Lebenszeichen"));
   EXPECT_EQ(instance.cache.Instances(), 1U);
@@ -356,7 +357,7 @@ TEST_F(PoisonedRedis, AFilledSetOfInstancesIsNotBelieved) {
 // Two instances that count each client's rate and share: a burst of 3 (refilling once in 1000
 // s) and 3 % of 100 calls an hour, i.e. 3 calls.
 RedisSharedCache::Settings Counting(const SharedCacheAddress& address) {
-  RedisSharedCache::Settings settings = Instance::Settings(address, 1s, 60s);
+  RedisSharedCache::Settings settings = SharingInstance::Settings(address, 1s, 60s);
   settings.rate = {.perSecond = 0.001, .burst = 3, .maxClients = 10};
   settings.clientShare = 3;
   return settings;
@@ -381,8 +382,8 @@ TEST_F(PoisonedRedis, TwoInstancesCountAClientsRateAndShareOnce) {
     SCOPED_TRACE("rate");
     RedisSharedCache::Settings settings = Counting(redis_.Address());
     settings.clientShare = 100;
-    Instance first(settings);
-    Instance second(settings);
+    SharingInstance first(settings);
+    SharingInstance second(settings);
     ASSERT_TRUE(first.StartReachable());
     ASSERT_TRUE(second.StartReachable());
     std::vector<Kind> kinds;
@@ -406,8 +407,8 @@ TEST_F(PoisonedRedis, TwoInstancesCountAClientsRateAndShareOnce) {
     SCOPED_TRACE("share");
     RedisSharedCache::Settings settings = Counting(redis_.Address());
     settings.rate.perSecond = 0;
-    Instance first(settings);
-    Instance second(settings);
+    SharingInstance first(settings);
+    SharingInstance second(settings);
     ASSERT_TRUE(first.StartReachable());
     ASSERT_TRUE(second.StartReachable());
     std::vector<Kind> kinds;
@@ -485,7 +486,7 @@ TEST_F(PoisonedRedis, ForgedClientCountersAreAFaultNotARefusal) {
     for (const auto& write : row.writes) ASSERT_TRUE(stranger_.Say(write));
     RedisSharedCache::Settings settings = Counting(redis_.Address());
     settings.rate.perSecond = 1;  // an empty bucket of 1970 is full again by now
-    Instance instance(settings);
+    SharingInstance instance(settings);
     ASSERT_TRUE(instance.StartReachable());
     const auto claim = instance.Lookup(kPosition, a);
     ASSERT_TRUE(claim.has_value());
@@ -495,7 +496,7 @@ TEST_F(PoisonedRedis, ForgedClientCountersAreAFaultNotARefusal) {
   // Until the key of the names is one, the instance does not share: it counts alone.
   ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
   ASSERT_TRUE(stranger_.Say({"SET", std::string(kPrefix) + "client-key", "kein Schlüssel"}));
-  Instance instance(Counting(redis_.Address()));
+  SharingInstance instance(Counting(redis_.Address()));
   instance.cache.Start();
   EXPECT_TRUE(instance.Logged("Lebenszeichen"));
   EXPECT_FALSE(instance.cache.Reachable());
@@ -535,9 +536,9 @@ TEST_P(RedisSharedCacheBudget, TakesAndWaitsAsTheTableSays) {
                                      std::to_string(*before / period),
                                  std::to_string(c.used[i])}));
     }
-    RedisSharedCache::Settings settings = Instance::Settings(redis_.Address(), 2s, 60s);
+    RedisSharedCache::Settings settings = SharingInstance::Settings(redis_.Address(), 2s, 60s);
     settings.limits = c.limits;
-    Instance instance(settings);
+    SharingInstance instance(settings);
     ASSERT_TRUE(instance.StartReachable());
     std::vector<SharedCache::Claim> claims;
     for (unsigned call = 0; call < c.asked; ++call) {
@@ -593,7 +594,7 @@ TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
                                   "\r\n$5\r\nspent\r\n$0\r\n\r\n:-2\r\n:" + wait + "\r\n" +
                                   (row.refused ? "$7\r\nrefused\r\n" : ""));
     });
-    Instance instance(redis.Address());
+    SharingInstance instance(redis.Address());
     ASSERT_TRUE(instance.StartReachable());
     const auto claim = instance.Lookup();
     ASSERT_TRUE(claim.has_value());
@@ -637,10 +638,10 @@ TEST(HostileSharedCache, AClientsRefusalIsBelievedOnlyWithinItsBounds) {
       }
       return HostileRedis::AtOnce(row.claim);
     });
-    RedisSharedCache::Settings settings = Instance::Settings(redis.Address(), 1s, 20ms);
+    RedisSharedCache::Settings settings = SharingInstance::Settings(redis.Address(), 1s, 20ms);
     settings.rate = {.perSecond = 0.001, .burst = 3, .maxClients = 10};
     settings.clientShare = 3;
-    Instance instance(settings);
+    SharingInstance instance(settings);
     instance.cache.Start();
     if (row.beat == keyed) {
       ASSERT_TRUE(instance.RunUntil([&instance] { return instance.cache.Reachable(); }));
@@ -665,7 +666,7 @@ TEST(HostileSharedCache, ALookupDoesNotWaitForATrickledReply) {
     return HostileRedis::Trickle("*3\r\n$5\r\nfetch\r\n$180\r\n" + std::string(180, 'x') +
                                  "\r\n:-2\r\n");
   });
-  Instance instance(redis.Address(), 200ms);
+  SharingInstance instance(redis.Address(), 200ms);
   ASSERT_TRUE(instance.StartReachable());
   trickle = true;
   const auto claim = instance.Lookup();

@@ -14,7 +14,7 @@
 #include "fake_http_server.h"
 #include "forecast_body.h"
 #include "http_exchange.h"
-#include "wetterdienst/upstream_client.h"
+#include "wetterdienst/upstream/upstream_client.h"
 
 namespace gw::wetterdienst {
 namespace {

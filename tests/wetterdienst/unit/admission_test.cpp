@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "wetterdienst/admission.h"
+#include "wetterdienst/admission/admission.h"
 
 namespace gw::wetterdienst {
 namespace {

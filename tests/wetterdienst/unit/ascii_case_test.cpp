@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "wetterdienst/ascii_case.h"
-#include "wetterdienst/field_value.h"
+#include "wetterdienst/http/ascii_case.h"
+#include "wetterdienst/http/field_value.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -5,7 +5,7 @@
 // The log under a flood: a burst of each kind as it comes, then one line per period that tells
 // how many were held back; nothing of what was held back goes untold, not even at the end.
 // The whole service's log under a flood of malformed requests: socket/service_test.cpp.
-#include "wetterdienst/bounded_log.h"
+#include "wetterdienst/log/bounded_log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "forecast_body.h"
-#include "wetterdienst/client_share.h"
-#include "wetterdienst/weather_service.h"
+#include "wetterdienst/admission/client_share.h"
+#include "wetterdienst/api/weather_service.h"
 
 namespace gw::wetterdienst {
 namespace {

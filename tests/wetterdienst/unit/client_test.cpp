@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "wetterdienst/client.h"
+#include "wetterdienst/admission/client.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "wetterdienst/command_line.h"
+#include "wetterdienst/config/command_line.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "forecast_body.h"
-#include "wetterdienst/forecast_reply.h"
+#include "wetterdienst/upstream/forecast_reply.h"
 
 namespace gw::wetterdienst {
 namespace {

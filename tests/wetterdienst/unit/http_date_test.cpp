@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "wetterdienst/http_date.h"
+#include "wetterdienst/http/http_date.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <variant>
 
-#include "wetterdienst/position_query.h"
+#include "wetterdienst/api/position_query.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "wetterdienst/proxy_header.h"
+#include "wetterdienst/admission/proxy_header.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "proxy_lines.h"
-#include "wetterdienst/proxy_header.h"
-#include "wetterdienst/proxy_intake.h"
+#include "wetterdienst/admission/proxy_header.h"
+#include "wetterdienst/admission/proxy_intake.h"
 
 namespace gw::wetterdienst {
 namespace {

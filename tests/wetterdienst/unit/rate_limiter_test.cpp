@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wetterdienst/rate_limiter.h"
+#include "wetterdienst/admission/rate_limiter.h"
 
 namespace gw::wetterdienst {
 namespace {

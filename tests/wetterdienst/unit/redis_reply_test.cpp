@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "wetterdienst/redis_link.h"
+#include "wetterdienst/cache/redis/redis_link.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "wetterdienst/request_parser.h"
+#include "wetterdienst/http/request_parser.h"
 
 namespace gw::wetterdienst {
 namespace {

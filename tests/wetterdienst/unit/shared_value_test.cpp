@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "wetterdienst/shared_cache.h"
+#include "wetterdienst/cache/shared_cache.h"
 
 namespace gw::wetterdienst {
 namespace {

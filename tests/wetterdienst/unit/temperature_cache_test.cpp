@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "wetterdienst/temperature_cache.h"
+#include "wetterdienst/cache/temperature_cache.h"
 
 namespace gw::wetterdienst {
 namespace {

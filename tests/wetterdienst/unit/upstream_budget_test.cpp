@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "budget_cases.h"
-#include "wetterdienst/upstream_budget.h"
+#include "wetterdienst/upstream/upstream_budget.h"
 
 namespace gw::wetterdienst {
 namespace {

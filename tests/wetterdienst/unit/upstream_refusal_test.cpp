@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "wetterdienst/upstream_refusal.h"
+#include "wetterdienst/upstream/upstream_refusal.h"
 
 namespace gw::wetterdienst {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "forecast_body.h"
-#include "wetterdienst/weather_service.h"
+#include "wetterdienst/api/weather_service.h"
 
 namespace gw::wetterdienst {
 namespace {

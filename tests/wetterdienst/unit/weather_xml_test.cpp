@@ -16,8 +16,8 @@
 
 #include "weather/reply_text.h"
 #include "weather/value_conversion.h"
-#include "wetterdienst/forecast_reply.h"
-#include "wetterdienst/weather_xml.h"
+#include "wetterdienst/api/weather_xml.h"
+#include "wetterdienst/upstream/forecast_reply.h"
 
 namespace gw::wetterdienst {
 namespace {
