@@ -572,41 +572,8 @@ TEST_P(RedisSharedCacheBudget, TakesAndWaitsAsTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(Cases, RedisSharedCacheBudget, ::testing::ValuesIn(testing::BudgetCases()),
                          [](const auto& info) { return info.param.name; });
 
-// Replies that no script of the service gives, whoever sends them.
-TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
-  struct Row {
-    long long wait;
-    Kind kind;
-    bool refused = false;  // Open-Meteo's 429, whose windows go up to a day
-  };
-  for (const Row& row :
-       {Row{5'000, Kind::kSpent}, Row{3'600'000, Kind::kSpent}, Row{3'600'001, Kind::kAlone},
-        Row{67'968'000'000, Kind::kAlone}, Row{-1, Kind::kAlone},
-        Row{3'600'001, Kind::kSpent, true}, Row{86'405'000, Kind::kSpent, true},
-        Row{86'405'001, Kind::kAlone, true}}) {
-    SCOPED_TRACE(row.wait);
-    HostileRedis redis([&row](const std::vector<std::string>& command) {
-      if (command.size() > 1 && command[1].find("ZADD") != std::string::npos) {
-        return HostileRedis::AtOnce("*2\r\n:1\r\n:0\r\n");  // the beat: one instance, no call
-      }
-      const std::string wait = std::to_string(row.wait);
-      return HostileRedis::AtOnce(std::string(row.refused ? "*5" : "*4") +
-                                  "\r\n$5\r\nspent\r\n$0\r\n\r\n:-2\r\n:" + wait + "\r\n" +
-                                  (row.refused ? "$7\r\nrefused\r\n" : ""));
-    });
-    SharingInstance instance(redis.Address());
-    ASSERT_TRUE(instance.StartReachable());
-    const auto claim = instance.Lookup();
-    ASSERT_TRUE(claim.has_value());
-    EXPECT_EQ(claim->kind, row.kind);
-    if (claim->kind == Kind::kSpent) {
-      EXPECT_EQ(claim->retryAfter, std::chrono::milliseconds(row.wait));
-    }
-    instance.cache.Stop();
-  }
-}
-
-// A client's refusals as no script of ours gives them: a wait for its rate longer than one
+// A client's refusals as no script of ours gives them, counting the clients (the unit table of
+// replies, unit/redis_shared_cache_test.cpp, counts none): a wait for its rate longer than one
 // request takes to refill (1000 s at 0.001/s), a wait for its share beyond the limit's window,
 // a key for the clients' names that is none; each a fault, never a refusal of the client.
 TEST(HostileSharedCache, AClientsRefusalIsBelievedOnlyWithinItsBounds) {
