@@ -28,10 +28,21 @@ using weather::testing::FakeHttpServer;
 using weather::testing::Reply;
 using namespace testing;
 
-TEST(InstanceCache, AnswersAPositionAgainWithoutAskingTheUpstream) {
-  FakeHttpServer upstream({Reply::Whole(ForecastReply("12.5")), Reply::Whole(ForecastReply("99"))},
-                          3s);
-  const RunningService service(FastSettings(upstream.HostAndPort()));
+// Open-Meteo's reply, with the end of its connection said: the fake answers one request per
+// connection, and the second call must not be sent on the first one's while the fake closes it.
+Reply Closing(const std::string& temperature) {
+  std::string reply = ForecastReply(temperature);
+  reply.insert(reply.find("\r\n") + 2, "Connection: close\r\n");
+  return Reply::Whole(reply);
+}
+
+// The instance's cache runs on the instance's clock: moved on past the value's lifetime, the
+// position is asked of the upstream again.
+TEST(InstanceCache, AnswersAPositionAgainFromMemoryUntilItsLifetimeHasPassed) {
+  FakeHttpServer upstream({Closing("12.5"), Closing("99")}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.service.cache.lifetime = 10min;
+  const RunningService service(settings);
   EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=50.833&lon=12.85"))), "12.5");
   // Another spelling of a position within the same hundredth of a degree.
   EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=50,8349&lon=12.8451"))), "12.5");
@@ -40,7 +51,10 @@ TEST(InstanceCache, AnswersAPositionAgainWithoutAskingTheUpstream) {
   EXPECT_NE(metrics->body.find("wetterdienst_cache_lookups_total{source=\"hit\"} 1\n"),
             std::string::npos)
       << metrics->body;
-  EXPECT_EQ(upstream.Requests().size(), 1U);
+  EXPECT_EQ(upstream.RequestsReceived(), 1U);
+  service.Advance(10min);
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=50.833&lon=12.85"))), "99");
+  EXPECT_EQ(upstream.Requests().size(), 2U);
 }
 
 class InstanceProtocol : public ::testing::Test {
@@ -239,6 +253,16 @@ TEST_F(InstanceProtocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) 
   const auto health = connection.Read();
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200U);
+  // As long as the refusal said, on the instance's clock: one request's worth has come back.
+  service.Advance(2s);
+  connection.Send(Weather("lat=1&lon=2"));
+  const auto again = connection.Read();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200U);
+  connection.Send(Weather("lat=1&lon=2"));
+  const auto limitedAgain = connection.Read();
+  ASSERT_TRUE(limitedAgain);
+  EXPECT_EQ(limitedAgain->status, 429U);
 }
 
 TEST_F(InstanceProtocol, AnswersARequestWithABodyAndThenCloses) {
