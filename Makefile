@@ -33,7 +33,7 @@ SYSTEM_TEST := env PYTHONPATH=$(CURDIR)/tests/support
 # what building and starting the program takes, every other target what the tests take.
 DEPS_SET ?= test
 
-.PHONY: windows windows-zip windows-installer windows-test run test quick test-software-extended build deps configure asan fuzz package package-test clean \
+.PHONY: windows windows-zip windows-installer windows-test run test quick test-software-extended build deps configure asan tsan fuzz package package-test clean \
         format lint tidy wetterdienst bench newcomer-test
 
 deps:
@@ -90,6 +90,11 @@ quick: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# The weather service's unit and socket tests under ThreadSanitizer: its network thread, the
+# Redis link's and curl's threads, and the tests' own. Only their executables are built.
+tsan:
+	@$(MAKE) --no-print-directory test PRESET=tsan
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each (default 180).
 fuzz: deps
@@ -155,7 +160,7 @@ tidy: build
 	@$(AS_USER) scripts/check-tidy build
 
 clean:
-	@rm -rf build build-dev build-asan build-fuzz build-soft build-windows build-windows-loopback
+	@rm -rf build build-dev build-asan build-tsan build-fuzz build-soft build-windows build-windows-loopback
 
 # As a newcomer on a fresh Debian 12 (debootstrap, as root): clones this checkout's commit as a
 # normal user with sudo, runs `make run` and `make test`, checks the build trees' owner, the

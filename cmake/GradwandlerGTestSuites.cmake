@@ -29,6 +29,11 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${EXECUTABLE} --gtest_list_tests failed (${status}):\n${errors}${listing}")
 endif()
 
+# A suite whose every case skipped itself (GTEST_SKIP): nothing passed, and the summary ends with
+# the list of the skipped. A failure lists the failed after them, and fails the test whatever
+# else was skipped: ctest takes a match of this for a skip even when the executable failed.
+set(skipped "\\[  PASSED  \\] 0 tests\\.\n(\\[  SKIPPED \\] [^\n]*\n)+$")
+
 set(script "")
 set(suite "")
 set(cases 0)
@@ -48,7 +53,7 @@ foreach(line IN LISTS lines)
     string(APPEND script
       "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-      " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==] ${PROPERTIES}")
+      " SKIP_REGULAR_EXPRESSION [==[${skipped}]==] ${PROPERTIES}")
     if(CASE_TIMEOUT)
       math(EXPR timeout "${CASE_TIMEOUT} * ${cases}")
       string(APPEND script " TIMEOUT ${timeout}")

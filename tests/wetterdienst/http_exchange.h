@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "fake_http_server.h"
+#include "proxy_lines.h"
 
 namespace gw::wetterdienst::testing {
 
@@ -50,16 +51,6 @@ weather::testing::Reply DelayedForecastReply(const std::string& temperature,
 
 // GET of `target` with a Host line and nothing else.
 std::string Get(std::string_view target);
-
-// The PROXY header a balancer sends for a client, version 1 (TCP4, or TCP6 for an address with a
-// colon), so that a test can play clients behind a trusted balancer: on one machine every
-// loopback address is the same client.
-std::string ProxyLine(std::string_view client);
-// Version 2's header for the balancer's own connection (the LOCAL command, as haproxy's health
-// checks send it).
-std::string ProxyLocal();
-// Version 2's header of a client the balancer cannot tell (AF_UNSPEC).
-std::string ProxyUnspecified();
 
 // The connections of one thread share its event loop: one of its own would cost each
 // connection three more descriptors (epoll, its wake-up and its timer), and a test that plays

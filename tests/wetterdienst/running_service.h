@@ -5,9 +5,13 @@
 // The service on its own thread, listening on 127.0.0.1 at a port the system picks (or on the
 // endpoints given), with settings that keep every wait in a test short. Stops and joins when it
 // goes. What it logs can be collected (LogLines), and it can be told to end when idle, as under
-// socket activation.
+// socket activation. Its clocks stand still unless the test moves them on (Advance): what the
+// service decides by its clocks (a cached value's age, a client's rate, the budget's windows)
+// depends on no machine's speed, and a test that needs time to pass takes none. The server's
+// time limits for connections run on the io_context's own timers.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
@@ -82,6 +86,27 @@ class LogLines {
   std::vector<Severity> severities_;
 };
 
+// Clocks that start at the real time and then move only when told, by the same amount each.
+class StillClocks {
+ public:
+  [[nodiscard]] InstanceClocks Clocks() const {
+    return {[this] { return steady_ + Moved(); },
+            [this] {
+              return wall_ +
+                     std::chrono::duration_cast<std::chrono::system_clock::duration>(Moved());
+            }};
+  }
+  void Advance(std::chrono::nanoseconds by) { moved_ += by.count(); }
+
+ private:
+  [[nodiscard]] std::chrono::nanoseconds Moved() const {
+    return std::chrono::nanoseconds(moved_.load());
+  }
+  const std::chrono::steady_clock::time_point steady_ = std::chrono::steady_clock::now();
+  const std::chrono::system_clock::time_point wall_ = std::chrono::system_clock::now();
+  std::atomic<std::int64_t> moved_{0};  // read on the service's thread
+};
+
 class RunningService {
  public:
   using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
@@ -90,7 +115,8 @@ class RunningService {
                           std::chrono::milliseconds exitWhenIdle = {},
                           const Endpoints& endpoints = {{boost::asio::ip::make_address("127.0.0.1"),
                                                          0}})
-      : service_(std::make_unique<Instance>(io_, std::move(settings), std::move(log))) {
+      : service_(std::make_unique<Instance>(io_, std::move(settings), std::move(log),
+                                            clocks_.Clocks())) {
     for (const auto& endpoint : endpoints) service_->Server().Listen(endpoint);
     port_ = service_->Server().Endpoints().front().port();
     service_->ExitWhenIdle(exitWhenIdle);
@@ -115,6 +141,9 @@ class RunningService {
   [[nodiscard]] std::uint16_t Port() const { return port_; }
   [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
+  // Moves the service's clocks on, at once.
+  void Advance(std::chrono::nanoseconds by) const { clocks_.Advance(by); }
+
   // True when the service has ended by itself within `wait`.
   [[nodiscard]] bool EndedWithin(std::chrono::milliseconds wait) const {
     return ended_.wait_for(wait) == std::future_status::ready;
@@ -122,6 +151,7 @@ class RunningService {
 
  private:
   boost::asio::io_context io_;
+  mutable StillClocks clocks_;  // before the service, which reads them until it goes
   std::unique_ptr<Instance> service_;
   std::uint16_t port_ = 0;
   std::future<void> ended_;

@@ -24,7 +24,8 @@ RedisSharedCache* AsRedis(const std::unique_ptr<SharedCache>& shared) {
 
 }  // namespace
 
-Instance::Instance(boost::asio::io_context& io, Settings settings, LogSink sink)
+Instance::Instance(boost::asio::io_context& io, Settings settings, LogSink sink,
+                   const InstanceClocks& clocks)
     : io_(io),
       work_(io.get_executor()),
       log_(settings.log, std::move(sink)),
@@ -46,7 +47,8 @@ Instance::Instance(boost::asio::io_context& io, Settings settings, LogSink sink)
                             .fetchRight = 2 * settings.upstream.timeout + std::chrono::seconds(1),
                             .limits = settings.service.upstreamLimits,
                             .rate = settings.service.rate,
-                            .clientShare = settings.service.clientBudgetShare},
+                            .clientShare = settings.service.clientBudgetShare,
+                            .wallClock = clocks.wall},
                         BoundedFailureLog())),
 #endif
       service_(
@@ -54,7 +56,7 @@ Instance::Instance(boost::asio::io_context& io, Settings settings, LogSink sink)
           [this](std::string url, std::function<void(UpstreamResponse)> done) {
             GetUpstream(std::move(url), std::move(done));
           },
-          BoundedFailureLog()),
+          BoundedFailureLog(), clocks.now, clocks.wall),
       server_(io, settings.server, service_, service_.Counters(), BoundedFailureLog()),
       idleTimer_(io) {
   server_.OnConnectionsChanged([this] { WatchIdleness(); });

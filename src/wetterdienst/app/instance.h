@@ -29,10 +29,23 @@
 
 namespace gw::wetterdienst {
 
+// The clocks an instance counts by: the steady one for its cache's lifetimes, the clients' rates
+// and the pauses after Open-Meteo's refusals; the wall clock for the upstream budget's windows
+// and the shared values' fetch times. A test gives its own, to move time on without waiting.
+struct InstanceClocks {
+  std::function<std::chrono::steady_clock::time_point()> now = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::function<std::chrono::system_clock::time_point()> wall = [] {
+    return std::chrono::system_clock::now();
+  };
+};
+
 class Instance {
  public:
   // Every part reports to `sink` through one BoundedLog.
-  Instance(boost::asio::io_context& io, Settings settings, LogSink sink = StandardErrorLog());
+  Instance(boost::asio::io_context& io, Settings settings, LogSink sink = StandardErrorLog(),
+           const InstanceClocks& clocks = {});
   ~Instance();
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;

@@ -39,17 +39,11 @@
 #include <thread>
 #include <vector>
 
+#include "wetterdienst/cache/redis/redis_calls.h"
 #include "wetterdienst/cache/redis/redis_stream.h"
 #include "wetterdienst/cache/shared_cache.h"
 
 namespace gw::wetterdienst {
-
-struct RedisReply {
-  enum class Type { kString, kArray, kInteger, kNil, kStatus, kError } type = Type::kNil;
-  std::string text;  // kString, kStatus, kError
-  long long integer = 0;
-  std::vector<RedisReply> elements;  // kArray
-};
 
 // Far more than any reply to the service's few commands (a value of some 50 bytes, a handful
 // of numbers, an error line), and small enough that no Redis can make the process grow.
@@ -61,7 +55,7 @@ enum class ReplyParse { kIncomplete, kDone, kBad };
 // when it is no RESP, larger than kMostReplyBytes, too deep, or followed by more.
 ReplyParse ParseRedisReply(std::string_view text, RedisReply& reply);
 
-class RedisLink {
+class RedisLink final : public RedisCalls {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -74,31 +68,27 @@ class RedisLink {
     std::chrono::milliseconds mostPause{5'000};
     std::size_t maxQueued = 4096;  // beyond, calls fail at once: Redis is too slow for the load
   };
-  // A reply, or nothing: Redis could not be asked or gave no usable answer.
-  using Done = std::function<void(std::optional<RedisReply>)>;
-  // Called on the link's thread when Redis is lost (false, with the reason) or back (true).
-  using StateChanged = std::function<void(bool reachable, const std::string& reason)>;
-
+  // `changed` is called on the link's thread.
   // Throws std::runtime_error when rediss:// cannot be spoken (its CAs unreadable).
   RedisLink(Settings settings, StateChanged changed);
-  ~RedisLink();
+  ~RedisLink() override;
   RedisLink(const RedisLink&) = delete;
   RedisLink& operator=(const RedisLink&) = delete;
 
   // Queues a command; `done` runs on the link's thread. After Stop() it never runs.
-  void Call(std::vector<std::string> arguments, Done done);
+  void Call(std::vector<std::string> arguments, Done done) override;
 
   // The reply made no sense to its caller: the connection is dropped as if it had failed, and
   // built anew after the usual pause.
-  void Distrust(const std::string& reason);
+  void Distrust(const std::string& reason) override;
 
-  [[nodiscard]] bool Reachable() const { return reachable_.load(); }
+  [[nodiscard]] bool Reachable() const override { return reachable_.load(); }
 
   // The most bytes of one reply the link has held at once.
   [[nodiscard]] std::size_t MostBuffered() const { return mostBuffered_.load(); }
 
   // Ends the thread; calls still queued are dropped without their callbacks. Idempotent.
-  void Stop();
+  void Stop() override;
 
  private:
   struct Job {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "wetterdienst/cache/redis/redis_link.h"
 #include "wetterdienst/upstream/upstream_refusal.h"
 
 namespace gw::wetterdienst {
@@ -248,21 +249,16 @@ struct RedisSharedCache::Waiting {
       : position(p), done(std::move(d)), timer(io) {}
 };
 
-RedisSharedCache::RedisSharedCache(asio::io_context& io, Settings settings, FailureLog log)
+RedisSharedCache::RedisSharedCache(asio::io_context& io, Settings settings, FailureLog log,
+                                   const LinkMaker& link)
     : io_(io), settings_(std::move(settings)), log_(std::move(log)), beatTimer_(io) {
   std::random_device random;
   std::mt19937_64 generator((static_cast<std::uint64_t>(random()) << 32U) ^ random());
   instance_ = std::to_string(generator());
   tokens_ = generator();
   for (std::uint8_t& byte : digestKey_) byte = static_cast<std::uint8_t>(generator());
-  RedisLink::Settings link;
-  link.address = settings_.shared.address;
-  link.password = settings_.shared.password;
-  link.caFile = settings_.shared.caFile;
-  link.timeout = settings_.shared.timeout;
   const std::weak_ptr<bool> alive = alive_;
-  link_ = std::make_unique<RedisLink>(std::move(link), [this, alive](bool reachable,
-                                                                     const std::string& reason) {
+  RedisCalls::StateChanged changed = [this, alive](bool reachable, const std::string& reason) {
     asio::post(io_, [this, alive, reachable, reason] {
       if (alive.expired() || stopped_) return;
       if (reachable) {
@@ -275,7 +271,17 @@ RedisSharedCache::RedisSharedCache(asio::io_context& io, Settings settings, Fail
                   ") des Budgets; sie versucht es wieder"});
       }
     });
-  });
+  };
+  if (link) {
+    link_ = link(std::move(changed));
+    return;
+  }
+  RedisLink::Settings linkSettings;
+  linkSettings.address = settings_.shared.address;
+  linkSettings.password = settings_.shared.password;
+  linkSettings.caFile = settings_.shared.caFile;
+  linkSettings.timeout = settings_.shared.timeout;
+  link_ = std::make_unique<RedisLink>(std::move(linkSettings), std::move(changed));
 }
 
 RedisSharedCache::~RedisSharedCache() {

@@ -42,9 +42,10 @@
 // reach Redis, and one share; answers from each instance's own cache stay bounded by each
 // instance's own rate, and cost no upstream call.
 //
-// Every Redis call goes through the RedisLink's thread; the answers come back to the network
-// thread by its io_context. A lost Redis costs a lookup nothing but the time-out: it comes back
-// as kAlone at once, and the service fetches on its own. All instances must run with the same
+// Every Redis call goes through the link (RedisCalls: a RedisLink, whose thread makes them, or a
+// test's stand-in); the answers come back to the network thread by its io_context. A lost
+// Redis costs a lookup nothing but the time-out: it comes back as kAlone at once, and the
+// service fetches on its own. All instances must run with the same
 // --cache-time, --stale-if-error, --upstream-limit, --rate, --burst and --client-budget-share,
 // and clocks that agree within kSharedClockSkew: each value carries its fetch time, and the
 // counters (the budget's, each client's) are read by the limits.
@@ -67,7 +68,7 @@
 
 #include "wetterdienst/admission/client_share.h"
 #include "wetterdienst/admission/rate_limiter.h"
-#include "wetterdienst/cache/redis/redis_link.h"
+#include "wetterdienst/cache/redis/redis_calls.h"
 #include "wetterdienst/cache/shared_cache.h"
 #include "wetterdienst/log/failure_log.h"
 #include "wetterdienst/upstream/upstream_budget.h"
@@ -94,7 +95,12 @@ class RedisSharedCache final : public SharedCache {
     };
   };
 
-  RedisSharedCache(boost::asio::io_context& io, Settings settings, FailureLog log);
+  // Makes the calls' link to Redis, given what it reports when Redis is lost or back.
+  using LinkMaker = std::function<std::unique_ptr<RedisCalls>(RedisCalls::StateChanged)>;
+
+  // `link` empty: a RedisLink to settings.shared's Redis. Throws as RedisLink does.
+  RedisSharedCache(boost::asio::io_context& io, Settings settings, FailureLog log,
+                   const LinkMaker& link = {});
   ~RedisSharedCache() override;
   RedisSharedCache(const RedisSharedCache&) = delete;
   RedisSharedCache& operator=(const RedisSharedCache&) = delete;
@@ -146,7 +152,7 @@ class RedisSharedCache final : public SharedCache {
   boost::asio::steady_timer beatTimer_;
   bool stopped_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for answers posted late
-  std::unique_ptr<RedisLink> link_;  // last: its thread ends before the rest goes
+  std::unique_ptr<RedisCalls> link_;  // last: its thread ends before the rest goes
 };
 
 }  // namespace gw::wetterdienst

@@ -32,7 +32,7 @@ std::string Target(int i) {
   return "/data/2.5/weather?lat=" + std::to_string(10 + i) + ".5&lon=12.85";
 }
 
-class ShareTest : public ::testing::Test {
+class WeatherServiceShareTest : public ::testing::Test {
  protected:
   // 10 calls an hour; the share as given; 10 minutes' cache, an hour's stale copy; no rate.
   void Start(unsigned share) {
@@ -85,7 +85,7 @@ class ShareTest : public ::testing::Test {
   int calls_ = 0;
 };
 
-TEST_F(ShareTest, PastItsShareAClientsNewPositionsGet429WhileAnothersAreFetched) {
+TEST_F(WeatherServiceShareTest, PastItsShareAClientsNewPositionsGet429WhileAnothersAreFetched) {
   Start(20);  // 2 of the 10 calls an hour
   EXPECT_EQ(Ask(Target(0), kGreedy).status, 200U);
   EXPECT_EQ(Ask(Target(1), kGreedy).status, 200U);
@@ -101,7 +101,7 @@ TEST_F(ShareTest, PastItsShareAClientsNewPositionsGet429WhileAnothersAreFetched)
   EXPECT_EQ(calls_, 3);
 }
 
-TEST_F(ShareTest, PastItsShareAClientStillGetsCachedAndStaleValues) {
+TEST_F(WeatherServiceShareTest, PastItsShareAClientStillGetsCachedAndStaleValues) {
   Start(20);
   ASSERT_EQ(Ask(Target(0), kGreedy).status, 200U);
   ASSERT_EQ(Ask(Target(1), kGreedy).status, 200U);
@@ -119,7 +119,7 @@ TEST_F(ShareTest, PastItsShareAClientStillGetsCachedAndStaleValues) {
   EXPECT_EQ(calls_, 3);
 }
 
-TEST_F(ShareTest, TheShareComesBackWithTheWindow) {
+TEST_F(WeatherServiceShareTest, TheShareComesBackWithTheWindow) {
   Start(20);
   ASSERT_EQ(Ask(Target(0), kGreedy).status, 200U);
   ASSERT_EQ(Ask(Target(1), kGreedy).status, 200U);
@@ -130,9 +130,10 @@ TEST_F(ShareTest, TheShareComesBackWithTheWindow) {
   EXPECT_EQ(Ask(Target(3), kGreedy).status, 200U);
 }
 
-TEST_F(ShareTest, AtAHundredPercentOneClientMayUseTheWholeBudget) {
+TEST_F(WeatherServiceShareTest, AtAHundredPercentOneClientMayUseTheWholeBudget) {
   Start(100);
   std::vector<unsigned> statuses;
+  statuses.reserve(11);
   for (int i = 0; i < 11; ++i) statuses.push_back(Ask(Target(i), kGreedy).status);
   std::vector<unsigned> expected(10, 200U);
   expected.push_back(503U);  // the budget, not the share
@@ -152,9 +153,11 @@ class HeldShared final : public SharedCache {
               std::function<void(Claim)> done) override {
     asked.push_back({position, client, std::move(done)});
   }
-  void Publish(PositionKey, const Observation&, const std::string&) override {}
-  void Release(PositionKey, const std::string&) override {}
-  void CloseUpstream(std::chrono::seconds, std::chrono::system_clock::time_point) override {}
+  void Publish(PositionKey /*position*/, const Observation& /*observation*/,
+               const std::string& /*token*/) override {}
+  void Release(PositionKey /*position*/, const std::string& /*token*/) override {}
+  void CloseUpstream(std::chrono::seconds /*period*/,
+                     std::chrono::system_clock::time_point /*end*/) override {}
   [[nodiscard]] bool Reachable() const override { return true; }
   [[nodiscard]] std::uint64_t Instances() const override { return 3; }
   [[nodiscard]] std::vector<std::uint64_t> BudgetLeft() const override { return {}; }
@@ -178,7 +181,7 @@ SharedCache::Claim Claimed(SharedCache::Claim::Kind kind, std::optional<Observat
 
 // With Redis: its verdict on a client is the client's answer; a client that only waited for
 // a refused client's fetch asks for itself; a stale copy from Redis stands in past the share.
-TEST_F(ShareTest, WithRedisARefusalIsTheRefusedClientsOnly) {
+TEST_F(WeatherServiceShareTest, WithRedisARefusalIsTheRefusedClientsOnly) {
   using Kind = SharedCache::Claim::Kind;
   Start(10);
   HeldShared shared;

@@ -28,10 +28,21 @@ using weather::testing::FakeHttpServer;
 using weather::testing::Reply;
 using namespace testing;
 
-TEST(Cache, AnswersAPositionAgainWithoutAskingTheUpstream) {
-  FakeHttpServer upstream({Reply::Whole(ForecastReply("12.5")), Reply::Whole(ForecastReply("99"))},
-                          3s);
-  const RunningService service(FastSettings(upstream.HostAndPort()));
+// Open-Meteo's reply, with the end of its connection said: the fake answers one request per
+// connection, and the second call must not be sent on the first one's while the fake closes it.
+Reply Closing(const std::string& temperature) {
+  std::string reply = ForecastReply(temperature);
+  reply.insert(reply.find("\r\n") + 2, "Connection: close\r\n");
+  return Reply::Whole(reply);
+}
+
+// The instance's cache runs on the instance's clock: moved on past the value's lifetime, the
+// position is asked of the upstream again.
+TEST(InstanceCache, AnswersAPositionAgainFromMemoryUntilItsLifetimeHasPassed) {
+  FakeHttpServer upstream({Closing("12.5"), Closing("99")}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.service.cache.lifetime = 10min;
+  const RunningService service(settings);
   EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=50.833&lon=12.85"))), "12.5");
   // Another spelling of a position within the same hundredth of a degree.
   EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=50,8349&lon=12.8451"))), "12.5");
@@ -40,75 +51,18 @@ TEST(Cache, AnswersAPositionAgainWithoutAskingTheUpstream) {
   EXPECT_NE(metrics->body.find("wetterdienst_cache_lookups_total{source=\"hit\"} 1\n"),
             std::string::npos)
       << metrics->body;
-  EXPECT_EQ(upstream.Requests().size(), 1U);
+  EXPECT_EQ(upstream.RequestsReceived(), 1U);
+  service.Advance(10min);
+  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=50.833&lon=12.85"))), "99");
+  EXPECT_EQ(upstream.Requests().size(), 2U);
 }
 
-TEST(Cache, FetchesAgainOnceTheEntryHasExpired) {
-  FakeHttpServer upstream({Reply::Whole(ForecastReply("1.5")), Reply::Whole(ForecastReply("2.5"))},
-                          3s);
-  Settings settings = FastSettings(upstream.HostAndPort());
-  settings.service.cache.lifetime = 100ms;
-  const RunningService service(settings);
-  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=1&lon=2"))), "1.5");
-  std::this_thread::sleep_for(150ms);
-  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=1&lon=2"))), "2.5");
-}
-
-TEST(Cache, KeepsNoFailure) {
-  FakeHttpServer upstream({Reply::Whole(JsonReply("{}", "500 Internal Server Error")),
-                           Reply::Whole(ForecastReply("4.5"))},
-                          3s);
-  const RunningService service(FastSettings(upstream.HostAndPort()));
-  const auto failed = Exchange(service.Port(), Weather("lat=1&lon=2"));
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->status, 502U);
-  EXPECT_EQ(ValueIn(Exchange(service.Port(), Weather("lat=1&lon=2"))), "4.5");
-}
-
-// Five clients ask for one position while its upstream call runs: one call serves them all. A
-// second scripted reply would show a second call.
-TEST(Cache, SimultaneousRequestsShareOneUpstreamCall) {
-  FakeHttpServer upstream({DelayedForecastReply("8.5", 300ms), Reply::Whole(ForecastReply("99"))},
-                          3s);
-  Settings settings = FastSettings(upstream.HostAndPort());
-  settings.upstream.timeout = 2s;
-  const RunningService service(settings);
-  std::vector<std::unique_ptr<Connection>> clients;
-  for (int i = 0; i < 5; ++i) {
-    clients.push_back(std::make_unique<Connection>(service.Port()));
-    clients.back()->Send(Weather("lat=10&lon=20"));
-  }
-  for (auto& client : clients) EXPECT_EQ(ValueIn(client->Read()), "8.5");
-  const auto metrics = Exchange(service.Port(), Get("/metrics"));
-  ASSERT_TRUE(metrics);
-  EXPECT_NE(metrics->body.find("wetterdienst_cache_lookups_total{source=\"shared\"} 4\n"),
-            std::string::npos)
-      << metrics->body;
-  EXPECT_EQ(upstream.Requests().size(), 1U);
-}
-
-TEST(Cache, RefusesMorePositionsInFlightThanAllowed) {
-  FakeHttpServer upstream({DelayedForecastReply("1", 300ms)}, 3s);
-  Settings settings = FastSettings(upstream.HostAndPort());
-  settings.upstream.timeout = 2s;
-  settings.service.cache.maxFetches = 1;
-  const RunningService service(settings);
-  Connection first(service.Port());
-  first.Send(Weather("lat=1&lon=1"));
-  ASSERT_TRUE(WaitUntil([&] { return upstream.RequestsReceived() == 1; }));  // it is running
-  const auto second = Exchange(service.Port(), Weather("lat=2&lon=2"));
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->status, 503U);
-  EXPECT_EQ(second->Field("retry-after"), "1");
-  EXPECT_EQ(ValueIn(first.Read()), "1");
-}
-
-class Protocol : public ::testing::Test {
+class InstanceProtocol : public ::testing::Test {
  protected:
   FakeHttpServer upstream_{{Reply::Whole(ForecastReply("3.25"))}, std::chrono::seconds(3)};
 };
 
-TEST_F(Protocol, HeadAnswersTheHeaderOfAGet) {
+TEST_F(InstanceProtocol, HeadAnswersTheHeaderOfAGet) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   const auto get = Exchange(service.Port(), Weather("lat=1&lon=2"));
   Connection connection(service.Port());
@@ -121,7 +75,7 @@ TEST_F(Protocol, HeadAnswersTheHeaderOfAGet) {
   EXPECT_TRUE(connection.Read(300ms) == std::nullopt) << "bytes after the header of a HEAD";
 }
 
-TEST_F(Protocol, KeepsAConnectionForFurtherAndPipelinedRequests) {
+TEST_F(InstanceProtocol, KeepsAConnectionForFurtherAndPipelinedRequests) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   Connection connection(service.Port());
   connection.Send(Weather("lat=1&lon=2"));
@@ -139,7 +93,7 @@ TEST_F(Protocol, KeepsAConnectionForFurtherAndPipelinedRequests) {
 // A request that arrives while the last one is still being answered (here: asked of the
 // upstream, with no read of the connection pending) is read once that answer is out, not only
 // when the client sends more.
-TEST(KeepAlive, ReadsARequestThatArrivedWhileTheLastWasBeingAnswered) {
+TEST(InstanceKeepAlive, ReadsARequestThatArrivedWhileTheLastWasBeingAnswered) {
   FakeHttpServer upstream({DelayedForecastReply("1", 400ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
@@ -161,7 +115,7 @@ TEST(KeepAlive, ReadsARequestThatArrivedWhileTheLastWasBeingAnswered) {
 
 // Every Connection field counts, not only the first (RFC 9110, 7.6.1: a list may come in
 // several fields).
-TEST_F(Protocol, ClosesWhenAnyConnectionFieldSaysClose) {
+TEST_F(InstanceProtocol, ClosesWhenAnyConnectionFieldSaysClose) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   Connection connection(service.Port());
   connection.Send(
@@ -173,7 +127,7 @@ TEST_F(Protocol, ClosesWhenAnyConnectionFieldSaysClose) {
   EXPECT_TRUE(connection.ClosedWithin(1s));
 }
 
-TEST_F(Protocol, ClosesAConnectionThatSendsNothing) {
+TEST_F(InstanceProtocol, ClosesAConnectionThatSendsNothing) {
   Settings settings = FastSettings(upstream_.HostAndPort());
   settings.server.idleTimeout = 200ms;
   const RunningService service(settings);
@@ -181,7 +135,7 @@ TEST_F(Protocol, ClosesAConnectionThatSendsNothing) {
   EXPECT_TRUE(connection.ClosedWithin(2s));
 }
 
-TEST_F(Protocol, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
+TEST_F(InstanceProtocol, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
   Settings settings = FastSettings(upstream_.HostAndPort());
   settings.server.requestTimeout = 200ms;
   const RunningService service(settings);
@@ -193,7 +147,7 @@ TEST_F(Protocol, ClosesAConnectionWhoseHeaderDoesNotArriveInTime) {
 // A web page's requests are refused before the rate limiter and the cache: however many it
 // sends, the program (the same loopback client) keeps its whole allowance, and the upstream is
 // never asked.
-TEST(WebPages, CostTheProgramNothing) {
+TEST(InstanceWebPages, CostTheProgramNothing) {
   FakeHttpServer upstream({Reply::Whole(ForecastReply("8.5"))}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.service.rate = {.perSecond = 0.001, .burst = 2, .maxClients = 10};
@@ -231,7 +185,7 @@ std::unique_ptr<Connection> Behind(std::uint16_t port, const std::string& client
 
 // Beyond its share, a client's new connection takes the place of its own that has waited
 // longest; only when all of its connections are busy with an answer is the new one closed.
-TEST(ClientShare, ANewConnectionTakesThePlaceOfTheClientsLongestWaiting) {
+TEST(InstanceClientConnections, ANewConnectionTakesThePlaceOfTheClientsLongestWaiting) {
   FakeHttpServer upstream({}, 3s);
   Settings settings = BehindTheBalancer(upstream.HostAndPort());
   settings.server.maxConnectionsPerClient = 2;
@@ -257,7 +211,7 @@ TEST(ClientShare, ANewConnectionTakesThePlaceOfTheClientsLongestWaiting) {
   EXPECT_TRUE(other.Read()) << "closed another client's";
 }
 
-TEST(ClientShare, ClosesANewConnectionWhileAllOfTheClientsAreBusy) {
+TEST(InstanceClientConnections, ClosesANewConnectionWhileAllOfTheClientsAreBusy) {
   FakeHttpServer upstream({DelayedForecastReply("1", 800ms), DelayedForecastReply("2", 800ms)}, 3s);
   Settings settings = BehindTheBalancer(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
@@ -278,7 +232,7 @@ TEST(ClientShare, ClosesANewConnectionWhileAllOfTheClientsAreBusy) {
   EXPECT_EQ(ValueIn(second->Read()), "2");
 }
 
-TEST_F(Protocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
+TEST_F(InstanceProtocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
   Settings settings = FastSettings(upstream_.HostAndPort());
   settings.service.rate = {.perSecond = 0.5, .burst = 3, .maxClients = 10};
   const RunningService service(settings);
@@ -299,9 +253,19 @@ TEST_F(Protocol, LimitsTheRequestRateOfOneClientButNeverItsHealthProbe) {
   const auto health = connection.Read();
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200U);
+  // As long as the refusal said, on the instance's clock: one request's worth has come back.
+  service.Advance(2s);
+  connection.Send(Weather("lat=1&lon=2"));
+  const auto again = connection.Read();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200U);
+  connection.Send(Weather("lat=1&lon=2"));
+  const auto limitedAgain = connection.Read();
+  ASSERT_TRUE(limitedAgain);
+  EXPECT_EQ(limitedAgain->status, 429U);
 }
 
-TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
+TEST_F(InstanceProtocol, AnswersARequestWithABodyAndThenCloses) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   Connection connection(service.Port());
   connection.Send("GET /healthz HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nhello");
@@ -312,7 +276,7 @@ TEST_F(Protocol, AnswersARequestWithABodyAndThenCloses) {
   EXPECT_TRUE(connection.ClosedWithin(3s));
 }
 
-TEST_F(Protocol, RefusedMethodNamesTheAllowedOnes) {
+TEST_F(InstanceProtocol, RefusedMethodNamesTheAllowedOnes) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   const auto reply = Exchange(service.Port(), "PUT /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n");
   ASSERT_TRUE(reply);
@@ -320,7 +284,7 @@ TEST_F(Protocol, RefusedMethodNamesTheAllowedOnes) {
   EXPECT_EQ(reply->Field("allow"), "GET, HEAD");
 }
 
-TEST_F(Protocol, ReplyCreditsOpenMeteoAfterTheTemperature) {
+TEST_F(InstanceProtocol, ReplyCreditsOpenMeteoAfterTheTemperature) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   const auto reply = Exchange(service.Port(), Weather("lat=50.833&lon=12.85"));
   ASSERT_TRUE(reply);
@@ -335,7 +299,7 @@ TEST_F(Protocol, ReplyCreditsOpenMeteoAfterTheTemperature) {
   EXPECT_TRUE(reply->Field("date").ends_with(" GMT")) << reply->Field("date");
 }
 
-TEST_F(Protocol, MetricsCountRepliesAndUpstreamCalls) {
+TEST_F(InstanceProtocol, MetricsCountRepliesAndUpstreamCalls) {
   const RunningService service(FastSettings(upstream_.HostAndPort()));
   ASSERT_TRUE(Exchange(service.Port(), Weather("lat=1&lon=2")));
   ASSERT_TRUE(Exchange(service.Port(), Weather("lat=100&lon=2")));
@@ -367,7 +331,7 @@ TEST_F(Protocol, MetricsCountRepliesAndUpstreamCalls) {
 }
 
 // When every connection is busy with an answer, a new one waits until one is free again.
-TEST(ConnectionLimit, HoldsBackNewConnectionsWhileAllAreBusyAndTakesThemWhenOneIsFree) {
+TEST(InstanceConnectionLimit, HoldsBackNewConnectionsWhileAllAreBusyAndTakesThemWhenOneIsFree) {
   FakeHttpServer upstream({DelayedForecastReply("6.5", 600ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
@@ -386,7 +350,7 @@ TEST(ConnectionLimit, HoldsBackNewConnectionsWhileAllAreBusyAndTakesThemWhenOneI
 }
 
 // At the limit, the connection that has waited longest for its client makes room.
-TEST(ConnectionLimit, ClosesTheLongestIdleConnectionForANewOne) {
+TEST(InstanceConnectionLimit, ClosesTheLongestIdleConnectionForANewOne) {
   FakeHttpServer upstream({}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.server.maxConnections = 2;
@@ -411,7 +375,7 @@ TEST(ConnectionLimit, ClosesTheLongestIdleConnectionForANewOne) {
 }
 
 // A header still arriving waits for its client too: a slow one makes room like an idle one.
-TEST(ConnectionLimit, ClosesAHeaderStillArrivingForANewOne) {
+TEST(InstanceConnectionLimit, ClosesAHeaderStillArrivingForANewOne) {
   FakeHttpServer upstream({}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.server.maxConnections = 2;
@@ -433,7 +397,7 @@ TEST(ConnectionLimit, ClosesAHeaderStillArrivingForANewOne) {
 
 // 17 clients with 16 idle keep-alive connections each would hold all 256 places for the idle
 // time-out (30 s), locking everyone else out; instead the idle ones make room.
-TEST(ConnectionLimit, SeventeenClientsWithIdleConnectionsLockNobodyOut) {
+TEST(InstanceConnectionLimit, SeventeenClientsWithIdleConnectionsLockNobodyOut) {
   FakeHttpServer upstream({}, 3s);
   Settings settings = BehindTheBalancer(upstream.HostAndPort());
   settings.server.maxConnections = 256;
@@ -458,13 +422,13 @@ TEST(ConnectionLimit, SeventeenClientsWithIdleConnectionsLockNobodyOut) {
 
 // Under socket activation the service ends after a while without connections and upstream
 // calls; systemd starts it again on the next connection.
-TEST(IdleExit, EndsOnceNothingHasHappenedForItsTime) {
+TEST(InstanceIdleExit, EndsOnceNothingHasHappenedForItsTime) {
   FakeHttpServer upstream({}, 3s);
   const RunningService service(FastSettings(upstream.HostAndPort()), StandardErrorLog(), 200ms);
   EXPECT_TRUE(service.EndedWithin(3s));
 }
 
-TEST(IdleExit, WaitsForAnOpenConnection) {
+TEST(InstanceIdleExit, WaitsForAnOpenConnection) {
   FakeHttpServer upstream({}, 3s);
   LogLines log;
   const RunningService service(FastSettings(upstream.HostAndPort()), log.Log(), 200ms);
@@ -480,7 +444,7 @@ TEST(IdleExit, WaitsForAnOpenConnection) {
   EXPECT_NE(lines[0].find("ohne Verbindung"), std::string::npos) << lines[0];
 }
 
-TEST(IdleExit, WaitsForAnUpstreamCallWhoseClientHasGone) {
+TEST(InstanceIdleExit, WaitsForAnUpstreamCallWhoseClientHasGone) {
   FakeHttpServer upstream({DelayedForecastReply("1", 800ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;
@@ -493,7 +457,7 @@ TEST(IdleExit, WaitsForAnUpstreamCallWhoseClientHasGone) {
 
 // What goes wrong on a connection is logged once; a client's address never is, and the
 // normal path writes nothing.
-TEST(FailureLog, ReportsEachFailedRequestOnceWithoutTheClient) {
+TEST(InstanceFailureLog, ReportsEachFailedRequestOnceWithoutTheClient) {
   FakeHttpServer upstream({Reply::Whole(ForecastReply("2"))}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.server.requestTimeout = 200ms;
@@ -516,6 +480,43 @@ TEST(FailureLog, ReportsEachFailedRequestOnceWithoutTheClient) {
   for (const auto& line : lines) EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
 }
 
+// How many lines the summaries among `lines` tell of.
+std::size_t HeldBack(const std::vector<std::string>& lines) {
+  std::size_t held = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("… und ", 0) == 0) held += std::stoul(line.substr(std::string("… und ").size()));
+  }
+  return held;
+}
+
+// Hundreds of malformed requests cost the log a burst and a line for each period they took (one,
+// unless the machine is very slow).
+TEST(InstanceFailureLog, AFloodOfMalformedRequestsCostsABurstAndALinePerPeriod) {
+  FakeHttpServer upstream({}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.log = {3, 300ms};
+  LogLines log;
+  {
+    const RunningService service(settings, log.Log());
+    for (int i = 0; i < 300; ++i) {
+      const auto reply = Exchange(service.Port(), "GET / HTTP/1.1\r\nHost x\r\n\r\n");
+      ASSERT_TRUE(reply);
+      ASSERT_EQ(reply->status, 400U);
+    }
+    static_cast<void>(WaitUntil([&] { return HeldBack(log.Lines()) >= 297; }, 10s));
+  }
+  const auto lines = log.Lines();
+  ASSERT_GE(lines.size(), 4U) << ::testing::PrintToString(lines);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_TRUE(lines[i].starts_with("Anfrage abgewiesen mit 400")) << lines[i];
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].starts_with("… und ")) << "beyond the burst: " << lines[i];
+    EXPECT_NE(lines[i].find("(Anfrage abgewiesen)"), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(HeldBack(lines), 297U) << ::testing::PrintToString(lines);
+  EXPECT_LE(lines.size(), 20U);
+}
+
 // The connections the service holds open, as /metrics tells on one of its own.
 std::string OpenConnections(std::uint16_t port) {
   const auto metrics = Exchange(port, Get("/metrics"));
@@ -529,7 +530,7 @@ std::string OpenConnections(std::uint16_t port) {
 // A client that goes away (a reset, or the end of its stream in the middle of a request) is how
 // clients leave, haproxy's idle connections among them: the log stays quiet, wherever the
 // connection was. Each case waits until the service has seen its connection end.
-TEST(FailureLog, SaysNothingOfAClientThatGoesAway) {
+TEST(InstanceFailureLog, SaysNothingOfAClientThatGoesAway) {
   FakeHttpServer upstream({DelayedForecastReply("3", 300ms)}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.upstream.timeout = 2s;

@@ -26,7 +26,7 @@ import site_guide_test
 WAIT = 20
 PASSWORD = "Passwort-des-Clusters-0815"
 ADMIN = "Verwalter-Passwort-1"
-GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docs",
                      "site-service.md")
 
 

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         Raw("SpaceInTheTarget",
             "GET /data/2.5/weather?lat=1 2&lon=2 HTTP/1.1\r\nHost: localhost\r\n\r\n", 400,
             "Fehlerhafte HTTP-Anfrage"),
-        Raw("NotHttp", std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 17), 400,
+        Raw("NotHttp", std::string("\x16\x03\x01\x02\x00garbage\r\n\r\n", 16), 400,
             "Fehlerhafte HTTP-Anfrage"),
         Raw("Health", Get("/healthz"), 200, "OK")),
     [](const auto& info) { return info.param.name; });

@@ -4,6 +4,7 @@
 
 // The log under a flood: a burst of each kind as it comes, then one line per period that tells
 // how many were held back; nothing of what was held back goes untold, not even at the end.
+// The whole service's log under a flood of malformed requests: socket/service_test.cpp.
 #include "wetterdienst/log/bounded_log.h"
 
 #include <gmock/gmock.h>
@@ -14,10 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "fake_http_server.h"
-#include "http_exchange.h"
-#include "running_service.h"
-
 namespace gw::wetterdienst {
 namespace {
 
@@ -27,9 +24,9 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-class Flood : public ::testing::Test {
+class BoundedLogTest : public ::testing::Test {
  protected:
-  Flood()
+  BoundedLogTest()
       : log_(
             {3, 60s}, [this](Severity s, const std::string& text) { Collect(s, text); },
             [this] { return now_; }) {}
@@ -58,7 +55,7 @@ class Flood : public ::testing::Test {
   std::vector<Severity> severities_;
 };
 
-TEST_F(Flood, WritesABurstThenTellsOfTheRestWhenThePeriodEnds) {
+TEST_F(BoundedLogTest, WritesABurstThenTellsOfTheRestWhenThePeriodEnds) {
   const auto due = Lines("lesen", 10);
   EXPECT_THAT(written_, ElementsAre("lesen 1", "lesen 2", "lesen 3"));
   ASSERT_TRUE(due);
@@ -73,7 +70,7 @@ TEST_F(Flood, WritesABurstThenTellsOfTheRestWhenThePeriodEnds) {
   EXPECT_EQ(written_[3], "… und 7 weitere dieser Art (lesen) in 60 s, zuletzt: lesen 10");
 }
 
-TEST_F(Flood, KeepsEachKindApart) {
+TEST_F(BoundedLogTest, KeepsEachKindApart) {
   Lines("lesen", 5);
   Lines("schreiben", 2);
   EXPECT_THAT(written_, ElementsAre("lesen 1", "lesen 2", "lesen 3", "schreiben 1", "schreiben 2"));
@@ -83,7 +80,7 @@ TEST_F(Flood, KeepsEachKindApart) {
   EXPECT_THAT(written_[5], StartsWith("… und 2 weitere dieser Art (lesen)"));
 }
 
-TEST_F(Flood, TellsOfTheHeldBackWithTheGravestSeverity) {
+TEST_F(BoundedLogTest, TellsOfTheHeldBackWithTheGravestSeverity) {
   Lines("Open-Meteo", 3, Severity::kWarning);
   Lines("Open-Meteo", 1, Severity::kError, 4);
   Lines("Open-Meteo", 1, Severity::kWarning, 5);
@@ -96,7 +93,7 @@ TEST_F(Flood, TellsOfTheHeldBackWithTheGravestSeverity) {
 
 // While the flood goes on, each period gives one line; once a whole period stays quiet, the
 // kind has its burst again.
-TEST_F(Flood, GivesOneLineAPeriodWhileTheFloodGoesOn) {
+TEST_F(BoundedLogTest, GivesOneLineAPeriodWhileTheFloodGoesOn) {
   Lines("annehmen", 10);
   for (int period = 0; period < 3; ++period) {
     now_ += 60s;
@@ -117,7 +114,7 @@ TEST_F(Flood, GivesOneLineAPeriodWhileTheFloodGoesOn) {
 
 // A line that comes after its period has ended, before the owner's timer: what was held back
 // is told first, and the flood goes on without a new burst.
-TEST_F(Flood, TellsOfTheHeldBackBeforeALateLine) {
+TEST_F(BoundedLogTest, TellsOfTheHeldBackBeforeALateLine) {
   Lines("lesen", 4);
   now_ += 70s;
   Lines("lesen", 1, Severity::kWarning, 5);
@@ -126,7 +123,7 @@ TEST_F(Flood, TellsOfTheHeldBackBeforeALateLine) {
                           "… und 1 weitere dieser Art (lesen) in 60 s, zuletzt: lesen 4"));
 }
 
-TEST_F(Flood, TellsOfEverythingHeldBackAtTheEnd) {
+TEST_F(BoundedLogTest, TellsOfEverythingHeldBackAtTheEnd) {
   Lines("lesen", 4);
   now_ += 10s;
   log_.FlushAll();
@@ -135,43 +132,6 @@ TEST_F(Flood, TellsOfEverythingHeldBackAtTheEnd) {
   written_.clear();
   log_.FlushAll();
   EXPECT_THAT(written_, IsEmpty());
-}
-
-// How many lines the summaries among `lines` tell of.
-std::size_t HeldBack(const std::vector<std::string>& lines) {
-  std::size_t held = 0;
-  for (const std::string& line : lines) {
-    if (line.rfind("… und ", 0) == 0) held += std::stoul(line.substr(std::string("… und ").size()));
-  }
-  return held;
-}
-
-// The whole service: hundreds of malformed requests cost the log a burst and a line for each
-// period they took (one, unless the machine is very slow).
-TEST(FloodOfMalformedRequests, CostsTheLogABurstAndALinePerPeriod) {
-  weather::testing::FakeHttpServer upstream({}, 3s);
-  Settings settings = testing::FastSettings(upstream.HostAndPort());
-  settings.log = {3, 300ms};
-  testing::LogLines log;
-  {
-    const testing::RunningService service(settings, log.Log());
-    for (int i = 0; i < 300; ++i) {
-      const auto reply = testing::Exchange(service.Port(), "GET / HTTP/1.1\r\nHost x\r\n\r\n");
-      ASSERT_TRUE(reply);
-      ASSERT_EQ(reply->status, 400U);
-    }
-    static_cast<void>(testing::WaitUntil([&] { return HeldBack(log.Lines()) >= 297; }, 10s));
-  }
-  const auto lines = log.Lines();
-  ASSERT_GE(lines.size(), 4U) << ::testing::PrintToString(lines);
-  for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_THAT(lines[i], StartsWith("Anfrage abgewiesen mit 400"));
-  for (std::size_t i = 3; i < lines.size(); ++i) {
-    EXPECT_THAT(lines[i], StartsWith("… und ")) << "beyond the burst: " << lines[i];
-    EXPECT_THAT(lines[i], HasSubstr("(Anfrage abgewiesen)"));
-  }
-  EXPECT_EQ(HeldBack(lines), 297U) << ::testing::PrintToString(lines);
-  EXPECT_LE(lines.size(), 20U);
 }
 
 }  // namespace

@@ -203,17 +203,17 @@ TEST(CommandLine, SharedCacheTakesRedisAddresses) {
 
 // Secrets come from files (or, for Redis, the environment), never from the command line; a file
 // that holds none stops the start with a message naming the file, never its content.
-class Secrets : public ::testing::Test {
+class CommandLineSecrets : public ::testing::Test {
  protected:
-  std::string File(const std::string& name, const std::string& content) {
-    const std::string path = ::testing::TempDir() + "wetterdienst-secret-" + name;
+  static std::string File(const std::string& name, const std::string& content) {
+    std::string path = ::testing::TempDir() + "wetterdienst-secret-" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
   static std::optional<std::string> NoEnvironment(const char* /*name*/) { return std::nullopt; }
 };
 
-TEST_F(Secrets, AnApiKeySendsEveryCallToTheCustomerHost) {
+TEST_F(CommandLineSecrets, AnApiKeySendsEveryCallToTheCustomerHost) {
   const std::string path = File("key", "AbC-123_x.y\n");
   CommandLine line = Parse({"--api-key-file", path.c_str()});
   ReadSecrets(line, NoEnvironment);
@@ -277,7 +277,7 @@ TEST(CommandLine, AnApiKeyLiftsTheFreeUsesBudgetAndConcurrencyUnlessGiven) {
   EXPECT_EQ(Parse({"--upstream-concurrency", "3"}).settings.upstream.perHost, 3U);
 }
 
-TEST_F(Secrets, AFileWithoutAKeyIsRefusedWithoutShowingIt) {
+TEST_F(CommandLineSecrets, AFileWithoutAKeyIsRefusedWithoutShowingIt) {
   const std::string missing = ::testing::TempDir() + "wetterdienst-secret-missing";
   for (const auto& [path, part] :
        std::vector<std::pair<std::string, std::string>>{{File("empty", ""), "leer"},
@@ -298,7 +298,7 @@ TEST_F(Secrets, AFileWithoutAKeyIsRefusedWithoutShowingIt) {
 }
 
 #ifdef GRADWANDLER_SHARED_CACHE
-TEST_F(Secrets, TheRedisPasswordComesFromItsFileOrTheEnvironment) {
+TEST_F(CommandLineSecrets, TheRedisPasswordComesFromItsFileOrTheEnvironment) {
   const auto environment = [](const char* name) -> std::optional<std::string> {
     if (std::string(name) == kSharedCachePasswordVariable) return "aus-der-umgebung";
     return std::nullopt;
@@ -316,7 +316,7 @@ TEST_F(Secrets, TheRedisPasswordComesFromItsFileOrTheEnvironment) {
 // Who may read or take the password, and who may write the cache, decides the start: no
 // password over TCP unless on purpose, a password in clear only to loopback. An empty
 // `refusal` means the start is accepted; otherwise the message must name that fix.
-TEST_F(Secrets, RedisIsReachedOnlyWhereThePasswordIsSafe) {
+TEST_F(CommandLineSecrets, RedisIsReachedOnlyWhereThePasswordIsSafe) {
   struct Case {
     std::vector<const char*> args;
     const char* password;  // in the environment; nullptr: none

@@ -6,12 +6,12 @@
 // values, a key without expiry, a budget counter far above its limit, a filled set of
 // instances, all in a real redis-server of the test's own (on a Unix socket in a temporary
 // directory); and replies no script of ours gives, from a stand-in. None is served or believed:
-// the lookup goes on alone, as when Redis is away.
+// the lookup goes on alone, as when Redis is away. And the shared budget's claim script against
+// the table of budget cases that the budget of one process answers as well (budget_cases.h).
 // Built where the service has Redis (GRADWANDLER_SHARED_CACHE).
 #include <gtest/gtest.h>
 #ifdef GRADWANDLER_SHARED_CACHE
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -29,12 +30,11 @@
 #include <thread>
 #include <vector>
 
+#include "budget_cases.h"
 #include "hostile_redis.h"
 #include "wetterdienst/admission/client_share.h"
 #include "wetterdienst/cache/redis/redis_link.h"
 #include "wetterdienst/cache/redis/redis_shared_cache.h"
-
-extern char** environ;
 
 namespace gw::wetterdienst {
 namespace {
@@ -84,6 +84,7 @@ class OwnRedis {
                                    "--logfile",
                                    directory_ + "/log"};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -210,8 +211,11 @@ class PoisonedRedis : public ::testing::Test {
 };
 
 TEST_F(PoisonedRedis, ValuesThatFailTheUpstreamChecksOrAreTooOldAreNeverServed) {
-  const std::string minuteAgo = std::to_string(WallMillis(1min));
   const std::string time = "2026-01-31T14:15";
+  // A value's fetch time and time after its temperature: a minute ago, and two hours ago.
+  const std::string minuteAgo = " " + std::to_string(WallMillis(1min)) + " " + time;
+  const std::string hoursAgo = " " + std::to_string(WallMillis(2h)) + " " + time;
+  const std::string huge = "2 1" + std::string(308, '0');
   struct Row {
     const char* what;
     char key;  // 't' the value, 's' its stale copy
@@ -220,20 +224,17 @@ TEST_F(PoisonedRedis, ValuesThatFailTheUpstreamChecksOrAreTooOldAreNeverServed) 
     bool served;
   };
   for (const Row& row : std::initializer_list<Row>{
-           {"a value", 't', "2 12.5 " + minuteAgo + " " + time, true, true},
-           {"a stale copy", 's', "2 12.5 " + minuteAgo + " " + time, true, true},
-           {"99999", 't', "2 99999 " + minuteAgo + " " + time, true, false},
-           {"5000", 't', "2 5000 " + minuteAgo + " " + time, true, false},
-           {"-273.15", 't', "2 -273.15 " + minuteAgo + " " + time, true, false},
-           {"309 digits", 't', "2 1" + std::string(308, '0') + " " + minuteAgo + " " + time, true,
+           {"a value", 't', "2 12.5" + minuteAgo, true, true},
+           {"a stale copy", 's', "2 12.5" + minuteAgo, true, true},
+           {"99999", 't', "2 99999" + minuteAgo, true, false},
+           {"5000", 't', "2 5000" + minuteAgo, true, false},
+           {"-273.15", 't', "2 -273.15" + minuteAgo, true, false},
+           {"309 digits", 't', huge + minuteAgo, true, false},
+           {"an element in the time", 't', "2 12.5" + minuteAgo + R"("/><injected/><x y=")", true,
             false},
-           {"an element in the time", 't',
-            "2 12.5 " + minuteAgo + " " + time + "\"/><injected/><x y=\"", true, false},
-           {"a stale copy of 5000", 's', "2 5000 " + minuteAgo + " " + time, true, false},
-           {"no expiry, fetched two hours ago", 't',
-            "2 12.5 " + std::to_string(WallMillis(2h)) + " " + time, false, false},
-           {"a stale copy without expiry, two hours old", 's',
-            "2 12.5 " + std::to_string(WallMillis(2h)) + " " + time, false, false},
+           {"a stale copy of 5000", 's', "2 5000" + minuteAgo, true, false},
+           {"no expiry, fetched two hours ago", 't', "2 12.5" + hoursAgo, false, false},
+           {"a stale copy without expiry, two hours old", 's', "2 12.5" + hoursAgo, false, false},
            {"no fetch time", 't', "1 12.5 " + time, true, false},
        }) {
     SCOPED_TRACE(row.what);
@@ -503,41 +504,76 @@ TEST_F(PoisonedRedis, ForgedClientCountersAreAFaultNotARefusal) {
   instance.cache.Stop();
 }
 
-// Replies that no script of the service gives, whoever sends them.
-TEST(HostileSharedCache, AWaitLongerThanTheLimitsWindowIsNoSpentBudget) {
-  struct Row {
-    long long wait;
-    Kind kind;
-    bool refused = false;  // Open-Meteo's 429, whose windows go up to a day
-  };
-  for (const Row& row :
-       {Row{5'000, Kind::kSpent}, Row{3'600'000, Kind::kSpent}, Row{3'600'001, Kind::kAlone},
-        Row{67'968'000'000, Kind::kAlone}, Row{-1, Kind::kAlone},
-        Row{3'600'001, Kind::kSpent, true}, Row{86'405'000, Kind::kSpent, true},
-        Row{86'405'001, Kind::kAlone, true}}) {
-    SCOPED_TRACE(row.wait);
-    HostileRedis redis([&row](const std::vector<std::string>& command) {
-      if (command.size() > 1 && command[1].find("ZADD") != std::string::npos) {
-        return HostileRedis::AtOnce("*2\r\n:1\r\n:0\r\n");  // the beat: one instance, no call
-      }
-      const std::string wait = std::to_string(row.wait);
-      return HostileRedis::AtOnce(std::string(row.refused ? "*5" : "*4") +
-                                  "\r\n$5\r\nspent\r\n$0\r\n\r\n:-2\r\n:" + wait + "\r\n" +
-                                  (row.refused ? "$7\r\nrefused\r\n" : ""));
-    });
-    SharingInstance instance(redis.Address());
-    ASSERT_TRUE(instance.StartReachable());
-    const auto claim = instance.Lookup();
-    ASSERT_TRUE(claim.has_value());
-    EXPECT_EQ(claim->kind, row.kind);
-    if (claim->kind == Kind::kSpent) {
-      EXPECT_EQ(claim->retryAfter, std::chrono::milliseconds(row.wait));
-    }
-    instance.cache.Stop();
-  }
+// Redis' own clock, which the claim script counts by, in ms since the epoch.
+std::optional<std::int64_t> RedisMillis(Stranger& stranger) {
+  const auto time = stranger.Say({"TIME"});
+  if (!time || time->elements.size() != 2) return std::nullopt;
+  return std::stoll(time->elements[0].text) * 1000 + std::stoll(time->elements[1].text) / 1000;
 }
 
-// A client's refusals as no script of ours gives them: a wait for its rate longer than one
+// The table's earlier calls written into this moment's windows as the script counts them; each
+// asked call a position of its own, so that only the budget decides. A case whose moment
+// crossed the end of one of its windows is played again.
+class RedisSharedCacheBudget : public PoisonedRedis,
+                               public ::testing::WithParamInterface<testing::BudgetCase> {};
+
+TEST_P(RedisSharedCacheBudget, TakesAndWaitsAsTheTableSays) {
+  const testing::BudgetCase& c = GetParam();
+  const auto crossed = [&c](std::int64_t from, std::int64_t to) {
+    return std::any_of(c.limits.begin(), c.limits.end(), [from, to](const UpstreamLimit& limit) {
+      const std::int64_t period = std::chrono::milliseconds(limit.period).count();
+      return from / period != to / period;
+    });
+  };
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(stranger_.Say({"FLUSHALL"}));
+    const auto before = RedisMillis(stranger_);
+    ASSERT_TRUE(before.has_value());
+    for (std::size_t i = 0; i < c.limits.size(); ++i) {
+      const std::int64_t period = std::chrono::milliseconds(c.limits[i].period).count();
+      ASSERT_TRUE(stranger_.Say({"SET",
+                                 std::string(kPrefix) + "b:" + std::to_string(period) + ":" +
+                                     std::to_string(*before / period),
+                                 std::to_string(c.used[i])}));
+    }
+    RedisSharedCache::Settings settings = SharingInstance::Settings(redis_.Address(), 2s, 60s);
+    settings.limits = c.limits;
+    SharingInstance instance(settings);
+    ASSERT_TRUE(instance.StartReachable());
+    std::vector<SharedCache::Claim> claims;
+    for (unsigned call = 0; call < c.asked; ++call) {
+      const auto claim = instance.Lookup(Elsewhere(static_cast<int>(call)));
+      ASSERT_TRUE(claim.has_value());
+      claims.push_back(*claim);
+    }
+    instance.cache.Stop();
+    const auto after = RedisMillis(stranger_);
+    ASSERT_TRUE(after.has_value());
+    if (crossed(*before, *after)) continue;
+    for (unsigned call = 0; call < c.asked; ++call) {
+      SCOPED_TRACE("call " + std::to_string(call));
+      if (call < c.taken) {
+        EXPECT_EQ(claims[call].kind, Kind::kFetch);
+        continue;
+      }
+      ASSERT_TRUE(c.waitsFor.has_value());
+      EXPECT_EQ(claims[call].kind, Kind::kSpent);
+      EXPECT_FALSE(claims[call].refused);
+      const std::int64_t period =
+          std::chrono::milliseconds(c.limits.at(*c.waitsFor).period).count();
+      EXPECT_LE(claims[call].retryAfter.count(), period - *before % period);
+      EXPECT_GE(claims[call].retryAfter.count(), period - *after % period);
+    }
+    return;
+  }
+  FAIL() << "every round crossed the end of a window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RedisSharedCacheBudget, ::testing::ValuesIn(testing::BudgetCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A client's refusals as no script of ours gives them, counting the clients (the unit table of
+// replies, unit/redis_shared_cache_test.cpp, counts none): a wait for its rate longer than one
 // request takes to refill (1000 s at 0.001/s), a wait for its share beyond the limit's window,
 // a key for the clients' names that is none; each a fault, never a refusal of the client.
 TEST(HostileSharedCache, AClientsRefusalIsBelievedOnlyWithinItsBounds) {

@@ -5,7 +5,7 @@
 // The time limits of a connection, watched by one timer that is not set anew for every wait:
 // each wait's own limit still holds, whether it is earlier or later than the one before it,
 // and a connection in use is never closed for a limit of an earlier wait. Also reading: a
-// header arriving in pieces, or larger than one read, is read to its end.
+// header larger than one read, at once or in pieces, is read to its end.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using weather::testing::FakeHttpServer;
 using namespace testing;
 
-class Deadline : public ::testing::Test {
+class SessionDeadline : public ::testing::Test {
  protected:
   // Every limit far away; a test brings the one it watches close.
   Settings Relaxed() {
@@ -42,7 +42,7 @@ class Deadline : public ::testing::Test {
 };
 
 // Requests keep coming, each well within the idle limit, for several times that limit.
-TEST_F(Deadline, KeepsAConnectionInUseBeyondTheFirstIdleLimit) {
+TEST_F(SessionDeadline, KeepsAConnectionInUseBeyondTheFirstIdleLimit) {
   Settings settings = Relaxed();
   settings.server.idleTimeout = 300ms;
   const RunningService service(settings, log_.Log());
@@ -59,7 +59,7 @@ TEST_F(Deadline, KeepsAConnectionInUseBeyondTheFirstIdleLimit) {
 }
 
 // The header's limit is far earlier than the idle limit that ran before it.
-TEST_F(Deadline, ClosesASlowHeaderByItsOwnLimitAfterALongerIdleOne) {
+TEST_F(SessionDeadline, ClosesASlowHeaderByItsOwnLimitAfterALongerIdleOne) {
   Settings settings = Relaxed();
   settings.server.requestTimeout = 200ms;
   const RunningService service(settings, log_.Log());
@@ -75,7 +75,7 @@ TEST_F(Deadline, ClosesASlowHeaderByItsOwnLimitAfterALongerIdleOne) {
 
 // A client that asks and asks but never reads: once the socket takes no more, the answer's
 // write limit ends the connection.
-TEST_F(Deadline, ClosesAConnectionWhoseClientDoesNotRead) {
+TEST_F(SessionDeadline, ClosesAConnectionWhoseClientDoesNotRead) {
   Settings settings = Relaxed();
   settings.server.writeTimeout = 300ms;
   const RunningService service(settings, log_.Log());
@@ -96,7 +96,7 @@ TEST_F(Deadline, ClosesAConnectionWhoseClientDoesNotRead) {
 
 // Empty lines before a request line begin no request (RFC 9112, 2.2): a kept-alive connection
 // that gets nothing else is idle, and ends quietly at the idle limit, however often they come.
-TEST_F(Deadline, EmptyLinesKeepAConnectionNoLongerThanItsIdleLimit) {
+TEST_F(SessionDeadline, EmptyLinesKeepAConnectionNoLongerThanItsIdleLimit) {
   Settings settings = Relaxed();
   settings.server.idleTimeout = 300ms;
   const RunningService service(settings, log_.Log());
@@ -114,7 +114,7 @@ TEST_F(Deadline, EmptyLinesKeepAConnectionNoLongerThanItsIdleLimit) {
 }
 
 // Between two requests on one connection too, whether they come with the first or after it.
-TEST_F(Deadline, AnswersRequestsAfterEmptyLinesOnAKeptConnection) {
+TEST_F(SessionDeadline, AnswersRequestsAfterEmptyLinesOnAKeptConnection) {
   const RunningService service(Relaxed(), log_.Log());
   Connection connection(service.Port());
   connection.Send(Get("/healthz") + "\r\n" + Get("/healthz") + "\r\n\r\n");
@@ -132,13 +132,16 @@ TEST_F(Deadline, AnswersRequestsAfterEmptyLinesOnAKeptConnection) {
   EXPECT_TRUE(log_.Lines().empty()) << ::testing::PrintToString(log_.Lines());
 }
 
+// How a header cut anywhere reads is the parser's (unit/request_parser_test.cpp, every cut into
+// two pieces and into single bytes); what the session adds is a header that outgrows one read,
+// at once or in pieces that arrive apart.
 struct PiecesCase {
   std::string name;
   std::vector<std::string> pieces;  // sent one after the other, a moment apart
   friend void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class HeaderPieces : public Deadline, public ::testing::WithParamInterface<PiecesCase> {};
+class HeaderPieces : public SessionDeadline, public ::testing::WithParamInterface<PiecesCase> {};
 
 TEST_P(HeaderPieces, AreReadToTheEndOfTheHeader) {
   const RunningService service(Relaxed(), log_.Log());
@@ -157,12 +160,8 @@ TEST_P(HeaderPieces, AreReadToTheEndOfTheHeader) {
 const std::string kLongField = "Cookie: " + std::string(6000, 'c') + "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Reading, HeaderPieces,
+    SessionReading, HeaderPieces,
     ::testing::Values(
-        PiecesCase{"LineByLine", {"GET /healthz HTTP/1.1\r\n", "Host: localhost\r\n", "\r\n"}},
-        PiecesCase{"ByteByByte",
-                   {"G", "E", "T", " /healthz HTTP/1.1\r\nHost: localhost\r\n\r", "\n"}},
-        PiecesCase{"AfterEmptyLines", {"\r", "\n\r\n", "\r", "\n" + Get("/healthz")}},
         PiecesCase{"LargerThanOneRead",
                    {"GET /healthz HTTP/1.1\r\nHost: localhost\r\n" + kLongField + "\r\n"}},
         PiecesCase{"LargerThanOneReadInPieces",

@@ -40,7 +40,7 @@ Answered Failed(Fault::Kind kind, Source source) {
   return {std::nullopt, kind, source};
 }
 
-class CacheTest : public ::testing::Test {
+class TemperatureCacheTest : public ::testing::Test {
  protected:
   TemperatureCache& Cache(TemperatureCache::Settings settings = {
                               .lifetime = 10min, .maxEntries = 100, .maxFetches = 8}) {
@@ -77,7 +77,7 @@ class CacheTest : public ::testing::Test {
   std::vector<Answered> answered_;
 };
 
-TEST_F(CacheTest, LookupsOfOnePositionShareOneFetch) {
+TEST_F(TemperatureCacheTest, LookupsOfOnePositionShareOneFetch) {
   Cache();
   Lookup(kChemnitz);
   Lookup(kChemnitz);
@@ -89,7 +89,7 @@ TEST_F(CacheTest, LookupsOfOnePositionShareOneFetch) {
                                     Value(12.5, Source::kShared)}));
 }
 
-TEST_F(CacheTest, AnswersFromMemoryUntilTheLifetimeEnds) {
+TEST_F(TemperatureCacheTest, AnswersFromMemoryUntilTheLifetimeEnds) {
   Cache();
   Lookup(kChemnitz);
   Finish(Observation{1, ""});
@@ -104,7 +104,7 @@ TEST_F(CacheTest, AnswersFromMemoryUntilTheLifetimeEnds) {
                                     Value(2, Source::kFetch)}));
 }
 
-TEST_F(CacheTest, AFailureReachesEveryWaiterAndIsNotKept) {
+TEST_F(TemperatureCacheTest, AFailureReachesEveryWaiterAndIsNotKept) {
   Cache();
   Lookup(kChemnitz);
   Lookup(kChemnitz);
@@ -115,7 +115,7 @@ TEST_F(CacheTest, AFailureReachesEveryWaiterAndIsNotKept) {
                                     Failed(Fault::Kind::kTimeout, Source::kShared)}));
 }
 
-TEST_F(CacheTest, ForgetsTheLeastRecentlyUsedPositionWhenFull) {
+TEST_F(TemperatureCacheTest, ForgetsTheLeastRecentlyUsedPositionWhenFull) {
   Cache({.lifetime = 10min, .maxEntries = 2, .maxFetches = 8});
   for (const PositionKey position : {kChemnitz, kZittau}) {
     Lookup(position);
@@ -131,7 +131,7 @@ TEST_F(CacheTest, ForgetsTheLeastRecentlyUsedPositionWhenFull) {
   EXPECT_EQ(fetches_.size(), 1U);
 }
 
-TEST_F(CacheTest, RefusesAFetchBeyondTheLimitButStillSharesRunningOnes) {
+TEST_F(TemperatureCacheTest, RefusesAFetchBeyondTheLimitButStillSharesRunningOnes) {
   Cache({.lifetime = 10min, .maxEntries = 100, .maxFetches = 1});
   Lookup(kChemnitz);
   Lookup(kZittau);
@@ -142,10 +142,10 @@ TEST_F(CacheTest, RefusesAFetchBeyondTheLimitButStillSharesRunningOnes) {
                                     Value(5, Source::kFetch), Value(5, Source::kShared)}));
 }
 
-TEST_F(CacheTest, AFetchThatEndsAtOnceAnswersAtOnce) {
+TEST_F(TemperatureCacheTest, AFetchThatEndsAtOnceAnswersAtOnce) {
   TemperatureCache cache(
       {},
-      [](PositionKey, std::function<void(WeatherResult)> done) {
+      [](PositionKey, const std::function<void(WeatherResult)>& done) {
         done(Observation{9, ""});
       },
       [this] { return now_; });
@@ -155,14 +155,14 @@ TEST_F(CacheTest, AFetchThatEndsAtOnceAnswersAtOnce) {
   EXPECT_EQ(sources, (std::vector{Source::kFetch, Source::kHit}));
 }
 
-TEST_F(CacheTest, AWaiterMayLookUpAgain) {
+TEST_F(TemperatureCacheTest, AWaiterMayLookUpAgain) {
   Cache();
   cache_->Lookup(kChemnitz, [this](const WeatherResult&, Source) { Lookup(kChemnitz); });
   Finish(Observation{4, ""});
   EXPECT_EQ(answered_, (std::vector{Value(4, Source::kHit)}));
 }
 
-TEST_F(CacheTest, TheLastValueAnswersEveryWaiterOfAFailedFetchUpToItsAgeLimit) {
+TEST_F(TemperatureCacheTest, TheLastValueAnswersEveryWaiterOfAFailedFetchUpToItsAgeLimit) {
   Cache({.lifetime = 10min, .maxEntries = 100, .maxFetches = 8, .staleIfError = 1h});
   Lookup(kChemnitz);
   Finish(Observation{7.5, ""});
@@ -180,7 +180,7 @@ TEST_F(CacheTest, TheLastValueAnswersEveryWaiterOfAFailedFetchUpToItsAgeLimit) {
                                     Failed(Fault::Kind::kTimeout, Source::kFetch)}));
 }
 
-TEST_F(CacheTest, TooManyFetchesAreRefusedEvenWithALastValue) {
+TEST_F(TemperatureCacheTest, TooManyFetchesAreRefusedEvenWithALastValue) {
   Cache({.lifetime = 10min, .maxEntries = 100, .maxFetches = 1, .staleIfError = 1h});
   Lookup(kChemnitz);
   Finish(Observation{7.5, ""});
@@ -190,7 +190,7 @@ TEST_F(CacheTest, TooManyFetchesAreRefusedEvenWithALastValue) {
   EXPECT_EQ(answered_.back(), Failed(Fault::Kind::kOverloaded, Source::kFetch));
 }
 
-TEST_F(CacheTest, AbandonedLookupsAreNeverAnsweredAndALateFetchChangesNothing) {
+TEST_F(TemperatureCacheTest, AbandonedLookupsAreNeverAnsweredAndALateFetchChangesNothing) {
   Cache();
   Lookup(kChemnitz);
   cache_->Abandon();

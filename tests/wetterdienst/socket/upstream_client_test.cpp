@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_http_server.h"
+#include "forecast_body.h"
 #include "http_exchange.h"
 #include "wetterdienst/upstream/upstream_client.h"
 
@@ -37,7 +38,7 @@ std::vector<UpstreamResponse> FetchAll(UpstreamClient& client,
   std::vector<std::future<UpstreamResponse>> futures;
   for (std::size_t i = 0; i < urls.size(); ++i) {
     futures.push_back(promises[i].get_future());
-    client.Fetch(urls[i], [&promises, i](UpstreamResponse r) { promises[i].set_value(r); });
+    client.Fetch(urls[i], [&promises, i](const UpstreamResponse& r) { promises[i].set_value(r); });
   }
   std::vector<UpstreamResponse> responses;
   for (auto& future : futures) {

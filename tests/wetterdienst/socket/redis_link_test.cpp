@@ -36,42 +36,6 @@ RedisLink::Settings LinkTo(const HostileRedis& redis, std::chrono::milliseconds 
   return settings;
 }
 
-TEST(RedisReplyParse, ReadsRespAndRefusesWhatIsTooLargeOrNone) {
-  struct Row {
-    std::string text;
-    ReplyParse parsed;
-  };
-  const std::string most(kMostReplyBytes - 12, 'x');
-  for (const Row& row : std::initializer_list<Row>{
-           {"+OK\r\n", ReplyParse::kDone},
-           {"-ERR nein\r\n", ReplyParse::kDone},
-           {":-12\r\n", ReplyParse::kDone},
-           {"$5\r\nhallo\r\n", ReplyParse::kDone},
-           {"$-1\r\n", ReplyParse::kDone},
-           {"*3\r\n$5\r\nfresh\r\n$3\r\n1 2\r\n:5\r\n", ReplyParse::kDone},
-           {"*0\r\n", ReplyParse::kDone},
-           {"$" + std::to_string(most.size()) + "\r\n" + most + "\r\n", ReplyParse::kDone},
-           {"", ReplyParse::kIncomplete},
-           {"+OK", ReplyParse::kIncomplete},
-           {"$5\r\nhal", ReplyParse::kIncomplete},
-           {"*3\r\n:1\r\n", ReplyParse::kIncomplete},
-           {"$67108864\r\n", ReplyParse::kBad},  // a 64 MiB value: refused at its length
-           {"*2147483647\r\n", ReplyParse::kBad},
-           {"*2\r\n*2\r\n*1\r\n:1\r\n", ReplyParse::kBad},  // deeper than any reply of ours
-           {"-" + std::string(kMostReplyBytes, 'E') + "\r\n", ReplyParse::kBad},
-           {"+" + std::string(kMostReplyBytes, 'a'), ReplyParse::kBad},  // a line without end
-           {"$5\r\nhalloX\r\n", ReplyParse::kBad},
-           {":12x\r\n", ReplyParse::kBad},
-           {":\r\n", ReplyParse::kBad},
-           {"$-2\r\n", ReplyParse::kBad},
-           {"+OK\r\n+OK\r\n", ReplyParse::kBad},  // more than was asked for
-           {"HTTP/1.1 200 OK\r\n", ReplyParse::kBad},
-       }) {
-    RedisReply reply;
-    EXPECT_EQ(ParseRedisReply(row.text, reply), row.parsed) << row.text.substr(0, 40);
-  }
-}
-
 // Whatever comes, the answer comes by the deadline, a reply only when it was one, and the link
 // never holds more than the largest reply it accepts.
 TEST(RedisLinkTrust, RefusesRepliesTooLargeOrEndlessWithoutBufferingThem) {
@@ -88,8 +52,8 @@ TEST(RedisLinkTrust, RefusesRepliesTooLargeOrEndlessWithoutBufferingThem) {
       {"an array without end", HostileRedis::Endless("*1000\r\n", ":1\r\n"), false},
       {"a huge array", HostileRedis::Endless("*2147483647\r\n", ":1\r\n"), false},
       {"a status without end", HostileRedis::Endless("+", "aaaaaaaa"), false},
-      {"a large error", HostileRedis::AtOnce("-ERR " + std::string(64 * 1024, 'e') + "\r\n"),
-       false},
+      {"a large error",
+       HostileRedis::AtOnce("-ERR " + std::string(std::size_t{64} * 1024, 'e') + "\r\n"), false},
       {"no RESP", HostileRedis::AtOnce("HTTP/1.1 200 OK\r\n\r\n"), false},
       {"silence", HostileRedis::AtOnce("$5\r\nhallo\r\n", 30s), false},
   };
@@ -142,7 +106,7 @@ TEST(RedisLinkTrust, CallsDoNotQueuePastTheirDeadline) {
   constexpr int kCalls = 20;
   std::vector<std::promise<bool>> answered(kCalls);
   for (auto& promise : answered) {
-    link.Call({"SET", "k", "v"}, [&promise](std::optional<RedisReply> reply) {
+    link.Call({"SET", "k", "v"}, [&promise](const std::optional<RedisReply>& reply) {
       promise.set_value(reply.has_value());
     });
   }

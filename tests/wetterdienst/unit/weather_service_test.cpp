@@ -50,7 +50,7 @@ WeatherService::Settings WithRate(double perSecond) {
   return settings;
 }
 
-class ServiceTest : public ::testing::Test {
+class WeatherServiceTest : public ::testing::Test {
  protected:
   WeatherService& Service(WeatherService::Settings settings = {}) {
     settings.upstreamBase = "http://upstream.invalid";
@@ -94,7 +94,7 @@ class ServiceTest : public ::testing::Test {
   std::vector<std::string> log_;
 };
 
-TEST_F(ServiceTest, ShowsHealthAndMetricsToLoopbackClientsOnly) {
+TEST_F(WeatherServiceTest, ShowsHealthAndMetricsToLoopbackClientsOnly) {
   Service();
   for (const char* path : {"/healthz", "/metrics"}) {
     SCOPED_TRACE(path);
@@ -105,7 +105,7 @@ TEST_F(ServiceTest, ShowsHealthAndMetricsToLoopbackClientsOnly) {
   }
 }
 
-TEST_F(ServiceTest, ShowsHealthAndMetricsToEveryoneWhenAllowed) {
+TEST_F(WeatherServiceTest, ShowsHealthAndMetricsToEveryoneWhenAllowed) {
   WeatherService::Settings settings;
   settings.metricsFromAnywhere = true;
   Service(settings);
@@ -113,7 +113,7 @@ TEST_F(ServiceTest, ShowsHealthAndMetricsToEveryoneWhenAllowed) {
   EXPECT_EQ(Ask("/metrics", kRemote).status, 200U);
 }
 
-TEST_F(ServiceTest, NeverRateLimitsHealthAndMetrics) {
+TEST_F(WeatherServiceTest, NeverRateLimitsHealthAndMetrics) {
   Service(WithRate(0.001));
   upstream_ = Forecast("3.5");
   EXPECT_EQ(Ask(kChemnitzTarget).status, 200U);
@@ -124,7 +124,7 @@ TEST_F(ServiceTest, NeverRateLimitsHealthAndMetrics) {
   }
 }
 
-TEST_F(ServiceTest, RetryAfterStaysWithinADayWhateverTheRate) {
+TEST_F(WeatherServiceTest, RetryAfterStaysWithinADayWhateverTheRate) {
   Service(WithRate(1e-30));
   upstream_ = Forecast("3.5");
   Ask(kChemnitzTarget);
@@ -135,7 +135,7 @@ TEST_F(ServiceTest, RetryAfterStaysWithinADayWhateverTheRate) {
 
 // Open-Meteo down for a while: the last value answers in its place as long as it is at most
 // --stale-if-error old, and the first value that comes through again replaces it.
-TEST_F(ServiceTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungEnough) {
+TEST_F(WeatherServiceTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungEnough) {
   Service(WithCache(10min, 1h));
   upstream_ = Forecast("12.5");
   EXPECT_NE(Ask(kChemnitzTarget).body.find("value=\"12.5\""), std::string::npos);
@@ -155,7 +155,38 @@ TEST_F(ServiceTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungEnough) 
   EXPECT_EQ(urls_.size(), 3U);
 }
 
-TEST_F(ServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) {
+// Requests for one position while its upstream call runs share that call, and the metrics tell
+// how each was answered; a new position beyond the calls allowed at once is refused with 503 and
+// asked to come again in a second.
+TEST_F(WeatherServiceTest, LookupsShareARunningCallAndTooManyPositionsAtOnceAre503) {
+  WeatherService::Settings settings;
+  settings.cache.maxFetches = 1;
+  Service(std::move(settings));
+  std::vector<Answer> answers;
+  const auto keep = [&answers](Answer a) { answers.push_back(std::move(a)); };
+  for (int i = 0; i < 3; ++i) service_->Handle(Method::kGet, kChemnitzTarget, kLocal, keep);
+  const Answer refused = Ask("/data/2.5/weather?lat=10&lon=20");
+  EXPECT_EQ(refused.status, 503U);
+  EXPECT_EQ(Header(refused, "Retry-After"), "1");
+  ASSERT_EQ(calls_.size(), 1U);
+  EXPECT_TRUE(answers.empty());
+  calls_.front()(Forecast("8.5"));
+  ASSERT_EQ(answers.size(), 3U);
+  for (const Answer& answer : answers) {
+    EXPECT_EQ(answer.status, 200U);
+    EXPECT_NE(answer.body.find("value=\"8.5\""), std::string::npos) << answer.body;
+  }
+  EXPECT_EQ(Ask(kChemnitzTarget).status, 200U);
+  const std::string metrics = Ask("/metrics").body;
+  for (const char* line : {"wetterdienst_cache_lookups_total{source=\"fetch\"} 2\n",
+                           "wetterdienst_cache_lookups_total{source=\"shared\"} 2\n",
+                           "wetterdienst_cache_lookups_total{source=\"hit\"} 1\n"}) {
+    EXPECT_NE(metrics.find(line), std::string::npos) << line << " in\n" << metrics;
+  }
+  EXPECT_EQ(urls_.size(), 1U);
+}
+
+TEST_F(WeatherServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) {
   struct Row {
     const char* name;
     std::chrono::seconds staleIfError;
@@ -184,7 +215,7 @@ TEST_F(ServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) 
 
 // One line per failed upstream call, with its reason and the status it led to; the position
 // (personal data) stays out. A request that goes well writes nothing.
-TEST_F(ServiceTest, LogsAFailedUpstreamCallOnceWithoutThePosition) {
+TEST_F(WeatherServiceTest, LogsAFailedUpstreamCallOnceWithoutThePosition) {
   Service();
   upstream_ = Forecast("7");
   Ask(kChemnitzTarget);
@@ -214,7 +245,7 @@ namespace {
 // The upstream budget spent: a position with a value answers with it, however old within
 // --stale-if-error; one without gets 503 and the time until a call is allowed again; the log
 // says so once; the key of commercial use goes with every call and never into the log.
-TEST_F(ServiceTest, ASpentBudgetAnswersStaleOr503WithRetryAfter) {
+TEST_F(WeatherServiceTest, ASpentBudgetAnswersStaleOr503WithRetryAfter) {
   WeatherService::Settings settings = WithCache(60s, 3600s);
   settings.upstreamBase = "http://upstream.invalid";
   settings.upstreamLimits = {{1, 1h}};
@@ -271,7 +302,7 @@ bool Counted(const std::string& metrics, const std::string& sample) {
 // them): no call until that window ends, a position with a value answers with it, one without
 // gets 503 with Retry-After to the window's end (and Open-Meteo's reset a moment later). A 429
 // for too many calls at once only pauses; one of unknown reason spends the minute.
-TEST_F(ServiceTest, OpenMeteosRefusalHoldsEveryCallBackUntilItsWindowEnds) {
+TEST_F(WeatherServiceTest, OpenMeteosRefusalHoldsEveryCallBackUntilItsWindowEnds) {
   struct Row {
     const char* name;
     std::string body;
@@ -332,7 +363,7 @@ TEST_F(ServiceTest, OpenMeteosRefusalHoldsEveryCallBackUntilItsWindowEnds) {
 // Open-Meteo overloaded (503): no call for a pause of a second, doubling with each 503 up to a
 // minute; meanwhile 503 with Retry-After to the pause's end. The first call that works again
 // makes the next pause a second.
-TEST_F(ServiceTest, AnOverloadedUpstreamIsLeftAloneForAGrowingPause) {
+TEST_F(WeatherServiceTest, AnOverloadedUpstreamIsLeftAloneForAGrowingPause) {
   Service(WithCache(10min, 0s));
   upstream_ = Refusal(503, Reason("The service is overloaded"));
   int position = 0;
@@ -365,7 +396,7 @@ TEST_F(ServiceTest, AnOverloadedUpstreamIsLeftAloneForAGrowingPause) {
 
 // A call Open-Meteo refuses as such (a bad parameter, a missing or invalid key): its reason goes
 // to the log, fit for one line and without the key, and /metrics counts it by status.
-TEST_F(ServiceTest, RefusedCallsAreLoggedWithTheirReasonButNotTheKey) {
+TEST_F(WeatherServiceTest, RefusedCallsAreLoggedWithTheirReasonButNotTheKey) {
   WeatherService::Settings settings = WithCache(10min, 0s);
   settings.apiKey = "geheim-123";
   Service(settings);
