@@ -62,6 +62,7 @@ struct Flags {
   std::string sharedCachePasswordFile;
   std::string sharedCacheCaFile;
   bool sharedCacheUnauthenticated = false;
+  double sharedCacheTimeout = 0;
   std::vector<std::string> upstreamLimits;
   std::int64_t clientBudgetShare = 0;
   std::vector<std::string> proxyFrom;
@@ -173,6 +174,10 @@ po::options_description Options(Flags& f) {
     ("shared-cache-ca-file", po::value(&f.sharedCacheCaFile)->value_name("DATEI"),
      "Zertifikate (PEM) der CA, gegen die rediss:// das Zertifikat und den Namen von Redis "
      "prüft; Vorgabe: die CAs des Systems")
+    ("shared-cache-timeout",
+     po::value(&f.sharedCacheTimeout)->default_value(seconds(s.shared.timeout))->value_name("SEKUNDEN"),
+     "so lange darf ein Aufruf an Redis dauern; ein langsamerer zählt, als wäre Redis fort, und "
+     "die Instanz antwortet allein weiter")
     ("shared-cache-unauthenticated", po::bool_switch(&f.sharedCacheUnauthenticated),
      "Redis über TCP ohne Passwort zulassen; jeder, der Redis erreicht, kann dann den Cache "
      "und das Budget aller Instanzen schreiben")
@@ -445,6 +450,9 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
     Require(!f.sharedCacheCaFile.empty(), "--shared-cache-ca-file ist leer");
   }
   s.shared.caFile = f.sharedCacheCaFile;
+  Require(values["shared-cache-timeout"].defaulted() || !f.sharedCache.empty(),
+          "--shared-cache-timeout ohne --shared-cache");
+  s.shared.timeout = Milliseconds(f.sharedCacheTimeout, "shared-cache-timeout");
   Require(!f.sharedCacheUnauthenticated || !f.sharedCache.empty(),
           "--shared-cache-unauthenticated ohne --shared-cache");
   line.sharedCacheUnauthenticated = f.sharedCacheUnauthenticated;

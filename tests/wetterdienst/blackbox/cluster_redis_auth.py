@@ -41,8 +41,11 @@ def run(checks, executable, upstream, folder):
     def instance(url, *flags, password=True):
         if password:
             flags = ("--shared-cache-password-file", password_file, *flags)
+        # What is checked here is who may talk to Redis, not how fast: on a loaded machine a
+        # call may take longer than the default 200 ms, and an instance then rightly answers on
+        # its own, asking upstream a second time.
         service = blackbox.Service(executable, "--upstream", f"http://127.0.0.1:{upstream.port}",
-                                   "--shared-cache", url, *flags)
+                                   "--shared-cache", url, "--shared-cache-timeout", "5", *flags)
         running.append(service)
         return service
 

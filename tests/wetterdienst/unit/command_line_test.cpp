@@ -189,6 +189,7 @@ TEST(CommandLine, SharedCacheTakesRedisAddresses) {
            Row{"rediss://wetter@[2001:db8::5]:6380/1", "2001:db8::5", 6380, "", "wetter", 1, true},
        }) {
     const CommandLine line = Parse({"--shared-cache", row.url});
+    EXPECT_EQ(line.settings.shared.timeout, 200ms) << row.url;
     const SharedCacheAddress& a = line.settings.shared.address;
     EXPECT_EQ(line.settings.shared.url, row.url);
     EXPECT_EQ(a.host, row.host) << row.url;
@@ -198,6 +199,9 @@ TEST(CommandLine, SharedCacheTakesRedisAddresses) {
     EXPECT_EQ(a.database, row.database) << row.url;
     EXPECT_EQ(a.tls, row.tls) << row.url;
   }
+  EXPECT_EQ(Parse({"--shared-cache", "unix:///run/redis.sock", "--shared-cache-timeout", "1.5"})
+                .settings.shared.timeout,
+            1500ms);
 }
 #endif
 
@@ -512,7 +516,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlag{"CaFileWithoutTls",
                 {"--shared-cache", "redis://127.0.0.1", "--shared-cache-ca-file", "/dev/null"},
                 "rediss://"},
-        BadFlag{"CaFileWithoutCache", {"--shared-cache-ca-file", "/dev/null"}, "rediss://"}),
+        BadFlag{"CaFileWithoutCache", {"--shared-cache-ca-file", "/dev/null"}, "rediss://"},
+        BadFlag{"SharedCacheTimeoutWithoutCache",
+                {"--shared-cache-timeout", "1"},
+                "--shared-cache-timeout ohne --shared-cache"},
+        BadFlag{"NoSharedCacheTimeout",
+                {"--shared-cache", "unix:///run/redis.sock", "--shared-cache-timeout", "0"},
+                "--shared-cache-timeout"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
