@@ -84,6 +84,16 @@ po::options_description Options(Flags& f) {
   const auto seconds = [](auto duration) {
     return std::chrono::duration<double>(duration).count();
   };
+  // A default with a fraction, as it is written on a command line (0.2, not 0.20000000000000001).
+  const auto secondsText = [](std::chrono::milliseconds duration) {
+    std::string text = std::to_string(duration.count() / 1000);
+    if (const auto rest = duration.count() % 1000; rest != 0) {
+      std::string fraction = std::to_string(1000 + rest).substr(1);
+      while (fraction.back() == '0') fraction.pop_back();
+      text += "." + fraction;
+    }
+    return text;
+  };
   // Every default bound is far below 2^63, so it shows unchanged as a signed flag.
   const auto whole = [](std::size_t bound) { return static_cast<std::int64_t>(bound); };
   po::options_description options("Optionen");
@@ -175,7 +185,8 @@ po::options_description Options(Flags& f) {
      "Zertifikate (PEM) der CA, gegen die rediss:// das Zertifikat und den Namen von Redis "
      "prüft; Vorgabe: die CAs des Systems")
     ("shared-cache-timeout",
-     po::value(&f.sharedCacheTimeout)->default_value(seconds(s.shared.timeout))->value_name("SEKUNDEN"),
+     po::value(&f.sharedCacheTimeout)
+         ->default_value(seconds(s.shared.timeout), secondsText(s.shared.timeout))->value_name("SEKUNDEN"),
      "so lange darf ein Aufruf an Redis dauern; ein langsamerer zählt, als wäre Redis fort, und "
      "die Instanz antwortet allein weiter")
     ("shared-cache-unauthenticated", po::bool_switch(&f.sharedCacheUnauthenticated),
