@@ -51,16 +51,16 @@ Instance::Instance(boost::asio::io_context& io, Settings settings, LogSink sink,
                             .wallClock = clocks.wall},
                         BoundedFailureLog())),
 #endif
-      service_(
+      routes_(
           std::move(settings.service),
           [this](std::string url, std::function<void(UpstreamResponse)> done) {
             GetUpstream(std::move(url), std::move(done));
           },
           BoundedFailureLog(), clocks.now, clocks.wall),
-      server_(io, settings.server, service_, service_.Counters(), BoundedFailureLog()),
+      server_(io, settings.server, routes_, routes_.Counters(), BoundedFailureLog()),
       idleTimer_(io) {
   server_.OnConnectionsChanged([this] { WatchIdleness(); });
-  service_.ShareWith(shared_.get());
+  routes_.ShareWith(shared_.get());
 }
 
 void Instance::GetUpstream(std::string url, std::function<void(UpstreamResponse)> done) {
@@ -94,7 +94,7 @@ void Instance::Stop() {
     idleTimer_.cancel();
     logTimer_.cancel();
     server_.Stop();
-    service_.Abandon();
+    routes_.Abandon();
     upstream_.Stop();
 #ifdef GRADWANDLER_SHARED_CACHE
     if (shared_) AsRedis(shared_)->Stop();

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "wetterdienst/api/weather_service.h"
+#include "wetterdienst/api/routes.h"
 #include "wetterdienst/cache/shared_cache.h"
 #include "wetterdienst/http/http_server.h"
 #include "wetterdienst/log/bounded_log.h"
@@ -68,7 +68,7 @@ class Instance {
   void WhenStopped(std::function<void()> stopped) { stopped_ = std::move(stopped); }
 
  private:
-  [[nodiscard]] bool Idle() const { return server_.Connections() == 0 && service_.Fetching() == 0; }
+  [[nodiscard]] bool Idle() const { return server_.Connections() == 0 && routes_.Fetching() == 0; }
   // Called whenever a connection or an upstream call ends or a connection opens.
   void WatchIdleness();
   void OnIdleTimer();
@@ -87,7 +87,7 @@ class Instance {
   bool logTimerSet_ = false;
   UpstreamClient upstream_;
   std::unique_ptr<SharedCache> shared_;  // --shared-cache; before the service that uses it
-  WeatherService service_;
+  Routes routes_;
   HttpServer server_;
   std::chrono::milliseconds idleExit_{0};
   boost::asio::steady_timer idleTimer_;

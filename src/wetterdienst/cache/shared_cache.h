@@ -8,7 +8,7 @@
 // Open-Meteo no more than one of them would: the temperatures fetched (each with its cache time
 // as its lifetime, and a stale copy for --stale-if-error), the right to fetch a position (one
 // instance at a time: the others wait for its value instead of asking too), and the budget of
-// upstream calls. The WeatherService asks through this interface; redis_shared_cache.h is the
+// upstream calls. The routes ask through this interface; redis_shared_cache.h is the
 // one kept in Redis (--shared-cache). Everything here runs on the service's network thread, and
 // every answer comes back there: later, or at once when the store is known to be away.
 //

@@ -18,7 +18,7 @@
 
 #include "forecast_body.h"
 #include "wetterdienst/admission/client_share.h"
-#include "wetterdienst/api/weather_service.h"
+#include "wetterdienst/api/routes.h"
 
 namespace gw::wetterdienst {
 namespace {
@@ -32,11 +32,11 @@ std::string Target(int i) {
   return "/data/2.5/weather?lat=" + std::to_string(10 + i) + ".5&lon=12.85";
 }
 
-class WeatherServiceShareTest : public ::testing::Test {
+class RoutesShareTest : public ::testing::Test {
  protected:
   // 10 calls an hour; the share as given; 10 minutes' cache, an hour's stale copy; no rate.
   void Start(unsigned share) {
-    WeatherService::Settings settings;
+    Routes::Settings settings;
     settings.upstreamBase = "http://upstream.invalid";
     settings.upstreamLimits = {{10, 1h}};
     settings.clientBudgetShare = share;
@@ -59,7 +59,7 @@ class WeatherServiceShareTest : public ::testing::Test {
 
   Answer Ask(const std::string& target, const Client& client) {
     std::optional<Answer> answer;
-    service_->Handle(WeatherService::Method::kGet, target, client,
+    service_->Handle(Routes::Method::kGet, target, client,
                      [&answer](const Answer& a) { answer = a; });
     EXPECT_TRUE(answer) << target;
     return answer.value_or(Answer{});
@@ -77,15 +77,15 @@ class WeatherServiceShareTest : public ::testing::Test {
     return {};
   }
 
-  std::optional<WeatherService> service_;
-  WeatherService::Clock::time_point now_{};
+  std::optional<Routes> service_;
+  Routes::Clock::time_point now_{};
   // A quarter past some hour.
   UpstreamBudget::Clock::time_point wall_{std::chrono::hours(490'000) + 15min};
   std::string celsius_ = "7.5";
   int calls_ = 0;
 };
 
-TEST_F(WeatherServiceShareTest, PastItsShareAClientsNewPositionsGet429WhileAnothersAreFetched) {
+TEST_F(RoutesShareTest, PastItsShareAClientsNewPositionsGet429WhileAnothersAreFetched) {
   Start(20);  // 2 of the 10 calls an hour
   EXPECT_EQ(Ask(Target(0), kGreedy).status, 200U);
   EXPECT_EQ(Ask(Target(1), kGreedy).status, 200U);
@@ -101,7 +101,7 @@ TEST_F(WeatherServiceShareTest, PastItsShareAClientsNewPositionsGet429WhileAnoth
   EXPECT_EQ(calls_, 3);
 }
 
-TEST_F(WeatherServiceShareTest, PastItsShareAClientStillGetsCachedAndStaleValues) {
+TEST_F(RoutesShareTest, PastItsShareAClientStillGetsCachedAndStaleValues) {
   Start(20);
   ASSERT_EQ(Ask(Target(0), kGreedy).status, 200U);
   ASSERT_EQ(Ask(Target(1), kGreedy).status, 200U);
@@ -119,7 +119,7 @@ TEST_F(WeatherServiceShareTest, PastItsShareAClientStillGetsCachedAndStaleValues
   EXPECT_EQ(calls_, 3);
 }
 
-TEST_F(WeatherServiceShareTest, TheShareComesBackWithTheWindow) {
+TEST_F(RoutesShareTest, TheShareComesBackWithTheWindow) {
   Start(20);
   ASSERT_EQ(Ask(Target(0), kGreedy).status, 200U);
   ASSERT_EQ(Ask(Target(1), kGreedy).status, 200U);
@@ -130,7 +130,7 @@ TEST_F(WeatherServiceShareTest, TheShareComesBackWithTheWindow) {
   EXPECT_EQ(Ask(Target(3), kGreedy).status, 200U);
 }
 
-TEST_F(WeatherServiceShareTest, AtAHundredPercentOneClientMayUseTheWholeBudget) {
+TEST_F(RoutesShareTest, AtAHundredPercentOneClientMayUseTheWholeBudget) {
   Start(100);
   std::vector<unsigned> statuses;
   statuses.reserve(11);
@@ -181,14 +181,14 @@ SharedCache::Claim Claimed(SharedCache::Claim::Kind kind, std::optional<Observat
 
 // With Redis: its verdict on a client is the client's answer; a client that only waited for
 // a refused client's fetch asks for itself; a stale copy from Redis stands in past the share.
-TEST_F(WeatherServiceShareTest, WithRedisARefusalIsTheRefusedClientsOnly) {
+TEST_F(RoutesShareTest, WithRedisARefusalIsTheRefusedClientsOnly) {
   using Kind = SharedCache::Claim::Kind;
   Start(10);
   HeldShared shared;
   service_->ShareWith(&shared);
   const auto handle = [this](const std::string& target, const Client& client,
                              std::optional<Answer>& answer) {
-    service_->Handle(WeatherService::Method::kGet, target, client,
+    service_->Handle(Routes::Method::kGet, target, client,
                      [&answer](const Answer& a) { answer = a; });
   };
   std::optional<Answer> greedy;

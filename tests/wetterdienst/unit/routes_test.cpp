@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "forecast_body.h"
-#include "wetterdienst/api/weather_service.h"
+#include "wetterdienst/api/routes.h"
 
 namespace gw::wetterdienst {
 namespace {
 
 using namespace std::chrono_literals;
-using Method = WeatherService::Method;
+using Method = Routes::Method;
 
 const Client kLocal = ClientOf(boost::asio::ip::make_address("127.0.0.1"));
 const Client kRemote = ClientOf(boost::asio::ip::make_address("192.0.2.7"));
@@ -36,23 +36,22 @@ UpstreamResponse Status(long status) {
   return {UpstreamResponse::Outcome::kReply, status, "{}", {}, 10ms, {}};
 }
 
-WeatherService::Settings WithCache(std::chrono::seconds lifetime,
-                                   std::chrono::seconds staleIfError) {
-  WeatherService::Settings settings;
+Routes::Settings WithCache(std::chrono::seconds lifetime, std::chrono::seconds staleIfError) {
+  Routes::Settings settings;
   settings.cache.lifetime = lifetime;
   settings.cache.staleIfError = staleIfError;
   return settings;
 }
 
-WeatherService::Settings WithRate(double perSecond) {
-  WeatherService::Settings settings;
+Routes::Settings WithRate(double perSecond) {
+  Routes::Settings settings;
   settings.rate = {.perSecond = perSecond, .burst = 1, .maxClients = 10};
   return settings;
 }
 
-class WeatherServiceTest : public ::testing::Test {
+class RoutesTest : public ::testing::Test {
  protected:
-  WeatherService& Service(WeatherService::Settings settings = {}) {
+  Routes& Service(Routes::Settings settings = {}) {
     settings.upstreamBase = "http://upstream.invalid";
     service_.emplace(
         std::move(settings),
@@ -84,8 +83,8 @@ class WeatherServiceTest : public ::testing::Test {
     return {};
   }
 
-  std::optional<WeatherService> service_;
-  WeatherService::Clock::time_point now_{};
+  std::optional<Routes> service_;
+  Routes::Clock::time_point now_{};
   // 2026-01-01T10:09:30Z unless a test sets it.
   UpstreamBudget::Clock::time_point wall_{std::chrono::seconds(1'767'225'600 + 36'570)};
   std::optional<UpstreamResponse> upstream_;  // what the next upstream call ends in
@@ -94,7 +93,7 @@ class WeatherServiceTest : public ::testing::Test {
   std::vector<std::string> log_;
 };
 
-TEST_F(WeatherServiceTest, ShowsHealthAndMetricsToLoopbackClientsOnly) {
+TEST_F(RoutesTest, ShowsHealthAndMetricsToLoopbackClientsOnly) {
   Service();
   for (const char* path : {"/healthz", "/metrics"}) {
     SCOPED_TRACE(path);
@@ -105,15 +104,15 @@ TEST_F(WeatherServiceTest, ShowsHealthAndMetricsToLoopbackClientsOnly) {
   }
 }
 
-TEST_F(WeatherServiceTest, ShowsHealthAndMetricsToEveryoneWhenAllowed) {
-  WeatherService::Settings settings;
+TEST_F(RoutesTest, ShowsHealthAndMetricsToEveryoneWhenAllowed) {
+  Routes::Settings settings;
   settings.metricsFromAnywhere = true;
   Service(settings);
   EXPECT_EQ(Ask("/healthz", kRemote).status, 200U);
   EXPECT_EQ(Ask("/metrics", kRemote).status, 200U);
 }
 
-TEST_F(WeatherServiceTest, NeverRateLimitsHealthAndMetrics) {
+TEST_F(RoutesTest, NeverRateLimitsHealthAndMetrics) {
   Service(WithRate(0.001));
   upstream_ = Forecast("3.5");
   EXPECT_EQ(Ask(kChemnitzTarget).status, 200U);
@@ -124,7 +123,7 @@ TEST_F(WeatherServiceTest, NeverRateLimitsHealthAndMetrics) {
   }
 }
 
-TEST_F(WeatherServiceTest, RetryAfterStaysWithinADayWhateverTheRate) {
+TEST_F(RoutesTest, RetryAfterStaysWithinADayWhateverTheRate) {
   Service(WithRate(1e-30));
   upstream_ = Forecast("3.5");
   Ask(kChemnitzTarget);
@@ -135,7 +134,7 @@ TEST_F(WeatherServiceTest, RetryAfterStaysWithinADayWhateverTheRate) {
 
 // Open-Meteo down for a while: the last value answers in its place as long as it is at most
 // --stale-if-error old, and the first value that comes through again replaces it.
-TEST_F(WeatherServiceTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungEnough) {
+TEST_F(RoutesTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungEnough) {
   Service(WithCache(10min, 1h));
   upstream_ = Forecast("12.5");
   EXPECT_NE(Ask(kChemnitzTarget).body.find("value=\"12.5\""), std::string::npos);
@@ -158,8 +157,8 @@ TEST_F(WeatherServiceTest, AnswersAFailedUpstreamWithTheLastValueWhileItIsYoungE
 // Requests for one position while its upstream call runs share that call, and the metrics tell
 // how each was answered; a new position beyond the calls allowed at once is refused with 503 and
 // asked to come again in a second.
-TEST_F(WeatherServiceTest, LookupsShareARunningCallAndTooManyPositionsAtOnceAre503) {
-  WeatherService::Settings settings;
+TEST_F(RoutesTest, LookupsShareARunningCallAndTooManyPositionsAtOnceAre503) {
+  Routes::Settings settings;
   settings.cache.maxFetches = 1;
   Service(std::move(settings));
   std::vector<Answer> answers;
@@ -186,7 +185,7 @@ TEST_F(WeatherServiceTest, LookupsShareARunningCallAndTooManyPositionsAtOnceAre5
   EXPECT_EQ(urls_.size(), 1U);
 }
 
-TEST_F(WeatherServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) {
+TEST_F(RoutesTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsTooOld) {
   struct Row {
     const char* name;
     std::chrono::seconds staleIfError;
@@ -215,7 +214,7 @@ TEST_F(WeatherServiceTest, AnswersAFailedUpstreamWithItsErrorOnceTheLastValueIsT
 
 // One line per failed upstream call, with its reason and the status it led to; the position
 // (personal data) stays out. A request that goes well writes nothing.
-TEST_F(WeatherServiceTest, LogsAFailedUpstreamCallOnceWithoutThePosition) {
+TEST_F(RoutesTest, LogsAFailedUpstreamCallOnceWithoutThePosition) {
   Service();
   upstream_ = Forecast("7");
   Ask(kChemnitzTarget);
@@ -245,8 +244,8 @@ namespace {
 // The upstream budget spent: a position with a value answers with it, however old within
 // --stale-if-error; one without gets 503 and the time until a call is allowed again; the log
 // says so once; the key of commercial use goes with every call and never into the log.
-TEST_F(WeatherServiceTest, ASpentBudgetAnswersStaleOr503WithRetryAfter) {
-  WeatherService::Settings settings = WithCache(60s, 3600s);
+TEST_F(RoutesTest, ASpentBudgetAnswersStaleOr503WithRetryAfter) {
+  Routes::Settings settings = WithCache(60s, 3600s);
   settings.upstreamBase = "http://upstream.invalid";
   settings.upstreamLimits = {{1, 1h}};
   settings.apiKey = "geheim-123";
@@ -302,7 +301,7 @@ bool Counted(const std::string& metrics, const std::string& sample) {
 // them): no call until that window ends, a position with a value answers with it, one without
 // gets 503 with Retry-After to the window's end (and Open-Meteo's reset a moment later). A 429
 // for too many calls at once only pauses; one of unknown reason spends the minute.
-TEST_F(WeatherServiceTest, OpenMeteosRefusalHoldsEveryCallBackUntilItsWindowEnds) {
+TEST_F(RoutesTest, OpenMeteosRefusalHoldsEveryCallBackUntilItsWindowEnds) {
   struct Row {
     const char* name;
     std::string body;
@@ -363,7 +362,7 @@ TEST_F(WeatherServiceTest, OpenMeteosRefusalHoldsEveryCallBackUntilItsWindowEnds
 // Open-Meteo overloaded (503): no call for a pause of a second, doubling with each 503 up to a
 // minute; meanwhile 503 with Retry-After to the pause's end. The first call that works again
 // makes the next pause a second.
-TEST_F(WeatherServiceTest, AnOverloadedUpstreamIsLeftAloneForAGrowingPause) {
+TEST_F(RoutesTest, AnOverloadedUpstreamIsLeftAloneForAGrowingPause) {
   Service(WithCache(10min, 0s));
   upstream_ = Refusal(503, Reason("The service is overloaded"));
   int position = 0;
@@ -396,8 +395,8 @@ TEST_F(WeatherServiceTest, AnOverloadedUpstreamIsLeftAloneForAGrowingPause) {
 
 // A call Open-Meteo refuses as such (a bad parameter, a missing or invalid key): its reason goes
 // to the log, fit for one line and without the key, and /metrics counts it by status.
-TEST_F(WeatherServiceTest, RefusedCallsAreLoggedWithTheirReasonButNotTheKey) {
-  WeatherService::Settings settings = WithCache(10min, 0s);
+TEST_F(RoutesTest, RefusedCallsAreLoggedWithTheirReasonButNotTheKey) {
+  Routes::Settings settings = WithCache(10min, 0s);
   settings.apiKey = "geheim-123";
   Service(settings);
   struct Row {

@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "wetterdienst/api/weather_service.h"
+#include "wetterdienst/api/routes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,9 +39,9 @@ Answer AfterItsWait(const Fault& fault, std::string reason) {
 
 }  // namespace
 
-WeatherService::WeatherService(Settings settings, UpstreamGet get, FailureLog log,
-                               std::function<Clock::time_point()> now,
-                               std::function<UpstreamBudget::Clock::time_point()> wallClock)
+Routes::Routes(Settings settings, UpstreamGet get, FailureLog log,
+               std::function<Clock::time_point()> now,
+               std::function<UpstreamBudget::Clock::time_point()> wallClock)
     : settings_(std::move(settings)),
       log_(std::move(log)),
       now_(std::move(now)),
@@ -55,8 +55,7 @@ WeatherService::WeatherService(Settings settings, UpstreamGet get, FailureLog lo
           },
           now_) {}
 
-void WeatherService::Handle(Method method, std::string_view target, const Client& client,
-                            Reply reply) {
+void Routes::Handle(Method method, std::string_view target, const Client& client, Reply reply) {
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query =
@@ -104,7 +103,7 @@ void WeatherService::Handle(Method method, std::string_view target, const Client
   Look(position, client.key, std::move(reply), true);
 }
 
-void WeatherService::Look(PositionKey position, const ClientKey& client, Reply reply, bool again) {
+void Routes::Look(PositionKey position, const ClientKey& client, Reply reply, bool again) {
   asking_ = client;
   cache_.Lookup(position, [this, position, client, again, reply = std::move(reply)](
                               const WeatherResult& result, TemperatureCache::Source source) {
@@ -119,13 +118,13 @@ void WeatherService::Look(PositionKey position, const ClientKey& client, Reply r
   });
 }
 
-Metrics::Gauges WeatherService::Gauges() const {
+Metrics::Gauges Routes::Gauges() const {
   Metrics::Gauges gauges{cache_.Entries(), cache_.Fetching()};
   fetch_.AddGauges(gauges);
   return gauges;
 }
 
-const Answer& WeatherService::ForObservation(PositionKey position, const Observation& observation) {
+const Answer& Routes::ForObservation(PositionKey position, const Observation& observation) {
   if (const auto found = readyAnswers_.find(position);
       found != readyAnswers_.end() && found->second.observation.celsius == observation.celsius &&
       found->second.observation.time == observation.time) {
@@ -140,7 +139,7 @@ const Answer& WeatherService::ForObservation(PositionKey position, const Observa
   return ready.answer;
 }
 
-Answer WeatherService::ForResult(PositionKey position, const WeatherResult& result) {
+Answer Routes::ForResult(PositionKey position, const WeatherResult& result) {
   // Made afresh: a value just fetched is kept ready only once it is asked for again, so that
   // positions asked for once cost no answer kept besides their cache entry.
   if (const auto* observation = std::get_if<Observation>(&result)) {

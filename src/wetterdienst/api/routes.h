@@ -43,7 +43,7 @@ inline constexpr std::string_view kWeatherPath = "/data/2.5/weather";
 inline constexpr std::string_view kHealthPath = "/healthz";
 inline constexpr std::string_view kMetricsPath = "/metrics";
 
-class WeatherService final : public RequestHandler {
+class Routes final : public RequestHandler {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -51,7 +51,7 @@ class WeatherService final : public RequestHandler {
 
   using UpstreamGet = PositionFetch::UpstreamGet;
 
-  WeatherService(
+  Routes(
       Settings settings, UpstreamGet get, FailureLog log,
       std::function<Clock::time_point()> now = [] { return Clock::now(); },
       std::function<UpstreamBudget::Clock::time_point()> wallClock =
