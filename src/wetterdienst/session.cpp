@@ -193,9 +193,9 @@ void Session::WaitForRequest() {
 // spent on waiting. When it is not there, the client is slower than one round of the loop (one
 // connection alone, a person at a browser), and the session waits for it to be reported
 // readable instead, as it does for the next few requests of that client, twice as many after
-// each further miss, so that an idle connection costs a look only now and then. Once the session
-// has left the event loop to itself (an answer from the upstream, a write, a pipelined request
-// read on its own turn), bytes may have come meanwhile: it reads at once.
+// each further miss, so that a slow client costs a look that finds nothing only now and then.
+// Once the session has left the event loop to itself (an answer from the upstream, a write, a
+// pipelined request read on its own turn), bytes may have come meanwhile: it reads at once.
 void Session::Read() {
   if (!drained_) {
     ReadAvailable(false);
