@@ -4,6 +4,7 @@
 
 #include "wetterdienst/http/session.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -52,6 +53,9 @@ void AppendReason(std::string& out, std::string_view utf8) {
 
 constexpr char kServerName[] = "gradwandler-wetterdienst";
 constexpr std::size_t kReadSize = 4096;
+// The most requests a client slower than one round of the event loop has waited for before the
+// session looks for its next one after a round again (Read).
+constexpr unsigned kMaxLookingPause = 64;
 // After refusing a request, what the client still sends is read and dropped for a moment, so
 // that closing does not reset the connection before the client has read the refusal.
 constexpr std::chrono::seconds kLingerTime{2};
@@ -179,19 +183,29 @@ void Session::WaitForRequest() {
 
 // Asio's own read tries the socket at once and, finding it empty, waits for it to be reported
 // readable: so every request would cost a read that finds nothing, the one right after the
-// answer, before the client has even had it. A read that returned less than there was room for
-// has emptied the socket, as nginx takes it; then, in the same turn of the event loop, the next
-// read waits first and reads once the socket is readable (Asio's async_wait, on every platform).
+// answer, before the client has even had it. Waiting first instead (async_wait) costs as much:
+// Asio's epoll reactor re-arms the socket for each wait, one epoll_ctl. nginx pays neither, and
+// Asio's public API offers no wait without one of the two. So a read that returned less than
+// there was room for has emptied the socket, as nginx takes it, and the next read does not try
+// the socket in the same turn of the event loop. It looks again once the event loop has been
+// round once, having served the other connections and asked the kernel what came meanwhile: when
+// the server is busy, the client's next request is there by then and is read with no call
+// spent on waiting. When it is not there, the client is slower than one round of the loop (one
+// connection alone, a person at a browser), and the session waits for it to be reported
+// readable instead, as it does for the next few requests of that client, twice as many after
+// each further miss, so that a slow client costs a look that finds nothing only now and then.
 // Once the session has left the event loop to itself (an answer from the upstream, a write, a
 // pipelined request read on its own turn), bytes may have come meanwhile: it reads at once.
-// (Asio 1.74's epoll reactor re-arms the socket for every wait, one epoll_ctl, so there the
-// saving is a read that finds nothing traded for that call; Asio's public API offers no cheaper
-// way to wait.)
 void Session::Read() {
-  if (drained_) {
+  if (!drained_) {
+    ReadAvailable(false);
+  } else if (waitsBeforeLooking_ > 0) {
+    --waitsBeforeLooking_;
     AwaitRequestBytes();
   } else {
-    ReadAvailable();
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->socket_.is_open()) self->ReadAvailable(true);
+    });
   }
 }
 
@@ -201,18 +215,23 @@ void Session::AwaitRequestBytes() {
       self->OnRead(ec, 0);
       return;
     }
-    self->ReadAvailable();
+    self->ReadAvailable(false);
   });
 }
 
-void Session::ReadAvailable() {
+void Session::ReadAvailable(bool lookingAgain) {
   const asio::mutable_buffer room = buffer_.prepare(kReadSize);
   beast::error_code ec;
   const std::size_t n = socket_.read_some(room, ec);  // the socket does not block
   if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    if (lookingAgain) {
+      lookingPause_ = std::min(lookingPause_ == 0 ? 1 : 2 * lookingPause_, kMaxLookingPause);
+      waitsBeforeLooking_ = lookingPause_;
+    }
     AwaitRequestBytes();
     return;
   }
+  if (lookingAgain) lookingPause_ = 0;
   drained_ = !ec && n < room.size();
   OnRead(ec, n);
   drained_ = false;  // this turn ends: what comes later is found by reading at once

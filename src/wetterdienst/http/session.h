@@ -108,7 +108,7 @@ class Session final : public std::enable_shared_from_this<Session>, public Admis
   void WaitForRequest();
   void Read();
   void AwaitRequestBytes();
-  void ReadAvailable();
+  void ReadAvailable(bool lookingAgain);
   void OnRead(error_code ec, std::size_t n);
   void Parse();
   void OnHeader(error_code ec);
@@ -133,6 +133,10 @@ class Session final : public std::enable_shared_from_this<Session>, public Admis
   Clock::time_point deadline_;
   bool timerSet_ = false;
   bool drained_ = false;  // a read in this turn of the event loop emptied the socket
+  // How many of the client's next requests are waited for before looking after a round of the
+  // event loop again, and how many were last time the look found nothing (Read).
+  unsigned waitsBeforeLooking_ = 0;
+  unsigned lookingPause_ = 0;
   boost::beast::flat_buffer buffer_;
   RequestHead request_;  // of the request being answered
   std::optional<RequestParser> parser_;

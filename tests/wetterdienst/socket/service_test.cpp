@@ -113,6 +113,25 @@ TEST(InstanceKeepAlive, ReadsARequestThatArrivedWhileTheLastWasBeingAnswered) {
   EXPECT_EQ(health->body, "ok\n");
 }
 
+// A client that sends each request only once it has read the last answer: the session reads
+// the next one by looking after a round of the event loop, or, when that found nothing, by
+// waiting for it, for a growing number of requests. Enough requests for that number to reach its
+// bound and go on; each must be read at once (one waited for by neither would only end with the
+// idle limit, long after the client has given up).
+TEST(KeepAlive, ReadsEveryRequestOfAClientThatAsksOnlyOnceAnswered) {
+  FakeHttpServer upstream({}, 3s);
+  Settings settings = FastSettings(upstream.HostAndPort());
+  settings.server.idleTimeout = 30s;
+  const RunningService service(settings);
+  Connection connection(service.Port());
+  for (int i = 0; i < 300; ++i) {
+    connection.Send(Get("/healthz"));
+    const auto health = connection.Read();
+    ASSERT_TRUE(health) << "request " << i << " was never read";
+    ASSERT_EQ(health->body, "ok\n");
+  }
+}
+
 // Every Connection field counts, not only the first (RFC 9110, 7.6.1: a list may come in
 // several fields).
 TEST_F(InstanceProtocol, ClosesWhenAnyConnectionFieldSaysClose) {
