@@ -118,7 +118,7 @@ TEST(InstanceKeepAlive, ReadsARequestThatArrivedWhileTheLastWasBeingAnswered) {
 // waiting for it, for a growing number of requests. Enough requests for that number to reach its
 // bound and go on; each must be read at once (one waited for by neither would only end with the
 // idle limit, long after the client has given up).
-TEST(KeepAlive, ReadsEveryRequestOfAClientThatAsksOnlyOnceAnswered) {
+TEST(InstanceKeepAlive, ReadsEveryRequestOfAClientThatAsksOnlyOnceAnswered) {
   FakeHttpServer upstream({}, 3s);
   Settings settings = FastSettings(upstream.HostAndPort());
   settings.server.idleTimeout = 30s;
