@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "forecast_body.h"
+#include "wetterdienst/api/weather_xml.h"
 #include "wetterdienst/config/command_line.h"
 #include "wetterdienst/config/upstream_address.h"
 #include "wetterdienst/upstream/forecast_url.h"
 #include "wetterdienst/upstream/site_reply.h"
-#include "wetterdienst/api/weather_xml.h"
 
 namespace gw::wetterdienst {
 namespace {
