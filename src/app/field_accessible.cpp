@@ -300,23 +300,24 @@ class SelectAfterFocusReport final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut && !leaving_) {
+    const bool focus = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    // A field being destroyed is a mere QWidget by the time Qt takes its focus away: none here.
+    auto* field = focus && QAccessible::isActive() ? qobject_cast<QLineEdit*>(watched) : nullptr;
+    if (field == nullptr) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut) {
+      if (leaving_) return QObject::eventFilter(watched, event);
       // Qt's line edit drops its selection as the focus leaves.
-      const SelectionUnreported unreported(*static_cast<QLineEdit*>(watched));
+      const SelectionUnreported unreported(*field);
       leaving_ = true;
-      QCoreApplication::sendEvent(watched, event);
+      QCoreApplication::sendEvent(field, event);
       leaving_ = false;
       return true;
-    }
-    if (event->type() != QEvent::FocusIn || !QAccessible::isActive()) {
-      return QObject::eventFilter(watched, event);
     }
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
         reason != Qt::ShortcutFocusReason) {
       return QObject::eventFilter(watched, event);
     }
-    auto* field = static_cast<QLineEdit*>(watched);
     QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(field, &plain);
     if (!field->hasSelectedText()) SelectAllOnFocus(*field);
