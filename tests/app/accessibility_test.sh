@@ -30,5 +30,11 @@ if [ -z "$python" ] || [ -z "$launcher" ] || ! command -v dbus-run-session >/dev
 fi
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# A runtime folder of the test's own: without one, the accessibility bus that D-Bus starts
+# keeps its socket in ~/.cache/at-spi/bus, which a second run of this test at the same time
+# (another build tree of the same user) would take over.
+XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gradwandler-accessibility-XXXXXX")
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 check="$(printf '%q %q' "$python" "$here/check_accessibility.py")"
-exec dbus-run-session -- "$root/scripts/xvfb-screenshot" --silent --check "$check" "$1" "$2"
+dbus-run-session -- "$root/scripts/xvfb-screenshot" --silent --check "$check" "$1" "$2"
