@@ -18,39 +18,18 @@ Needs weston and Qt's Wayland platform (qt6-wayland), which scripts/install-deps
 tests. Waits for conditions, never for fixed times. Exits 0 or 1, one line per check.
 """
 
-import glob
 import os
 import subprocess
 import sys
 import tempfile
 
 from gwtest.desktop import Desktop, require
-from gwtest.processes import end
-from gwtest.report import Checks, Failed, Missing, main_guard, wait_for
+from gwtest.report import Checks, Failed, main_guard, wait_for
+from gwtest.weston import Weston, require_qt_wayland_platform
 
 NAME = "de.gradwandler.Gradwandler"
 SOCKET = "gw-wayland"
 WAIT = 30  # seconds for a window, a compositor or a protocol message
-
-
-class Weston:
-    """weston on its headless back end, its socket in the desktop's runtime folder."""
-
-    def __init__(self, env, log_path):
-        self.env = env
-        self.socket = os.path.join(env["XDG_RUNTIME_DIR"], SOCKET)
-        self.log = open(log_path, "wb")  # pylint: disable=consider-using-with
-        self.process = subprocess.Popen(  # pylint: disable=consider-using-with
-            ["weston", "--backend=headless-backend.so", f"--socket={SOCKET}", "--idle-time=0"],
-            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
-        if not wait_for(lambda: os.path.exists(self.socket) or self.process.poll() is not None,
-                        WAIT) or self.process.poll() is not None:
-            self.stop()
-            raise Missing(f"weston did not open its socket (log: {log_path})")
-
-    def stop(self):
-        end(self.process)
-        self.log.close()
 
 
 class Program:
@@ -72,23 +51,17 @@ class Program:
         self.process.wait()
 
 
-def wayland_plugin():
-    return glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so")
-
-
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     program = sys.argv[1]
     require("weston", "xprop")
-    if not wayland_plugin():
-        raise Missing("Qt's Wayland platform is missing (qt6-wayland; run scripts/install-deps "
-                      "test)")
+    require_qt_wayland_platform()
     checks = Checks("platform_choice")
     with tempfile.TemporaryDirectory(prefix="platform-choice-") as work, \
             Desktop(work=os.path.join(work, "desktop")) as desktop:
-        weston = Weston(desktop.env, os.path.join(work, "weston.log"))
+        weston = Weston(desktop.env, SOCKET, os.path.join(work, "weston.log"), ["--idle-time=0"])
         session = dict(desktop.env, XDG_SESSION_TYPE="wayland", WAYLAND_DISPLAY=SOCKET)
         try:
             def x11_in_a_wayland_session():

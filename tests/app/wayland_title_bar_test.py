@@ -32,7 +32,8 @@ import tempfile
 
 from gwtest.desktop import require
 from gwtest.processes import end
-from gwtest.report import Checks, Failed, Missing, main_guard, wait_for
+from gwtest.report import Checks, Failed, main_guard, wait_for
+from gwtest.weston import Weston, require_qt_wayland_platform
 
 SOCKET = "gw-title-bar"
 WAIT = 30  # seconds for the compositor, or for a window's stable picture
@@ -47,25 +48,17 @@ CLOSE_ONLY = ["cross"]
 QT_OWN = ["line", "box", "cross"]
 
 
-class Weston:
-    """weston on its headless back end, drawing with pixman, screenshots allowed (--debug)."""
+class TitleBarWeston(Weston):
+    """weston drawing with pixman on a plain background, screenshots allowed (--debug)."""
 
     def __init__(self, work, env):
         self.work = work
-        self.env = env
         config = os.path.join(work, "weston.ini")
         with open(config, "w", encoding="utf-8") as f:
             f.write(WESTON_INI)
-        self.log = open(os.path.join(work, "weston.log"), "wb")  # pylint: disable=consider-using-with
-        self.process = subprocess.Popen(  # pylint: disable=consider-using-with
-            ["weston", "--backend=headless-backend.so", "--use-pixman", "--width=1400",
-             "--height=1000", f"--socket={SOCKET}", f"--config={config}", "--debug"],
-            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
-        socket = os.path.join(env["XDG_RUNTIME_DIR"], SOCKET)
-        if not wait_for(lambda: os.path.exists(socket) or self.process.poll() is not None,
-                        WAIT) or self.process.poll() is not None:
-            self.stop()
-            raise Missing(f"weston did not open its socket (log: {self.log.name})")
+        super().__init__(env, SOCKET, os.path.join(work, "weston.log"),
+                         ["--use-pixman", "--width=1400", "--height=1000", f"--config={config}",
+                          "--debug"])
         self.shots = 0
 
     def screenshot(self):
@@ -80,10 +73,6 @@ class Weston:
         taken = glob.glob(os.path.join(folder, "*.png"))
         return taken[0] if done.returncode == 0 and taken else None
 
-    def stop(self):
-        end(self.process)
-        self.log.close()
-
 
 def main():
     if len(sys.argv) != 4:
@@ -91,9 +80,7 @@ def main():
         return 2
     program, probe, reader = sys.argv[1:]
     require("weston", "weston-screenshooter", program, probe, reader)
-    if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
-        raise Missing("Qt's Wayland platform is missing (qt6-wayland; run scripts/install-deps "
-                      "test)")
+    require_qt_wayland_platform()
     checks = Checks("wayland_title_bar")
     with tempfile.TemporaryDirectory(prefix="wayland-title-bar-") as work:
         runtime = os.path.join(work, "runtime")
@@ -102,7 +89,7 @@ def main():
                if k not in ("DISPLAY", "QT_QPA_PLATFORM", "QT_WAYLAND_DECORATION",
                             "QT_WAYLAND_DISABLE_WINDOWDECORATION", "WAYLAND_DISPLAY")}
         env.update(XDG_RUNTIME_DIR=runtime)
-        weston = Weston(work, env)
+        weston = TitleBarWeston(work, env)
         # A Wayland session without X11: the program takes Wayland by itself.
         session = dict(env, WAYLAND_DISPLAY=SOCKET, XDG_SESSION_TYPE="wayland")
 
