@@ -12,7 +12,6 @@ import select
 import socket
 import threading
 import time
-import urllib.request
 
 from gwtest import clipboard
 from gwtest.open_meteo import FakeOpenMeteo
@@ -20,7 +19,8 @@ from gwtest.report import Missing, expect, wait_for
 from gwtest.wine import Wine
 
 from session import (FILLS, INSTALLED, SERVICE, SERVICE_ARGUMENTS, SERVICE_KEY, SERVICE_MISSING,
-                     UNINSTALL_KEY, WEATHER, WHITE, WINDOW_SECONDS, listening_on_80, non_empty)
+                     UNINSTALL_KEY, WHITE, WINDOW_SECONDS, listening_on_80, non_empty,
+                     weather_value)
 
 
 def check(run):
@@ -42,18 +42,6 @@ def check(run):
 
     def state_is(expected, seconds):
         return wait_for(lambda: state() == expected, seconds, 0.2)
-
-    def answer():
-        """The temperature in the service's answer to the program's query, or what went
-        wrong."""
-        try:
-            opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-            with opener.open(WEATHER, timeout=20) as reply:
-                text = reply.read().decode("utf-8", "replace")
-        except OSError as error:
-            return str(error)
-        found = re.search(r'<temperature value="([^"]*)"', text)
-        return found.group(1) if found else text.splitlines()[0] if text else "(empty)"
 
     run.say("installing %s silently (%d KiB)" % (os.path.basename(run.setup),
                                                  os.path.getsize(run.setup) // 1024))
@@ -133,8 +121,8 @@ def check(run):
             return expect(listening_on_80(), "127.0.0.1:80 [::1]:80")
 
         def the_services_answer_from_the_stand_in():
-            wait_for(lambda: answer() == "12.5", 30, 0.2)
-            return expect(answer(), "12.5")
+            wait_for(lambda: weather_value() == "12.5", 30, 0.2)
+            return expect(weather_value(), "12.5")
 
         def the_service_stopped_and_started():
             wine.run("sc.exe", "stop", SERVICE)

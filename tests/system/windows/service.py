@@ -53,11 +53,11 @@ import struct
 import subprocess
 import tempfile
 import urllib.parse
-import urllib.request
 
 from gwtest.locales import german_locale
 from gwtest.open_meteo import InTheBackground
 from gwtest.report import Checks, Missing, expect, main_guard, wait_for
+from session import weather_value
 
 SERVICE = "gradwandler-wetterdienst"
 SERVICE_KEY = r"HKLM\System\CurrentControlSet\Services" "\\" + SERVICE
@@ -336,18 +336,6 @@ class FakeSite(InTheBackground):
         super().__init__(Site)
 
 
-def weather_value():
-    """The temperature in the service's answer to the program's query, or what went wrong."""
-    try:
-        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-        with opener.open(WEATHER, timeout=20) as reply:
-            text = reply.read().decode("utf-8", "replace")
-    except OSError as error:
-        return str(error)
-    found = re.search(r'<temperature value="([^"]*)"', text)
-    return found.group(1) if found else text[:80]
-
-
 class Run:
     def __init__(self, checks, setup, build, work, env):
         self.report = Report(checks)
@@ -611,9 +599,9 @@ class Run:
                        self.wine.registry_value(SETTINGS_KEY, "SiteService"), site.url)
             self.wine.run("sc.exe", "start", SERVICE)
             self.wine.wait_for_state("RUNNING", 60)
-            wait_for(lambda: weather_value() == "4.25", 30, 0.2)
+            wait_for(lambda: weather_value(WEATHER) == "4.25", 30, 0.2)
             self.check("the service's answer, from the site that /SITESERVICE= named",
-                       weather_value(), "4.25")
+                       weather_value(WEATHER), "4.25")
             self.check("what the site was asked, and under which host",
                        site.seen[:1], [(WEATHER[len("http://127.0.0.1"):],
                                         site.url[len("http://"):])])

@@ -10,6 +10,7 @@ import os
 import re
 import subprocess
 import tempfile
+import urllib.request
 
 from gwtest import clipboard
 from gwtest.desktop import require
@@ -152,6 +153,18 @@ def listening_on_80():
     out = subprocess.run(["ss", "-Hltn", "sport = :80"], capture_output=True, text=True,
                          check=False).stdout
     return " ".join(sorted(line.split()[3] for line in out.splitlines() if line.strip()))
+
+
+def weather_value(url=WEATHER):
+    """The temperature in the service's answer to the query at url, or what went wrong."""
+    try:
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(url, timeout=20) as reply:
+            text = reply.read().decode("utf-8", "replace")
+    except OSError as error:
+        return str(error)
+    found = re.search(r'<temperature value="([^"]*)"', text)
+    return found.group(1) if found else text.splitlines()[0] if text else "(empty)"
 
 
 def non_empty(path):
